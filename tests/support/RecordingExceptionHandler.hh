@@ -1,0 +1,43 @@
+// Exception handler for tests: records every report instead of printing it and
+// never ends the program, so tests can assert on codes and severities.
+// Installed for the lifetime of the object; the previous handler comes back after.
+#pragma once
+
+#include "binding/VExceptionHandler.hh"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+class RecordingExceptionHandler : public ZqVExceptionHandler {
+public:
+  struct Report {
+    std::string origin;
+    std::string code;
+    ZqExceptionSeverity severity;
+    std::string description;
+  };
+
+  RecordingExceptionHandler() : fPrevious(ZqVExceptionHandler::SetHandler(this)) {}
+  ~RecordingExceptionHandler() override { ZqVExceptionHandler::SetHandler(fPrevious); }
+  RecordingExceptionHandler(const RecordingExceptionHandler&) = delete;
+  RecordingExceptionHandler& operator=(const RecordingExceptionHandler&) = delete;
+
+  bool Notify(const char* origin, const char* code, ZqExceptionSeverity severity,
+              const char* description) override {
+    fReports.push_back({origin, code, severity, description});
+    return false;
+  }
+
+  const std::vector<Report>& Reports() const { return fReports; }
+  int Count(const std::string& code) const {
+    return static_cast<int>(std::count_if(fReports.begin(), fReports.end(),
+                                          [&](const Report& r) { return r.code == code; }));
+  }
+  bool Has(const std::string& code) const { return Count(code) > 0; }
+  void Clear() { fReports.clear(); }
+
+private:
+  ZqVExceptionHandler* fPrevious;
+  std::vector<Report> fReports;
+};
