@@ -1,0 +1,14 @@
+// The charged massless test particle; no physics process applies to it ("chargedblipon"): a singleton particle type.
+#pragma once
+
+#include "binding/ParticleDefinition.hh"
+
+class ZqChargedBlipon : public ZqParticleDefinition {
+public:
+  static ZqChargedBlipon* Definition();
+  static ZqChargedBlipon* ChargedBlipon() { return Definition(); }
+  static ZqChargedBlipon* ChargedBliponDefinition() { return Definition(); }
+
+private:
+  ZqChargedBlipon();
+};
