@@ -1,0 +1,52 @@
+#include "binding/Track.hh"
+
+#include "binding/DynamicParticle.hh"
+#include "binding/LogicalVolume.hh"
+#include "binding/Step.hh"
+#include "binding/VPhysicalVolume.hh"
+#include "binding/VTouchable.hh"
+
+ZqTrack::ZqTrack(ZqDynamicParticle* particle, double globalTime,
+                 const CLHEP::Hep3Vector& position)
+    : fParticle(particle), fPosition(position), fGlobalTime(globalTime) {}
+
+ZqTrack::~ZqTrack() = default;
+
+const ZqParticleDefinition* ZqTrack::GetDefinition() const { return fParticle->GetDefinition(); }
+
+double ZqTrack::GetKineticEnergy() const { return fParticle->GetKineticEnergy(); }
+
+void ZqTrack::SetKineticEnergy(double energy) { fParticle->SetKineticEnergy(energy); }
+
+const CLHEP::Hep3Vector& ZqTrack::GetMomentumDirection() const {
+  return fParticle->GetMomentumDirection();
+}
+
+void ZqTrack::SetMomentumDirection(const CLHEP::Hep3Vector& direction) {
+  fParticle->SetMomentumDirection(direction);
+}
+
+double ZqTrack::GetVelocity() const {
+  constexpr double kSpeedOfLight = 299.792458; // mm/ns
+  return fParticle->GetBeta() * kSpeedOfLight;
+}
+
+const ZqVPhysicalVolume* ZqTrack::GetVolume() const {
+  return fTouchable ? fTouchable->GetVolume() : nullptr;
+}
+
+const ZqMaterial* ZqTrack::GetMaterial() const {
+  if (fStep != nullptr) {
+    return fStep->GetPreStepPoint()->GetMaterial();
+  }
+  const ZqVPhysicalVolume* volume = GetVolume();
+  return volume ? volume->GetLogicalVolume()->GetMaterial() : nullptr;
+}
+
+const ZqMaterialCutsCouple* ZqTrack::GetMaterialCutsCouple() const {
+  if (fStep != nullptr) {
+    return fStep->GetPreStepPoint()->GetMaterialCutsCouple();
+  }
+  const ZqVPhysicalVolume* volume = GetVolume();
+  return volume ? volume->GetLogicalVolume()->GetMaterialCutsCouple() : nullptr;
+}
