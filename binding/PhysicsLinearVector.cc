@@ -1,0 +1,38 @@
+#include "binding/PhysicsLinearVector.hh"
+
+#include "binding/Exception.hh"
+
+#include <algorithm>
+#include <sstream>
+
+ZqPhysicsLinearVector::ZqPhysicsLinearVector(double emin, double emax, std::size_t nbin) {
+  if (!(emax > emin && nbin >= 1)) {
+    std::ostringstream text;
+    text << "A linear vector needs emin < emax and at least one bin; got emin = " << emin
+         << ", emax = " << emax << ", nbin = " << nbin << ". The vector is left empty.";
+    ZqException("ZqPhysicsLinearVector::ZqPhysicsLinearVector", "phys004", JustWarning,
+                text.str());
+    return;
+  }
+  const double width = (emax - emin) / static_cast<double>(nbin);
+  fEmin = emin;
+  fInverseBinWidth = 1.0 / width;
+  fEnergies.resize(nbin + 1);
+  fValues.assign(nbin + 1, 0.0);
+  for (std::size_t i = 0; i <= nbin; ++i) {
+    fEnergies[i] = emin + width * static_cast<double>(i);
+  }
+  fEnergies.back() = emax;
+}
+
+std::size_t ZqPhysicsLinearVector::FindInterval(double energy) const {
+  const double x = (energy - fEmin) * fInverseBinWidth;
+  std::size_t i = x > 0.0 ? static_cast<std::size_t>(x) : 0;
+  i = std::min(i, fEnergies.size() - 2);
+  if (energy < fEnergies[i] && i > 0) {
+    --i;
+  } else if (energy > fEnergies[i + 1] && i + 2 < fEnergies.size()) {
+    ++i;
+  }
+  return i;
+}

@@ -1,0 +1,29 @@
+// An indexed collection of physics vectors (for instance one per material).
+// The table does not delete its vectors by itself: its owner calls
+// clearAndDestroy() before deleting it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class ZqPhysicsVector;
+
+class ZqPhysicsTable {
+public:
+  explicit ZqPhysicsTable(std::size_t capacity = 0) { fVectors.reserve(capacity); }
+  ZqPhysicsTable(const ZqPhysicsTable&) = delete;
+  ZqPhysicsTable& operator=(const ZqPhysicsTable&) = delete;
+
+  // Puts the vector at this position, growing the table with empty slots if needed.
+  void insertAt(std::size_t index, ZqPhysicsVector* vector);
+  void push_back(ZqPhysicsVector* vector) { fVectors.push_back(vector); }
+  ZqPhysicsVector* operator[](std::size_t index) const { return fVectors[index]; }
+  ZqPhysicsVector* operator()(std::size_t index) const { return fVectors[index]; }
+  std::size_t size() const { return fVectors.size(); }
+  std::size_t entries() const { return fVectors.size(); }
+  // Deletes every vector and empties the table.
+  void clearAndDestroy();
+
+private:
+  std::vector<ZqPhysicsVector*> fVectors;
+};

@@ -1,0 +1,48 @@
+// A tabulated function of one variable (usually energy): nodes with abscissae
+// in increasing order and a value at each node, interpolated linearly between
+// nodes. A lookup outside the nodes gives the value of the nearest end and a
+// one-time warning per vector; an empty vector gives 0. The last lookup is kept,
+// so repeating it (or staying in the same interval) costs almost nothing.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class ZqPhysicsVector {
+public:
+  virtual ~ZqPhysicsVector() = default;
+
+  // Interpolated value at the given abscissa.
+  double Value(double energy) const;
+  double ComputeValue(double energy) const { return Value(energy); }
+
+  std::size_t GetVectorLength() const { return fEnergies.size(); }
+  bool IsEmpty() const { return fEnergies.empty(); }
+  // Abscissa and value of node i.
+  double Energy(std::size_t i) const { return fEnergies[i]; }
+  double GetLowEdgeEnergy(std::size_t i) const { return fEnergies[i]; }
+  double operator[](std::size_t i) const { return fValues[i]; }
+  double operator()(std::size_t i) const { return fValues[i]; }
+  void PutValue(std::size_t i, double value);
+  double GetMinEnergy() const { return fEnergies.empty() ? 0.0 : fEnergies.front(); }
+  double GetMaxEnergy() const { return fEnergies.empty() ? 0.0 : fEnergies.back(); }
+
+protected:
+  ZqPhysicsVector() = default;
+  // Index i of the interval [E_i, E_i+1] holding an abscissa inside the range;
+  // uniform grids compute it directly.
+  virtual std::size_t FindInterval(double energy) const;
+
+  std::vector<double> fEnergies;
+  std::vector<double> fValues;
+
+private:
+  double Interpolate(std::size_t i, double energy) const;
+  void WarnOutOfRange(double energy) const;
+
+  mutable std::size_t fLastInterval = 0;
+  mutable double fLastEnergy = 0.0;
+  mutable double fLastValue = 0.0;
+  mutable bool fHasLast = false;
+  mutable bool fWarned = false;
+};

@@ -1,0 +1,24 @@
+// The material-cuts couples in index order. A couple is created for a material
+// the first time a volume of that material is made (or GetCouple is asked).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class ZqMaterial;
+class ZqMaterialCutsCouple;
+
+class ZqProductionCutsTable {
+public:
+  static ZqProductionCutsTable* GetProductionCutsTable();
+  ~ZqProductionCutsTable();
+
+  // The couple of this material, created on first request.
+  const ZqMaterialCutsCouple* GetCouple(const ZqMaterial* material);
+  std::size_t GetTableSize() const { return fCouples.size(); }
+  const ZqMaterialCutsCouple* GetMaterialCutsCouple(std::size_t index) const;
+
+private:
+  ZqProductionCutsTable() = default;
+  std::vector<std::unique_ptr<ZqMaterialCutsCouple>> fCouples;
+};
