@@ -215,19 +215,29 @@ TEST(IntegratorTest, LaguerreIntegratesMomentsOfTheGammaDensity) {
   EXPECT_TRUE(handler.Reports().empty());
 }
 
-TEST(IntegratorTest, LaguerreReportsUnconvergedRootAndContinues) {
-  // For a large alpha the first starting guess is far from the smallest root
-  // and Newton's rule needs more than 12 steps; the last iterate still serves.
-  RecordingExceptionHandler handler;
-  Probe probe;
-  const double result = Integrator().Laguerre(probe, &Probe::Power, 50.0, 60);
-  ASSERT_EQ(handler.Reports().size(), 1u);
-  const auto& report = handler.Reports()[0];
-  EXPECT_EQ(report.origin, "ZqIntegrator<T,F>::Laguerre(T,F, ...)");
-  EXPECT_EQ(report.code, "Error");
-  EXPECT_EQ(report.severity, FatalException);
-  EXPECT_EQ(report.description, "Too many (>12) iterations.");
-  EXPECT_NEAR(result, std::tgamma(51.0), 1e-8 * std::tgamma(51.0));
+TEST(IntegratorTest, LaguerreReportsRootNotConvergedInTwelveStepsAndContinues) {
+  // For a large alpha the first starting guess lies far from the smallest
+  // root: with n = 56 Newton's rule needs 12 steps for alpha = 22 (accepted)
+  // and 13 for alpha = 22.5 (reported). The last iterate serves all the same.
+  struct Case {
+    double alpha;
+    int reports;
+  };
+  for (const Case& c : {Case{22.0, 0}, Case{22.5, 1}}) {
+    SCOPED_TRACE(testing::Message() << "alpha " << c.alpha);
+    RecordingExceptionHandler handler;
+    Probe probe;
+    const double result = Integrator().Laguerre(probe, &Probe::Power, c.alpha, 56);
+    ASSERT_EQ(static_cast<int>(handler.Reports().size()), c.reports);
+    for (const auto& report : handler.Reports()) {
+      EXPECT_EQ(report.origin, "ZqIntegrator<T,F>::Laguerre(T,F, ...)");
+      EXPECT_EQ(report.code, "Error");
+      EXPECT_EQ(report.severity, FatalException);
+      EXPECT_EQ(report.description, "Too many (>12) iterations.");
+    }
+    const double exact = std::tgamma(1.0 + c.alpha);
+    EXPECT_NEAR(result, exact, 1e-8 * exact);
+  }
 }
 
 TEST(IntegratorTest, LaguerreWithoutPointsIsZeroAndNeverCallsTheIntegrand) {
