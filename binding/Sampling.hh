@@ -1,0 +1,17 @@
+// Random sampling helpers. Every number comes from CLHEP's static engine,
+// fetched anew for each draw, so that a run is reproduced by the engine's seed
+// and the order of the draws. The functions hold no state.
+#pragma once
+
+// A uniform number on (0, 1) as the static engine delivers it; one draw.
+double ZqFlatRandom();
+
+// A Poisson-distributed count of the given mean. Up to a mean of 16 the count
+// is found by inversion of the cumulative distribution from one draw; above it
+// (and for a mean that is not a number) a Gaussian approximation from two
+// draws, clamped to [0, 2000000000]. A mean of 0 or below gives 0.
+int ZqPoissonDeviate(double mean);
+
+// mean + sigma * z, with z the quick table inverse of the standard normal
+// distribution at one uniform draw; unbounded, may be negative.
+double ZqGaussDeviate(double mean, double sigma);
