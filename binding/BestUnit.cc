@@ -8,13 +8,13 @@ namespace {
 using Unit = std::pair<const char*, double>; // symbol, size in internal units
 
 const std::vector<Unit>* UnitsOf(const ZqString& category) {
-  static const std::vector<Unit> length = {{"fm", 1e-12}, {"nm", 1e-6}, {"um", 1e-3},
-                                           {"mm", 1.0},   {"m", 1e3},   {"km", 1e6},
-                                           {"pc", 3.0856775807e19}};
+  static const std::vector<Unit> length = {
+      {"fm", 1e-12}, {"nm", 1e-6}, {"um", 1e-3},           {"mm", 1.0},
+      {"m", 1e3},    {"km", 1e6},  {"pc", 3.0856775807e19}};
   static const std::vector<Unit> energy = {{"eV", 1e-6}, {"keV", 1e-3}, {"MeV", 1.0},
                                            {"GeV", 1e3}, {"TeV", 1e6},  {"PeV", 1e9}};
-  static const std::vector<Unit> time = {{"ps", 1e-3}, {"ns", 1.0},   {"us", 1e3},
-                                         {"ms", 1e6},  {"s", 1e9},    {"year", 3.1536e16}};
+  static const std::vector<Unit> time = {{"ps", 1e-3}, {"ns", 1.0}, {"us", 1e3},
+                                         {"ms", 1e6},  {"s", 1e9},  {"year", 3.1536e16}};
   if (category == "Length") {
     return &length;
   }

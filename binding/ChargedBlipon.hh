@@ -1,4 +1,5 @@
-// The charged massless test particle; no physics process applies to it ("chargedblipon"): a singleton particle type.
+// The charged massless test particle; no physics process applies to it ("chargedblipon"): a
+// singleton particle type.
 #pragma once
 
 #include "binding/ParticleDefinition.hh"

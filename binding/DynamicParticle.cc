@@ -18,7 +18,9 @@ ZqDynamicParticle::ZqDynamicParticle(const ZqParticleDefinition* definition,
   fKineticEnergy = p * p / (std::sqrt(p * p + fMass * fMass) + fMass);
 }
 
-double ZqDynamicParticle::GetCharge() const { return fDefinition->GetPDGCharge(); }
+double ZqDynamicParticle::GetCharge() const {
+  return fDefinition->GetPDGCharge();
+}
 
 double ZqDynamicParticle::GetTotalMomentum() const {
   return std::sqrt(fKineticEnergy * (fKineticEnergy + 2.0 * fMass));

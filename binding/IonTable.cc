@@ -63,8 +63,8 @@ const ZqParticleDefinition* ZqIonTable::GetIon(int Z, int A) {
   if (it == ions.end()) {
     const ZqString name = "ion_Z" + std::to_string(Z) + "_A" + std::to_string(A);
     const int pdg = 1000000000 + Z * 10000 + A * 10;
-    it = ions.emplace(std::make_pair(Z, A), new ZqParticleDefinition(name, NuclearMass(Z, A), Z,
-                                                                      pdg, "nucleus"))
+    it = ions.emplace(std::make_pair(Z, A),
+                      new ZqParticleDefinition(name, NuclearMass(Z, A), Z, pdg, "nucleus"))
              .first;
   }
   return it->second;

@@ -1,8 +1,7 @@
 #include "binding/KaonPlus.hh"
 
 // Mass in MeV and charge in units of the positron charge (current PDG values).
-ZqKaonPlus::ZqKaonPlus()
-    : ZqParticleDefinition("kaon+", 493.677, +1.0, 321, "meson") {}
+ZqKaonPlus::ZqKaonPlus() : ZqParticleDefinition("kaon+", 493.677, +1.0, 321, "meson") {}
 
 ZqKaonPlus* ZqKaonPlus::Definition() {
   static ZqKaonPlus* instance = new ZqKaonPlus();

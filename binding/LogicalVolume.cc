@@ -2,8 +2,7 @@
 
 #include "binding/ProductionCutsTable.hh"
 
-ZqLogicalVolume::ZqLogicalVolume(ZqVSolid* solid, const ZqMaterial* material,
-                                 const ZqString& name)
+ZqLogicalVolume::ZqLogicalVolume(ZqVSolid* solid, const ZqMaterial* material, const ZqString& name)
     : fName(name), fSolid(solid), fMaterial(material),
       fCouple(material ? ZqProductionCutsTable::GetProductionCutsTable()->GetCouple(material)
                        : nullptr) {}

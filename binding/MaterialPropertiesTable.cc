@@ -44,8 +44,9 @@ bool CheckPoints(const ZqString& key, const std::vector<double>& energies,
 ZqMaterialPropertiesTable::ZqMaterialPropertiesTable() = default;
 ZqMaterialPropertiesTable::~ZqMaterialPropertiesTable() = default;
 
-ZqPhysicsOrderedFreeVector* ZqMaterialPropertiesTable::AddProperty(
-    const ZqString& key, const std::vector<double>& energies, const std::vector<double>& values) {
+ZqPhysicsOrderedFreeVector*
+ZqMaterialPropertiesTable::AddProperty(const ZqString& key, const std::vector<double>& energies,
+                                       const std::vector<double>& values) {
   if (!CheckPoints(key, energies, values)) {
     return nullptr;
   }
@@ -63,7 +64,9 @@ void ZqMaterialPropertiesTable::AddProperty(const ZqString& key,
   fVectors[key].reset(vector);
 }
 
-void ZqMaterialPropertiesTable::RemoveProperty(const ZqString& key) { fVectors.erase(key); }
+void ZqMaterialPropertiesTable::RemoveProperty(const ZqString& key) {
+  fVectors.erase(key);
+}
 
 ZqPhysicsOrderedFreeVector* ZqMaterialPropertiesTable::GetProperty(const ZqString& key) {
   const auto it = fVectors.find(key);

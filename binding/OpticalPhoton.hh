@@ -1,4 +1,5 @@
-// The optical photon; tracked by optical processes only ("opticalphoton"): a singleton particle type.
+// The optical photon; tracked by optical processes only ("opticalphoton"): a singleton particle
+// type.
 #pragma once
 
 #include "binding/ParticleDefinition.hh"

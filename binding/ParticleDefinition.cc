@@ -3,8 +3,7 @@
 #include "binding/ParticleTable.hh"
 
 ZqParticleDefinition::ZqParticleDefinition(const ZqString& name, double mass, double charge,
-                                           int pdgEncoding, const ZqString& type,
-                                           bool shortLived)
+                                           int pdgEncoding, const ZqString& type, bool shortLived)
     : fName(name), fMass(mass), fCharge(charge), fPDGEncoding(pdgEncoding), fType(type),
       fShortLived(shortLived) {
   ZqParticleTable::Instance().Insert(this);

@@ -10,8 +10,7 @@ ZqPhysicsLinearVector::ZqPhysicsLinearVector(double emin, double emax, std::size
     std::ostringstream text;
     text << "A linear vector needs emin < emax and at least one bin; got emin = " << emin
          << ", emax = " << emax << ", nbin = " << nbin << ". The vector is left empty.";
-    ZqException("ZqPhysicsLinearVector::ZqPhysicsLinearVector", "phys004", JustWarning,
-                text.str());
+    ZqException("ZqPhysicsLinearVector::ZqPhysicsLinearVector", "phys004", JustWarning, text.str());
     return;
   }
   const double width = (emax - emin) / static_cast<double>(nbin);

@@ -8,8 +8,9 @@
 void ZqPhysicsOrderedFreeVector::InsertValues(double energy, double value) {
   if (!fEnergies.empty() && !(energy >= fEnergies.back())) {
     std::ostringstream text;
-    text << "Point (" << energy << ", " << value << ") refused: its abscissa is below the last one ("
-         << fEnergies.back() << "); abscissae must increase.";
+    text << "Point (" << energy << ", " << value
+         << ") refused: its abscissa is below the last one (" << fEnergies.back()
+         << "); abscissae must increase.";
     ZqException("ZqPhysicsOrderedFreeVector::InsertValues", "phys003", JustWarning, text.str());
     return;
   }

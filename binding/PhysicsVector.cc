@@ -65,8 +65,8 @@ void ZqPhysicsVector::WarnOutOfRange(double energy) const {
   if (fEnergies.empty()) {
     text << "Lookup at " << energy << " in a vector without points; 0 is used.";
   } else {
-    text << "Lookup at " << energy << " outside the vector's range [" << fEnergies.front()
-         << ", " << fEnergies.back()
+    text << "Lookup at " << energy << " outside the vector's range [" << fEnergies.front() << ", "
+         << fEnergies.back()
          << "]; the value at the nearest end is used (reported once per vector).";
   }
   ZqException("ZqPhysicsVector::Value", "phys001", JustWarning, text.str());

@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 
 namespace {
-double Seconds(const timeval& t) { return t.tv_sec + 1e-6 * t.tv_usec; }
+double Seconds(const timeval& t) {
+  return t.tv_sec + 1e-6 * t.tv_usec;
+}
 
 void ProcessTimes(double& user, double& system) {
   rusage usage{};

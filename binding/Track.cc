@@ -6,17 +6,22 @@
 #include "binding/VPhysicalVolume.hh"
 #include "binding/VTouchable.hh"
 
-ZqTrack::ZqTrack(ZqDynamicParticle* particle, double globalTime,
-                 const CLHEP::Hep3Vector& position)
+ZqTrack::ZqTrack(ZqDynamicParticle* particle, double globalTime, const CLHEP::Hep3Vector& position)
     : fParticle(particle), fPosition(position), fGlobalTime(globalTime) {}
 
 ZqTrack::~ZqTrack() = default;
 
-const ZqParticleDefinition* ZqTrack::GetDefinition() const { return fParticle->GetDefinition(); }
+const ZqParticleDefinition* ZqTrack::GetDefinition() const {
+  return fParticle->GetDefinition();
+}
 
-double ZqTrack::GetKineticEnergy() const { return fParticle->GetKineticEnergy(); }
+double ZqTrack::GetKineticEnergy() const {
+  return fParticle->GetKineticEnergy();
+}
 
-void ZqTrack::SetKineticEnergy(double energy) { fParticle->SetKineticEnergy(energy); }
+void ZqTrack::SetKineticEnergy(double energy) {
+  fParticle->SetKineticEnergy(energy);
+}
 
 const CLHEP::Hep3Vector& ZqTrack::GetMomentumDirection() const {
   return fParticle->GetMomentumDirection();

@@ -22,11 +22,11 @@ enum ZqProcessType {
 // How the host invokes a process's post-step (or at-rest) DoIt.
 enum ZqForceCondition {
   InActivated = 0,
-  Forced = 1,           // DoIt after every step
-  NotForced = 2,        // DoIt only when this process limits the step
+  Forced = 1,    // DoIt after every step
+  NotForced = 2, // DoIt only when this process limits the step
   Conditionally = 3,
   ExclusivelyForced = 4,
-  StronglyForced = 5    // DoIt after every step, the proposed length still competing
+  StronglyForced = 5 // DoIt after every step, the proposed length still competing
 };
 
 enum ZqGPILSelection { CandidateForSelection = 0, NotCandidateForSelection = 1 };

@@ -40,6 +40,6 @@ void ZqVProcess::SubtractNumberOfInteractionLengthLeft(double stepLength) {
 }
 
 void ZqVProcess::DumpInfo() const {
-  Zqcout << "Process Name " << fProcessName << "\n  Process Type " << fProcessType
-         << "\n  SubType " << fProcessSubType << std::endl;
+  Zqcout << "Process Name " << fProcessName << "\n  Process Type " << fProcessType << "\n  SubType "
+         << fProcessSubType << std::endl;
 }

@@ -35,8 +35,7 @@ public:
                                                        ZqGPILSelection* selection) = 0;
   virtual double AtRestGetPhysicalInteractionLength(const ZqTrack& track,
                                                     ZqForceCondition* condition) = 0;
-  virtual double PostStepGetPhysicalInteractionLength(const ZqTrack& track,
-                                                      double previousStepSize,
+  virtual double PostStepGetPhysicalInteractionLength(const ZqTrack& track, double previousStepSize,
                                                       ZqForceCondition* condition) = 0;
   virtual bool IsApplicable(const ZqParticleDefinition&) { return true; }
   virtual void BuildPhysicsTable(const ZqParticleDefinition&) {}

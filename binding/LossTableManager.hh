@@ -1,0 +1,37 @@
+// Stopping powers and ranges of charged particles, tabulated once per particle
+// type and material-cuts couple on a logarithmic kinetic-energy grid. Energies
+// in MeV, lengths in mm, stopping powers in MeV/mm.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+
+class ZqMaterialCutsCouple;
+class ZqParticleDefinition;
+class ZqLossTable;
+
+class ZqLossTableManager {
+public:
+  static ZqLossTableManager* Instance();
+  ~ZqLossTableManager();
+
+  // Total stopping power -dE/dx (collision plus, for e-/e+, radiative).
+  double GetDEDX(const ZqParticleDefinition* particle, double kineticEnergy,
+                 const ZqMaterialCutsCouple* couple);
+  // CSDA range: the integral of dE / (dE/dx) from 0 to the kinetic energy.
+  double GetRange(const ZqParticleDefinition* particle, double kineticEnergy,
+                  const ZqMaterialCutsCouple* couple);
+  // The kinetic energy whose CSDA range is `range` (inverse of GetRange).
+  double GetEnergy(const ZqParticleDefinition* particle, double range,
+                   const ZqMaterialCutsCouple* couple);
+
+private:
+  ZqLossTableManager() = default;
+  const ZqLossTable& TableFor(const ZqParticleDefinition* particle,
+                              const ZqMaterialCutsCouple* couple);
+
+  std::map<std::pair<const ZqParticleDefinition*, const ZqMaterialCutsCouple*>,
+           std::unique_ptr<ZqLossTable>>
+      fTables;
+};
