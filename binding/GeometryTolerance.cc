@@ -1,0 +1,6 @@
+#include "binding/GeometryTolerance.hh"
+
+ZqGeometryTolerance* ZqGeometryTolerance::GetInstance() {
+  static ZqGeometryTolerance instance;
+  return &instance;
+}

@@ -1,0 +1,6 @@
+#include "binding/TransportationManager.hh"
+
+ZqTransportationManager* ZqTransportationManager::GetTransportationManager() {
+  static ZqTransportationManager instance;
+  return &instance;
+}

@@ -1,0 +1,17 @@
+// What a run reports as it goes: override the calls of interest.
+#pragma once
+
+class ZqStep;
+class ZqTrack;
+struct ZqRecordedSecondary;
+
+class ZqRunObserver {
+public:
+  virtual ~ZqRunObserver() = default;
+  virtual void BeginEvent(int /*eventID*/) {}
+  // An optical photon or gamma at its creation (then killed).
+  virtual void RecordSecondary(const ZqRecordedSecondary& /*secondary*/) {}
+  // After every step of every tracked particle.
+  virtual void UserSteppingAction(const ZqTrack& /*track*/, const ZqStep& /*step*/) {}
+  virtual void EndEvent(int /*eventID*/) {}
+};
