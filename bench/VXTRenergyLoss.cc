@@ -1,0 +1,37 @@
+// Start-up cost of the XTR process: BuildPhysicsTable of the single-interface
+// base process with the default grids (50 Lorentz factors x 49 photon-energy
+// intervals x 10 points x 672 angle points, about 16.5 million stack factors).
+// Radiator: 100 polypropylene foils of 15 um with 200 um gaps of dry air.
+#include "xtr/VXTRenergyLoss.hh"
+#include "binding/Electron.hh"
+#include "binding/Ios.hh"
+#include "binding/LogicalVolume.hh"
+#include "binding/Material.hh"
+
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+namespace {
+constexpr double kStackFactorCalls = 50.0 * 49 * 10 * 672; // evaluations per build
+
+void BM_BuildPhysicsTable(benchmark::State& state) {
+  const ZqMaterial* foil = ZqMaterial::BuildNist("Polypropylene");
+  const ZqMaterial* gas = ZqMaterial::BuildNist("Air, Dry (near sea level)");
+  std::ostringstream sink; // the construction and table messages are not part of the measurement
+  std::streambuf* console = Zqcout.rdbuf(sink.rdbuf());
+  auto* envelope = new ZqLogicalVolume(nullptr, gas, "Radiator");
+  ZqVXTRenergyLoss process(envelope, foil, gas, 0.015, 0.2, 100, "XTRenergyLoss");
+  for (auto _ : state) {
+    process.BuildPhysicsTable(*ZqElectron::Electron());
+    sink.str("");
+  }
+  Zqcout.rdbuf(console);
+  // Time per stack-factor evaluation (an inverted rate of evaluations).
+  state.counters["time_per_stack_factor"] =
+      benchmark::Counter(kStackFactorCalls, benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK(BM_BuildPhysicsTable)->Unit(benchmark::kMillisecond)->Iterations(3);
