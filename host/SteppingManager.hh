@@ -25,6 +25,8 @@
 
 #include <CLHEP/Vector/ThreeVector.h>
 
+#include <cfloat>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -71,8 +73,15 @@ private:
   void OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& processes);
   void AtRest(ZqTrack& track, const std::vector<ZqVProcess*>& processes);
   Transport Propagate(const ZqTrack& track, double proposedLength);
-  double LossLimit(const ZqTrack& track, double& range) const;
-  double EnergyAfter(const ZqTrack& track, double length, double range) const;
+  // The continuous loss of the coming step: stopping power (MeV/mm), range
+  // (mm; 0 when the particle loses nothing) and the step limit it sets.
+  struct Loss {
+    double dedx = 0.0;
+    double range = 0.0;
+    double stepLimit = DBL_MAX;
+  };
+  Loss ContinuousLoss(const ZqTrack& track) const;
+  double EnergyAfter(const ZqTrack& track, double length, const Loss& loss) const;
   void Apply(ZqTrack& track, ZqParticleChange* change, const ZqVProcess* process);
   void Locate(ZqTrack& track, const CLHEP::Hep3Vector& direction, bool crossedBoundary);
 
