@@ -1,0 +1,68 @@
+// The registry of the process types a run configuration may name. Each entry
+// lists the settings its type accepts (key and kind, checked before anything is
+// built) and a builder that turns validated settings into a process. One
+// registration function per process family (e.g. ZqRegisterCerenkovFactory in
+// host/CerenkovFactory.cc) fills the registry; ZqProcessFactory's constructor
+// calls them all.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ZqEmSaturation;
+class ZqLayeredDetector;
+class ZqVProcess;
+struct ZqRunConfig;
+
+// What a builder may use: the whole run description, the built geometry
+// (volumes, regions) and the materials' Birks constants. All materials exist,
+// with their properties, when a builder runs.
+struct ZqProcessContext {
+  const ZqRunConfig& config;
+  ZqLayeredDetector& detector;
+  ZqEmSaturation& saturation;
+};
+
+enum class ZqSettingKind { Bool, Integer, Number, String };
+
+struct ZqSettingSpec {
+  std::string key;
+  ZqSettingKind kind;
+};
+
+// Builds a process of the given name from settings already checked against the
+// entry's list. On failure returns null and says why in `error` (the field
+// concerned, e.g. a material that the geometry lacks, is named in the text).
+using ZqProcessBuilder = std::function<std::unique_ptr<ZqVProcess>(
+    const std::string& name, const nlohmann::json& settings, const ZqProcessContext& context,
+    std::string& error)>;
+
+struct ZqProcessFactoryEntry {
+  std::vector<ZqSettingSpec> settings;
+  ZqProcessBuilder build;
+};
+
+class ZqProcessFactory {
+public:
+  // A registry holding every process family of the library.
+  ZqProcessFactory();
+
+  void Register(const std::string& type, ZqProcessFactoryEntry entry);
+  // The entry of a type, or null.
+  const ZqProcessFactoryEntry* Find(const std::string& type) const;
+  // The registered types, comma separated in name order, for messages.
+  std::string AllowedTypes() const;
+
+private:
+  std::map<std::string, ZqProcessFactoryEntry> fEntries;
+};
+
+// The name of a setting kind as messages print it ("a number", ...).
+const char* ZqSettingKindName(ZqSettingKind kind);
+// Whether a JSON value is of the kind (an integer counts as a number).
+bool ZqSettingMatches(const nlohmann::json& value, ZqSettingKind kind);
