@@ -1,8 +1,13 @@
 // Stopping powers and ranges of charged particles, tabulated once per particle
 // type and material-cuts couple on a logarithmic kinetic-energy grid. Energies
 // in MeV, lengths in mm, stopping powers in MeV/mm.
+//
+// Particles without charge or mass lose nothing: dE/dx 0, range and energy of a
+// range DBL_MAX. Ions use the proton's table at the same velocity scaled by
+// their charge squared. Muons and hadrons lose energy by collisions only.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <utility>
@@ -25,6 +30,9 @@ public:
   // The kinetic energy whose CSDA range is `range` (inverse of GetRange).
   double GetEnergy(const ZqParticleDefinition* particle, double range,
                    const ZqMaterialCutsCouple* couple);
+
+  // Tables built so far, one per particle type and couple (ions share the proton's).
+  std::size_t GetNumberOfTables() const { return fTables.size(); }
 
 private:
   ZqLossTableManager() = default;
