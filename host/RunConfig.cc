@@ -175,7 +175,9 @@ ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path
     if (vector.energies[i] <= 0.0 || (i > 0 && vector.energies[i] <= vector.energies[i - 1])) {
       Fail(Index(energiesPath, i), "energies must be positive and strictly increasing");
     }
-    vector.energies[i] *= unit;
+  }
+  for (double& energy : vector.energies) {
+    energy *= unit;
   }
   return vector;
 }

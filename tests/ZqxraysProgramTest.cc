@@ -1,0 +1,255 @@
+// The zqxrays program as a user meets it: a bad configuration names the field
+// and the allowed values, exits with status 2 and leaves nothing behind; a good
+// one writes summaries that parse, agree with the Cerenkov relation and are
+// reproduced byte for byte by the same seed.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+// A real water index (2 to 3.5 eV) and a short water layer: a few hundred
+// photons per event keep the runs fast.
+const std::vector<double> kEnergiesEV = {2.0, 2.5, 3.0, 3.5};
+const std::vector<double> kIndices = {1.3330, 1.3370, 1.3422, 1.3492};
+constexpr double kLayerMm = 10.0;
+
+json BaseConfig() {
+  return {{"materials",
+           {{{"nist", "Water, Liquid"},
+             {"properties", {{"RINDEX", {{"energies_eV", kEnergiesEV}, {"values", kIndices}}}}}},
+            {{"nist", "Air, Dry (near sea level)"}}}},
+          {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {200, 200, 200}}}},
+          {"layers", {{{"material", "Water, Liquid"}, {"thickness_mm", kLayerMm}}}},
+          {"gun",
+           {{"particle", "mu-"},
+            {"kinetic_energy_MeV", 10000},
+            {"position_mm", {0, 0, -50}},
+            {"direction", {0, 0, 1}}}},
+          {"processes", {{{"type", "Cerenkov"}, {"max_photons_per_step", 300}}}},
+          {"events", 4},
+          {"seed", 7}};
+}
+
+std::string Quote(const fs::path& path) {
+  std::string quoted = "'";
+  for (const char c : path.string()) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ZqxraysProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->name());
+    for (char& c : name) {
+      c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    fDir = fs::temp_directory_path() / ("zqxrays-test-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(fDir);
+    fs::create_directories(fDir);
+  }
+  void TearDown() override { fs::remove_all(fDir); }
+
+  // Runs `zqxrays run` in the scratch folder on a config text; returns the
+  // exit status and keeps standard error.
+  int Run(const std::string& configText, const std::string& output, const std::string& extra = "") {
+    std::ofstream(fDir / "config.json") << configText;
+    const std::string command = "cd " + Quote(fDir) + " && " + Quote(ZQXRAYS_BINARY) +
+                                " run config.json --output " + Quote(fDir / output) + " " + extra +
+                                " >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    fStderr = ReadFile(fDir / "stderr.txt");
+    fs::remove(fDir / "stdout.txt");
+    fs::remove(fDir / "stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::map<std::string, std::string> Files(const std::string& output) const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(fDir / output)) {
+      files[entry.path().filename().string()] = ReadFile(entry.path());
+    }
+    return files;
+  }
+
+  fs::path fDir;
+  std::string fStderr;
+};
+
+struct BadConfig {
+  const char* what;
+  std::function<void(json&)> change;
+  const char* field;   // the path that the message must name
+  const char* allowed; // and a part of what it allows
+};
+
+TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritingNothing) {
+  const std::vector<BadConfig> cases = {
+      {"misspelt process", [](json& c) { c["processes"][0]["type"] = "Cerenkof"; },
+       "processes[0].type", "allowed: Cerenkov"},
+      {"misspelt setting", [](json& c) { c["processes"][0]["max_photon_per_step"] = 10; },
+       "processes[0].max_photon_per_step", "allowed: type, name, verbose, max_photons_per_step"},
+      {"setting of the wrong kind", [](json& c) { c["processes"][0]["stack_photons_first"] = 1; },
+       "processes[0].stack_photons_first", "true or false"},
+      {"unknown particle", [](json& c) { c["gun"]["particle"] = "muon"; }, "gun.particle",
+       "allowed: gamma, opticalphoton, e-"},
+      {"unknown state", [](json& c) { c["materials"][0]["state"] = "plasma"; },
+       "materials[0].state", "allowed: gas, liquid, solid"},
+      {"unknown layer material", [](json& c) { c["layers"][0]["material"] = "Watr"; },
+       "layers[0].material", "allowed: Water, Liquid, Air"},
+      {"misspelt property",
+       [](json& c) {
+         c["materials"][0]["properties"]["RINDX"] = c["materials"][0]["properties"]["RINDEX"];
+       },
+       "materials[0].properties.RINDX", "allowed: ALPHASCINTILLATIONYIELD"},
+      {"energies not increasing",
+       [](json& c) { c["materials"][0]["properties"]["RINDEX"]["energies_eV"][1] = 1.5; },
+       "materials[0].properties.RINDEX.energies_eV[1]", "strictly increasing"},
+      {"values of another length",
+       [](json& c) { c["materials"][0]["properties"]["RINDEX"]["values"].erase(0); },
+       "materials[0].properties.RINDEX.values", "as many entries as energies_eV"},
+      {"unknown NIST material",
+       [](json& c) {
+         c["materials"].push_back({{"nist", "Unobtainium"}});
+       },
+       "materials[2].nist", "NIST list"},
+      {"layers longer than the world", [](json& c) { c["layers"][0]["thickness_mm"] = 500; },
+       "layers", "outside the world"},
+      {"gun outside the world",
+       [](json& c) {
+         c["gun"]["position_mm"] = {0, 0, -150};
+       },
+       "gun.position_mm", "inside the world"},
+      {"zero direction",
+       [](json& c) {
+         c["gun"]["direction"] = {0, 0, 0};
+       },
+       "gun.direction", "zero vector"},
+      {"misspelt top-level key", [](json& c) { c["event"] = 3; }, "event",
+       "allowed: materials, world, layers, gun, processes, events, seed"},
+      {"names clashing in file names",
+       [](json& c) {
+         c["processes"][0]["name"] = "C/1";
+         c["processes"].push_back({{"type", "Cerenkov"}, {"name", "C_1"}});
+       },
+       "processes[1].name", "letters, digits"},
+  };
+  for (const BadConfig& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    json config = BaseConfig();
+    bad.change(config);
+    EXPECT_EQ(Run(config.dump(), "out"), 2);
+    EXPECT_NE(fStderr.find(std::string(bad.field) + ":"), std::string::npos) << fStderr;
+    EXPECT_NE(fStderr.find(bad.allowed), std::string::npos) << fStderr;
+    EXPECT_FALSE(fs::exists(fDir / "out"));
+    EXPECT_FALSE(fs::exists(fDir / "zqxrays-output"));
+  }
+}
+
+TEST_F(ZqxraysProgramTest, BrokenJsonAndBadOptionsExitWithTwo) {
+  EXPECT_EQ(Run("{\"materials\": [", "out"), 2);
+  EXPECT_NE(fStderr.find("not valid JSON"), std::string::npos) << fStderr;
+  EXPECT_EQ(Run(BaseConfig().dump(), "out", "--events 0"), 2);
+  EXPECT_NE(fStderr.find("--events"), std::string::npos) << fStderr;
+  EXPECT_FALSE(fs::exists(fDir / "out"));
+}
+
+TEST_F(ZqxraysProgramTest, SameSeedGivesIdenticalFilesAndAnotherSeedDiffers) {
+  ASSERT_EQ(Run(BaseConfig().dump(), "a"), 0) << fStderr;
+  ASSERT_EQ(Run(BaseConfig().dump(), "b"), 0) << fStderr;
+  ASSERT_EQ(Run(BaseConfig().dump(), "c", "--seed 8"), 0) << fStderr;
+  const auto a = Files("a");
+  EXPECT_EQ(a.size(), 3u);
+  EXPECT_EQ(a, Files("b"));
+  EXPECT_NE(a.at("summary.json"), Files("c").at("summary.json"));
+}
+
+// The summary against Cerenkov physics: N per mm = 369.81/(eV cm) times the
+// integral of 1 - 1/(beta n)^2 over the photon energy (done here on a fine
+// grid of the linearly interpolated index), and every angle between
+// acos(1/(beta n_min)) and acos(1/(beta n_max)).
+TEST_F(ZqxraysProgramTest, SummaryHasItsKeysAndAgreesWithTheCerenkovRelation) {
+  constexpr int kEvents = 20;
+  ASSERT_EQ(Run(BaseConfig().dump(), "out", "--events " + std::to_string(kEvents)), 0) << fStderr;
+  const json summary = json::parse(ReadFile(fDir / "out" / "summary.json"));
+  ASSERT_EQ(summary.at("events"), kEvents);
+  ASSERT_EQ(summary.at("processes").size(), 1u);
+  const json& cerenkov = summary["processes"][0];
+  for (const char* key :
+       {"name", "events", "photons_total", "photons_per_event_mean", "photons_per_event_rms",
+        "energy_min_eV", "energy_max_eV", "energy_histogram", "angle_histogram"}) {
+    EXPECT_TRUE(cerenkov.contains(key)) << key;
+  }
+  EXPECT_EQ(cerenkov["name"], "Cerenkov");
+
+  const double muonMass = 105.6583755; // MeV
+  const double gamma = 1.0 + 10000.0 / muonMass;
+  const double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
+  double integral = 0.0; // eV
+  const int steps = 3000;
+  for (int i = 0; i < steps; ++i) {
+    const double e = 2.0 + 1.5 * (i + 0.5) / steps;
+    const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>((e - 2.0) / 0.5), 2);
+    const double n = kIndices[k] + (kIndices[k + 1] - kIndices[k]) * (e - kEnergiesEV[k]) / 0.5;
+    integral += (1.0 - 1.0 / (beta * beta * n * n)) * 1.5 / steps;
+  }
+  const double expected = 369.81 / 10.0 * integral * kLayerMm; // photons per event
+  const double mean = cerenkov["photons_per_event_mean"];
+  const double sigma = std::sqrt(expected / kEvents);
+  EXPECT_NEAR(mean, expected, 5.0 * sigma + 0.01 * expected);
+  // Poisson spread per event.
+  EXPECT_NEAR(cerenkov["photons_per_event_rms"].get<double>(), std::sqrt(expected),
+              0.4 * std::sqrt(expected));
+
+  const long long total = cerenkov["photons_total"];
+  EXPECT_NEAR(mean * kEvents, static_cast<double>(total), 1e-6);
+  struct Check {
+    const char* file;
+    double low, high; // where every photon must lie
+  };
+  const std::vector<Check> checks = {{"Cerenkov_energy.csv", 2.0, 3.5},
+                                     {"Cerenkov_angle.csv",
+                                      std::acos(1.0 / (beta * kIndices.front())),
+                                      std::acos(1.0 / (beta * kIndices.back()))}};
+  for (const Check& check : checks) {
+    SCOPED_TRACE(check.file);
+    std::istringstream csv(ReadFile(fDir / "out" / check.file));
+    std::string line;
+    std::getline(csv, line); // header
+    long long counted = 0;
+    while (std::getline(csv, line)) {
+      double low = 0.0, high = 0.0;
+      long long count = 0;
+      char comma = 0;
+      std::istringstream(line) >> low >> comma >> high >> comma >> count;
+      if (count > 0) {
+        EXPECT_LT(low, check.high * (1.0 + 1e-9));
+        EXPECT_GT(high, check.low * (1.0 - 1e-9));
+      }
+      counted += count;
+    }
+    EXPECT_EQ(counted, total);
+  }
+}
+
+} // namespace
