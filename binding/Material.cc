@@ -9,7 +9,10 @@
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <xraylib.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <sstream>
 
 // Owner of every material; deletes them when the program ends.
@@ -138,6 +141,79 @@ ZqString NistNameOfSynonym(const ZqString& synonym) {
   return matches == 1 ? match : ZqString();
 }
 
+// Atoms per formula unit by atomic number, from a chemical formula such as
+// "C2H4", "CO2" or "Ca(OH)2": element symbols with optional (decimal) counts and
+// bracketed groups with a count, nested to any depth. (xraylib's own parser
+// leaks memory on every formula it rejects and refuses nested groups.)
+class ZqFormulaParser {
+public:
+  explicit ZqFormulaParser(const ZqString& formula) : fText(formula) {}
+
+  // False for a formula that is not well formed or names an unknown element.
+  bool Parse(std::map<int, double>& atoms) {
+    return Group(atoms) && fPosition == fText.size() && !atoms.empty();
+  }
+
+private:
+  bool Group(std::map<int, double>& atoms) {
+    while (fPosition < fText.size() && fText[fPosition] != ')') {
+      std::map<int, double> part;
+      if (fText[fPosition] == '(') {
+        ++fPosition;
+        if (!Group(part) || part.empty() || fPosition == fText.size()) {
+          return false;
+        }
+        ++fPosition; // the closing bracket
+      } else if (!Element(part)) {
+        return false;
+      }
+      double count = 1.0;
+      if (!Count(count)) {
+        return false;
+      }
+      for (const auto& [Z, n] : part) {
+        atoms[Z] += n * count;
+      }
+    }
+    return true;
+  }
+
+  bool Element(std::map<int, double>& atoms) {
+    if (!std::isupper(static_cast<unsigned char>(fText[fPosition]))) {
+      return false;
+    }
+    std::size_t end = fPosition + 1;
+    while (end < fText.size() && std::islower(static_cast<unsigned char>(fText[end]))) {
+      ++end;
+    }
+    const int Z = SymbolToAtomicNumber(fText.substr(fPosition, end - fPosition).c_str(), nullptr);
+    if (Z < 1 || Z > ZqElement::kMaxZ) {
+      return false;
+    }
+    fPosition = end;
+    atoms[Z] = 1.0;
+    return true;
+  }
+
+  // An optional count: digits with an optional decimal part, greater than 0.
+  bool Count(double& count) {
+    const std::size_t start = fPosition;
+    while (
+        fPosition < fText.size() &&
+        (std::isdigit(static_cast<unsigned char>(fText[fPosition])) || fText[fPosition] == '.')) {
+      ++fPosition;
+    }
+    if (fPosition == start) {
+      return true;
+    }
+    std::istringstream number(fText.substr(start, fPosition - start));
+    return number >> count && number.peek() == EOF && count > 0.0;
+  }
+
+  const ZqString& fText;
+  std::size_t fPosition = 0;
+};
+
 std::vector<std::pair<const ZqElement*, double>> Composition(int count, const int* Z,
                                                              const double* fractions) {
   std::vector<std::pair<const ZqElement*, double>> composition;
@@ -223,17 +299,24 @@ ZqMaterial* ZqMaterial::BuildNist(const ZqString& nistName, ZqState state) {
 ZqMaterial* ZqMaterial::BuildFromFormula(const ZqString& name, const ZqString& formula,
                                          double density, ZqState state) {
   const char* origin = "ZqMaterial::BuildFromFormula";
-  compoundData* data = CompoundParser(formula.c_str(), nullptr);
-  if (!data) {
+  std::map<int, double> atoms;
+  if (!ZqFormulaParser(formula).Parse(atoms)) {
     ZqException(origin, "mat003", JustWarning,
                 "material \"" + name + "\": \"" + formula +
-                    "\" is not a chemical formula xraylib can parse (e.g. \"C2H4\", \"CO2\")");
+                    "\" is not a chemical formula of known elements (e.g. \"C2H4\", \"Ca(OH)2\")");
     return nullptr;
   }
-  const auto composition = Composition(data->nElements, data->Elements, data->massFractions);
-  FreeCompoundData(data);
-  return ZqMaterialRegistry::Create(origin, name, density, composition, state,
-                                    kDataFractionTolerance);
+  std::vector<std::pair<const ZqElement*, double>> composition;
+  double mass = 0.0;
+  for (const auto& [Z, count] : atoms) {
+    const ZqElement* element = ZqElement::GetElement(Z);
+    composition.emplace_back(element, count * element->GetA());
+    mass += count * element->GetA();
+  }
+  for (auto& component : composition) {
+    component.second /= mass;
+  }
+  return ZqMaterialRegistry::Create(origin, name, density, composition, state, kFractionTolerance);
 }
 
 ZqMaterial* ZqMaterial::BuildElementary(const ZqString& name, const ZqString& symbol,

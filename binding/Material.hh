@@ -28,7 +28,8 @@ public:
   // takes the list's name and density; an existing material of that name is
   // returned as it is. An undefined state is inferred from name and density.
   static ZqMaterial* BuildNist(const ZqString& nistName, ZqState state = kStateUndefined);
-  // A compound of a chemical formula such as "C2H4" or "CO2".
+  // A compound of a chemical formula such as "C2H4", "CO2" or "Ca(OH)2"
+  // (decimal counts and nested brackets allowed).
   static ZqMaterial* BuildFromFormula(const ZqString& name, const ZqString& formula, double density,
                                       ZqState state);
   // A pure element by symbol; a density <= 0 takes xraylib's density of the element.
