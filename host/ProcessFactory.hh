@@ -16,15 +16,21 @@
 
 class ZqEmSaturation;
 class ZqLayeredDetector;
+class ZqLogicalVolume;
+class ZqRegion;
 class ZqVProcess;
 struct ZqRunConfig;
 
-// What a builder may use: the whole run description, the built geometry
-// (volumes, regions) and the materials' Birks constants. All materials exist,
-// with their properties, when a builder runs.
+// What a builder may use: the whole run description, the built geometry (the
+// layers' volumes and the regions by their configuration names) and the
+// materials' Birks constants. All materials exist, with their properties, when
+// a builder runs. A process that owns a volume (an XTR radiator envelope)
+// takes it with detector.ReleaseLogicalVolume.
 struct ZqProcessContext {
   const ZqRunConfig& config;
   ZqLayeredDetector& detector;
+  const std::map<std::string, ZqLogicalVolume*>& layers;
+  const std::map<std::string, const ZqRegion*>& regions;
   ZqEmSaturation& saturation;
 };
 

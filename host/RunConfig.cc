@@ -14,6 +14,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr double kElectronVolt = 1.0e-6;          // MeV
+constexpr double kTesla = 0.001;                  // internal field unit
 const double kGramPerCm3 = CLHEP::g / CLHEP::cm3; // density unit of the configs
 constexpr const char* kProcessCommonKeys[] = {"type", "name", "verbose"};
 
@@ -301,12 +302,19 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
     Fail(path, "must be an array of layers");
   }
   std::vector<ZqLayerConfig> layers;
+  std::set<std::string> names;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const std::string layerPath = Index(path, i);
     const json& entry = value[i];
-    CheckKeys(entry, layerPath, std::vector<std::string>{"material", "thickness_mm", "region"});
+    CheckKeys(entry, layerPath,
+              std::vector<std::string>{"name", "material", "thickness_mm", "region"});
     ZqLayerConfig layer;
     layer.field = layerPath;
+    layer.name = entry.contains("name") ? String(entry.at("name"), Join(layerPath, "name"))
+                                        : "layer" + std::to_string(i);
+    if (!names.insert(layer.name).second) {
+      Fail(Join(layerPath, "name"), "a second layer named \"" + layer.name + "\"");
+    }
     layer.material =
         MaterialName(Require(entry, layerPath, "material"), Join(layerPath, "material"), materials);
     layer.thickness =
@@ -408,8 +416,8 @@ std::vector<ZqProcessConfig> Processes(const json& value, const std::string& pat
 
 void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
   CheckKeys(document, "",
-            std::vector<std::string>{"materials", "world", "layers", "gun", "processes", "events",
-                                     "seed"});
+            std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
+                                     "magnetic_field_tesla", "events", "seed"});
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
@@ -417,6 +425,10 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   }
   config.gun = Gun(Require(document, "", "gun"), "gun");
   config.processes = Processes(Require(document, "", "processes"), "processes", factory);
+  if (document.contains("magnetic_field_tesla")) {
+    config.magneticField =
+        Vector3(document.at("magnetic_field_tesla"), "magnetic_field_tesla") * kTesla;
+  }
   if (document.contains("events")) {
     config.events = static_cast<int>(Integer(document.at("events"), "events", 1, 1000000000));
   }

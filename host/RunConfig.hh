@@ -50,6 +50,7 @@ struct ZqMaterialConfig {
 
 struct ZqLayerConfig {
   std::string field;
+  std::string name; // "layer<i>" when not given; processes find their layer by it
   std::string material;
   double thickness = 0.0; // mm
   std::string region;     // empty: none
@@ -84,6 +85,7 @@ struct ZqRunConfig {
   std::vector<ZqLayerConfig> layers;
   ZqGunConfig gun;
   std::vector<ZqProcessConfig> processes;
+  CLHEP::Hep3Vector magneticField; // uniform over the world, internal units (1 tesla = 0.001)
   int events = 100;
   long seed = 12345;
 };

@@ -4,6 +4,7 @@
 #include "binding/Material.hh"
 #include "binding/MaterialPropertiesTable.hh"
 #include "binding/ParticleTable.hh"
+#include "binding/TransportationManager.hh"
 #include "binding/VExceptionHandler.hh"
 #include "binding/VProcess.hh"
 #include "host/ProcessFactory.hh"
@@ -94,7 +95,11 @@ std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
   return setup;
 }
 
-ZqRunSetup::~ZqRunSetup() = default;
+ZqRunSetup::~ZqRunSetup() {
+  if (fField) {
+    ZqTransportationManager::GetTransportationManager()->SetWorldField(nullptr);
+  }
+}
 
 std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& config) {
   ReportCatcher reports;
@@ -147,19 +152,21 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
   }
   fDetector = std::make_unique<ZqLayeredDetector>(fMaterials.at(config.world.material), half.x(),
                                                   half.y(), half.z(), firstZ);
-  std::map<std::string, const ZqRegion*> regions;
-  for (std::size_t i = 0; i < config.layers.size(); ++i) {
-    const ZqLayerConfig& layer = config.layers[i];
+  for (const ZqLayerConfig& layer : config.layers) {
     const ZqRegion* region = nullptr;
     if (!layer.region.empty()) {
-      auto [it, fresh] = regions.emplace(layer.region, nullptr);
+      auto [it, fresh] = fRegions.emplace(layer.region, nullptr);
       if (fresh) {
         it->second = fDetector->CreateRegion(layer.region);
       }
       region = it->second;
     }
-    fDetector->AddLayer("layer" + std::to_string(i), fMaterials.at(layer.material), layer.thickness,
-                        half.x(), half.y(), region);
+    fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
+                                              layer.thickness, half.x(), half.y(), region);
+  }
+  if (config.magneticField.mag2() > 0.0) {
+    fField = std::make_unique<ZqUniformMagField>(config.magneticField);
+    ZqTransportationManager::GetTransportationManager()->SetWorldField(fField.get());
   }
   const CLHEP::Hep3Vector& position = config.gun.position;
   for (int axis = 0; axis < 3; ++axis) {
@@ -176,7 +183,7 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
 std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& config,
                                                         const ZqProcessFactory& factory) {
   ReportCatcher reports;
-  const ZqProcessContext context{config, *fDetector, fSaturation};
+  const ZqProcessContext context{config, *fDetector, fLayers, fRegions, fSaturation};
   for (const ZqProcessConfig& entry : config.processes) {
     std::string why;
     std::unique_ptr<ZqVProcess> process =

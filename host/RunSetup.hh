@@ -10,6 +10,7 @@
 #pragma once
 
 #include "binding/EmSaturation.hh"
+#include "binding/UniformMagField.hh"
 #include "host/LayeredDetector.hh"
 #include "host/RunConfig.hh"
 #include "host/RunManager.hh"
@@ -49,7 +50,10 @@ private:
   // envelope volume) go before the geometry, and the run manager before both.
   ZqEmSaturation fSaturation;
   std::map<std::string, const ZqMaterial*> fMaterials; // by configuration name
+  std::unique_ptr<ZqUniformMagField> fField;           // null without a field
   std::unique_ptr<ZqLayeredDetector> fDetector;
+  std::map<std::string, ZqLogicalVolume*> fLayers;
+  std::map<std::string, const ZqRegion*> fRegions;
   std::vector<std::unique_ptr<ZqVProcess>> fProcesses;
   ZqRunManager fRunManager;
 };

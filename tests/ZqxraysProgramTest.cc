@@ -146,7 +146,12 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
        },
        "gun.direction", "zero vector"},
       {"misspelt top-level key", [](json& c) { c["event"] = 3; }, "event",
-       "allowed: materials, world, layers, gun, processes, events, seed"},
+       "allowed: materials, world, layers, gun, processes, magnetic_field_tesla, events, seed"},
+      {"field not a vector",
+       [](json& c) {
+         c["magnetic_field_tesla"] = {0, 1};
+       },
+       "magnetic_field_tesla", "array of 3 numbers"},
       {"names clashing in file names",
        [](json& c) {
          c["processes"][0]["name"] = "C/1";
