@@ -25,7 +25,7 @@ class ZqPhysicsTable;
 class ZqScintillation : public ZqVRestDiscreteProcess {
 public:
   explicit ZqScintillation(const ZqString& processName = "Scintillation",
-                           ZqProcessType type = fElectromagnetic);
+                           ZqProcessType type = fOptical);
   ~ZqScintillation() override;
 
   ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
