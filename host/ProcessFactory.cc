@@ -6,9 +6,11 @@
 
 // One registration function per process family, each in its own file.
 void ZqRegisterCerenkovFactory(ZqProcessFactory& factory);
+void ZqRegisterScintillationFactory(ZqProcessFactory& factory);
 
 ZqProcessFactory::ZqProcessFactory() {
   ZqRegisterCerenkovFactory(*this);
+  ZqRegisterScintillationFactory(*this);
 }
 
 void ZqProcessFactory::Register(const std::string& type, ZqProcessFactoryEntry entry) {
