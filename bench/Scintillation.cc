@@ -1,0 +1,124 @@
+// Cost of scintillation photon generation against the cost of the uniform
+// numbers it consumes: a 1 GeV muon making a 10 mm step in plastic
+// scintillator (polyvinyltoluene, 10000 photons per MeV, fast component of
+// 2.1 ns peaked at 2.93 eV) that deposits 2 MeV, reduced by Birks' law with
+// kB = 0.126 mm/MeV to about 19500 photons. BM_ScintillationPostStepDoIt
+// reports photons per second; BM_ScintillationUniformDraws draws, from the same
+// static engine, as many numbers per iteration as one DoIt consumes on average
+// (counted beforehand), and reports the same photon rate for them alone.
+#include "optical/Scintillation.hh"
+#include "binding/DynamicParticle.hh"
+#include "binding/EmSaturation.hh"
+#include "binding/Material.hh"
+#include "binding/MaterialPropertiesTable.hh"
+#include "binding/MuonMinus.hh"
+#include "binding/ParticleChange.hh"
+#include "binding/ProductionCutsTable.hh"
+#include "binding/Sampling.hh"
+#include "binding/Step.hh"
+#include "binding/Track.hh"
+#include "tests/support/CountingEngine.hh"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr double eV = 1e-6;                  // MeV
+constexpr double kSpeedOfLight = 299.792458; // mm/ns
+
+struct Setup {
+  Setup();
+  ZqMaterial* plastic;
+  ZqEmSaturation saturation;
+  std::unique_ptr<ZqScintillation> process;
+  ZqStep step;
+  std::unique_ptr<ZqTrack> track;
+  double photonsPerDoIt = 0.0;
+  double drawsPerDoIt = 0.0;
+};
+
+Setup::Setup() {
+  plastic = ZqMaterial::BuildNist("Plastic Scintillator (Vinyltoluene based)");
+  // Emission band of a blue plastic: a Gaussian of 0.15 eV width around 2.93 eV (423 nm).
+  std::vector<double> energies, intensities;
+  for (int i = 0; i <= 40; ++i) {
+    const double e = 2.5 + 0.025 * i; // eV
+    energies.push_back(e * eV);
+    intensities.push_back(std::exp(-0.5 * std::pow((e - 2.93) / 0.15, 2)));
+  }
+  auto* properties = new ZqMaterialPropertiesTable();
+  properties->AddProperty("FASTCOMPONENT", energies, intensities);
+  properties->AddConstProperty("SCINTILLATIONYIELD", 10000.0); // per MeV
+  properties->AddConstProperty("RESOLUTIONSCALE", 1.0);
+  properties->AddConstProperty("FASTTIMECONSTANT", 2.1); // ns
+  plastic->SetMaterialPropertiesTable(properties);
+  saturation.SetBirksConstant(plastic, 0.126); // mm/MeV
+  process = std::make_unique<ZqScintillation>();
+  process->SetSaturationModel(&saturation);
+
+  auto* particle = new ZqDynamicParticle(ZqMuonMinus::Definition(), {0, 0, 1}, 1000.0);
+  const double velocity = particle->GetBeta() * kSpeedOfLight;
+  track = std::make_unique<ZqTrack>(particle, 0.0, CLHEP::Hep3Vector(0, 0, 10));
+  const ZqMaterialCutsCouple* couple =
+      ZqProductionCutsTable::GetProductionCutsTable()->GetCouple(plastic);
+  for (ZqStepPoint* point : {step.GetPreStepPoint(), step.GetPostStepPoint()}) {
+    point->SetVelocity(velocity);
+    point->SetMaterial(plastic);
+    point->SetMaterialCutsCouple(couple);
+  }
+  step.GetPostStepPoint()->SetPosition({0, 0, 10});
+  step.SetStepLength(10.0);
+  step.SetTotalEnergyDeposit(2.0); // MeV, about the loss of a 1 GeV muon in 1 cm
+  track->SetStep(&step);
+
+  // Average photons and uniform numbers per DoIt.
+  constexpr int kSteps = 20;
+  CountingEngine counter(2024);
+  ScopedEngine scoped(counter);
+  long photons = 0;
+  for (int i = 0; i < kSteps; ++i) {
+    photons += process->PostStepDoIt(*track, step)->GetNumberOfSecondaries();
+  }
+  photonsPerDoIt = static_cast<double>(photons) / kSteps;
+  drawsPerDoIt = static_cast<double>(counter.Draws()) / kSteps;
+}
+
+Setup& TheSetup() {
+  static Setup setup;
+  return setup;
+}
+
+void BM_ScintillationPostStepDoIt(benchmark::State& state) {
+  Setup& s = TheSetup();
+  long photons = 0;
+  for (auto _ : state) {
+    ZqParticleChange* change = s.process->PostStepDoIt(*s.track, s.step);
+    photons += change->GetNumberOfSecondaries();
+    benchmark::DoNotOptimize(change);
+  }
+  state.counters["photons/s"] =
+      benchmark::Counter(static_cast<double>(photons), benchmark::Counter::kIsRate);
+  state.counters["photons/DoIt"] = s.photonsPerDoIt;
+  state.counters["draws/photon"] = s.drawsPerDoIt / s.photonsPerDoIt;
+}
+BENCHMARK(BM_ScintillationPostStepDoIt)->Unit(benchmark::kMicrosecond);
+
+void BM_ScintillationUniformDraws(benchmark::State& state) {
+  Setup& s = TheSetup();
+  const long draws = std::lround(s.drawsPerDoIt);
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (long i = 0; i < draws; ++i) {
+      sum += ZqFlatRandom();
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["photons/s"] = benchmark::Counter(
+      s.photonsPerDoIt * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draws/DoIt"] = static_cast<double>(draws);
+}
+BENCHMARK(BM_ScintillationUniformDraws)->Unit(benchmark::kMicrosecond);
+} // namespace
