@@ -9,8 +9,8 @@
 // uniformly in sqrt(E / Ecr) within the bin that a uniform number selects; the
 // stepping path does no quadrature. The spectral functions integrate Bessel
 // functions through K_nu(x) = int_0^inf exp(-x cosh t) cosh(nu t) dt with the
-// Gauss-Laguerre rule; they keep their arguments in scratch fields, so one
-// object serves one such computation at a time.
+// Gauss-Laguerre rule (the weight exp(-t) taken out of the integrands); they keep their arguments
+// in scratch fields, so one object serves one such computation at a time.
 #pragma once
 
 #include "binding/ParticleChange.hh"
@@ -57,11 +57,14 @@ public:
   double GetProbSpectrumSRforEnergy(double t);
   double GetProbSpectrumSRforInt(double t);
   double GetIntegrandForAngleK(double t);
-  // K_nu(eta) for the current order fBesselOrder.
+  // The Bessel-type integral int_eta^inf K_nu(x) dx for the current order
+  // fBesselOrder.
   double GetAngleK(double eta);
-  // Angular density of the radiation at gamma * psi for the xi stored by the
-  // last GetEnergyProbSR or GetIntProbSR: the two polarisation terms
-  // K_2/3^2 and K_1/3^2 psi-weighted. Leaves the order at 2/3.
+  // Angular density at gamma * psi for the xi stored by the last
+  // GetEnergyProbSR or GetIntProbSR, from the integrals k_nu = GetAngleK(eta)
+  // at eta = xi (1 + g^2)^(3/2) / 2: xi (1 + g^2) (k_2/3^2 + k_1/3^2 g^2 /
+  // (1 + g^2)), the in-plane and the perpendicular polarisation. Leaves the
+  // order at 2/3.
   double GetAngleNumberAtGammaKsi(double gpsi);
 
   void SetMinKineticEnergy(double energy) { fMinKineticEnergy = energy; }

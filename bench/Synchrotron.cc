@@ -1,0 +1,70 @@
+// Cost of the synchrotron photon energy (Chebyshev inverse and table scan),
+// of one emission and of one quadrature-based spectral value.
+#include "binding/DynamicParticle.hh"
+#include "binding/Electron.hh"
+#include "binding/Step.hh"
+#include "binding/Track.hh"
+#include "binding/TransportationManager.hh"
+#include "binding/UniformMagField.hh"
+#include "synchrotron/SynchrotronRadiation.hh"
+#include "synchrotron/SynchrotronRadiationInMat.hh"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr double kTesla = 0.001;
+constexpr double kGamma = 1e4;
+
+void BM_InvSynFracInt(benchmark::State& state) {
+  // Spread over the four fit ranges.
+  const double xs[] = {0.3, 0.8, 0.95, 0.99995};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ZqSynchrotronRadiation::InvSynFracInt(xs[i++ & 3]));
+  }
+}
+BENCHMARK(BM_InvSynFracInt);
+
+void BM_ChebyshevRandomEnergy(benchmark::State& state) {
+  ZqSynchrotronRadiation process;
+  process.SetVerboseLevel(0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(process.GetRandomEnergySR(kGamma, kTesla));
+  }
+}
+BENCHMARK(BM_ChebyshevRandomEnergy);
+
+void BM_TableRandomEnergy(benchmark::State& state) {
+  ZqSynchrotronRadiationInMat process;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(process.GetRandomEnergySR(kGamma, kTesla));
+  }
+}
+BENCHMARK(BM_TableRandomEnergy);
+
+// One emission by either process: field lookup, energy, angle, photon.
+template <class Process> void BM_PostStepDoIt(benchmark::State& state) {
+  ZqUniformMagField field(CLHEP::Hep3Vector(0, 1, 0) * kTesla);
+  ZqTransportationManager::GetTransportationManager()->SetWorldField(&field);
+  Process process;
+  process.SetVerboseLevel(0);
+  const double mass = ZqElectron::Definition()->GetPDGMass();
+  ZqTrack track(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, (kGamma - 1) * mass),
+                0.0, {});
+  const ZqStep step;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(process.PostStepDoIt(track, step));
+  }
+  ZqTransportationManager::GetTransportationManager()->SetWorldField(nullptr);
+}
+BENCHMARK_TEMPLATE(BM_PostStepDoIt, ZqSynchrotronRadiation);
+BENCHMARK_TEMPLATE(BM_PostStepDoIt, ZqSynchrotronRadiationInMat);
+
+void BM_IntProbQuadrature(benchmark::State& state) {
+  ZqSynchrotronRadiationInMat process;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(process.GetIntProbSR(1.0));
+  }
+}
+BENCHMARK(BM_IntProbQuadrature);
+} // namespace
