@@ -290,9 +290,10 @@ ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& s
     CLHEP::Hep3Vector polarization(cosTheta * cosPhi, cosTheta * sinPhi, -sinTheta);
     polarization.rotateUz(p0);
 
-    auto* particle = new ZqDynamicParticle(photon, direction);
+    // The same photon as built from the momentum and then given its energy,
+    // without computing a kinetic energy only to overwrite it.
+    auto* particle = new ZqDynamicParticle(photon, direction, energy);
     particle->SetPolarization(polarization);
-    particle->SetKineticEnergy(energy);
 
     // Emission point along the chord, weighted by the yield falling (or
     // rising) linearly from the pre-step to the post-step point.
