@@ -7,10 +7,12 @@
 // One registration function per process family, each in its own file.
 void ZqRegisterCerenkovFactory(ZqProcessFactory& factory);
 void ZqRegisterScintillationFactory(ZqProcessFactory& factory);
+void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory);
 
 ZqProcessFactory::ZqProcessFactory() {
   ZqRegisterCerenkovFactory(*this);
   ZqRegisterScintillationFactory(*this);
+  ZqRegisterSynchrotronFactory(*this);
 }
 
 void ZqProcessFactory::Register(const std::string& type, ZqProcessFactoryEntry entry) {

@@ -1,0 +1,32 @@
+// Synchrotron radiation in the world's magnetic field: the process with the
+// Chebyshev-fitted spectrum, and the one with the tabulated spectrum, its
+// kinetic-energy cut and its own print level.
+#include "host/ProcessFactory.hh"
+#include "synchrotron/SynchrotronRadiation.hh"
+#include "synchrotron/SynchrotronRadiationInMat.hh"
+
+void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
+  ZqProcessFactoryEntry inField;
+  inField.build = [](const std::string& name, const nlohmann::json&, const ZqProcessContext&,
+                     std::string&) -> std::unique_ptr<ZqVProcess> {
+    return std::make_unique<ZqSynchrotronRadiation>(name, fElectromagnetic);
+  };
+  factory.Register("SynchrotronRadiation", std::move(inField));
+
+  ZqProcessFactoryEntry inMatter;
+  inMatter.settings = {{"min_kinetic_energy_MeV", ZqSettingKind::Number},
+                       {"print_level", ZqSettingKind::Integer}};
+  inMatter.build = [](const std::string& name, const nlohmann::json& settings,
+                      const ZqProcessContext&, std::string& error) -> std::unique_ptr<ZqVProcess> {
+    auto process = std::make_unique<ZqSynchrotronRadiationInMat>(name, fElectromagnetic);
+    const double minEnergy = settings.value("min_kinetic_energy_MeV", 0.01);
+    if (!(minEnergy >= 0.0)) {
+      error = "min_kinetic_energy_MeV: must be 0 or more";
+      return nullptr;
+    }
+    process->SetMinKineticEnergy(minEnergy);
+    process->SetPrintLevel(settings.value("print_level", 0));
+    return process;
+  };
+  factory.Register("SynchrotronRadiationInMat", std::move(inMatter));
+}
