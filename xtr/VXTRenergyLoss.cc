@@ -642,6 +642,10 @@ ZqVXTRenergyLoss::BinBlend ZqVXTRenergyLoss::BlendBins(double scaledTkin, int iT
     // Above the last node the last bin is used alone.
     return {fTotBin - 1, fTotBin - 1, 1.0, 0.0};
   }
+  if (iTkin <= 0) {
+    // Below the grid (no XTR in tracking): a direct caller gets the first bin.
+    return {0, 0, 1.0, 0.0};
+  }
   const double low = fProtonEnergyGrid->Energy(static_cast<std::size_t>(iTkin - 1));
   const double high = fProtonEnergyGrid->Energy(static_cast<std::size_t>(iTkin));
   return {iTkin - 1, iTkin, (high - scaledTkin) / (high - low), (scaledTkin - low) / (high - low)};
@@ -694,9 +698,10 @@ ZqParticleChange* ZqVXTRenergyLoss::PostStepDoIt(const ZqTrack& track, const ZqS
   fParticleChange.Initialize(track);
   if (fVerboseLevel > 1) {
     Zqcout << "Start of ZqVXTRenergyLoss::PostStepDoIt " << std::endl;
-    if (track.GetVolume() != nullptr) {
+    const ZqVPhysicalVolume* volume = track.GetVolume();
+    if (volume != nullptr && volume->GetLogicalVolume()->GetMaterial() != nullptr) {
       Zqcout << "name of current material =  "
-             << track.GetVolume()->GetLogicalVolume()->GetMaterial()->GetName() << std::endl;
+             << volume->GetLogicalVolume()->GetMaterial()->GetName() << std::endl;
     }
   }
   if (!IsInRadiator(track)) {

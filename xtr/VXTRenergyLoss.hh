@@ -110,7 +110,10 @@ public:
   // "numberAng.dat"; needs the energy table.
   void GetNumberOfPhotons() const;
 
-  // Sampling from the tables.
+  // Sampling from the tables. iTkin is the Lorentz-factor bin of the particle
+  // (the first grid node above its proton-equivalent kinetic energy, fTotBin
+  // above the grid); the energy is uniform within the sampled interval and the
+  // squared angle interpolated in the cumulative angle table of bin iTkin.
   double GetXTRrandomEnergy(double scaledTkin, int iTkin);
   double GetXTRenergy(int iPlace, double position, int iTransfer);
   double GetRandomAngle(double energyXTR, int iTkin);
