@@ -6,11 +6,15 @@
 // The mean free path carries the particle's speed, beta fLambdaConst / B_perp,
 // and is DBL_MAX below fMinKineticEnergy. Photon energies are sampled from
 // fIntegralProbabilityOfSR, the probability that E / Ecr exceeds (i / 100)^2,
-// uniformly in sqrt(E / Ecr) within the bin that a uniform number selects; the
-// stepping path does no quadrature. The spectral functions integrate Bessel
-// functions through K_nu(x) = int_0^inf exp(-x cosh t) cosh(nu t) dt with the
-// Gauss-Laguerre rule (the weight exp(-t) taken out of the integrands); they keep their arguments
-// in scratch fields, so one object serves one such computation at a time.
+// uniformly in sqrt(E / Ecr) within the bin that a uniform number selects,
+// and beyond the last entry (E > 3.96 Ecr) from the exact inverse of the
+// spectrum's tail; the stepping path does no quadrature.
+//
+// The spectral functions integrate Bessel functions through
+// K_nu(x) = int_0^inf exp(-x cosh t) cosh(nu t) dt with the Gauss-Laguerre
+// rule (the weight exp(-t) taken out of the integrands). They keep their
+// arguments in scratch fields, so one object serves one such computation at a
+// time.
 #pragma once
 
 #include "binding/ParticleChange.hh"
