@@ -573,8 +573,10 @@ TEST(CerenkovTest, DrawsFollowTheRejectionLoopsInOrder) {
     ScopedEngine scoped(engine);
     engine.Script({0.5,        // Poisson: one photon
                    0.0, 0.999, // E at the lowest index, refused (sin^2 below 0.999 of its maximum)
-                   0.5, 0.1,   // E in the middle of the range, accepted
-                   0.25,       // phi = pi / 2
+                   // E in the middle of the range, accepted only under the
+                   // envelope of the mean speed (sin^2 there is 0.958 of its maximum)
+                   0.5, 0.95,
+                   0.25, // phi = pi / 2
                    c.firstPlace, 0.5, 0.2, 0.5});
     const ZqParticleChange* change = process.PostStepDoIt(f.track, f.step);
     ASSERT_EQ(change->GetNumberOfSecondaries(), 1) << c.what;
