@@ -387,9 +387,10 @@ void ZqScintillation::EmitPhotons(int count, const ZqPhysicsOrderedFreeVector& i
       polarization /= norm;
     }
 
-    auto* photon = new ZqDynamicParticle(opticalPhoton, direction);
+    // Direction and energy at once: the same particle as from a momentum
+    // followed by setting the energy, without the momentum's kinematics.
+    auto* photon = new ZqDynamicParticle(opticalPhoton, direction, energy);
     photon->SetPolarization(polarization);
-    photon->SetKineticEnergy(energy);
 
     const double fraction = neutral ? 1.0 : ZqFlatRandom();
     // A particle at rest (zero speed) takes no time to cover a zero length.
