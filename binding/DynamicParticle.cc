@@ -30,3 +30,18 @@ double ZqDynamicParticle::GetBeta() const {
   const double e = GetTotalEnergy();
   return e > 0.0 ? GetTotalMomentum() / e : 0.0;
 }
+
+using ZqDynamicParticlePool = ZqObjectPool<sizeof(ZqDynamicParticle), alignof(ZqDynamicParticle)>;
+
+void* ZqDynamicParticle::operator new(std::size_t size) {
+  return size == sizeof(ZqDynamicParticle) ? ZqDynamicParticlePool::Allocate()
+                                           : ::operator new(size);
+}
+
+void ZqDynamicParticle::operator delete(void* p, std::size_t size) {
+  if (size == sizeof(ZqDynamicParticle)) {
+    ZqDynamicParticlePool::Release(p);
+  } else {
+    ::operator delete(p);
+  }
+}

@@ -1,12 +1,18 @@
 // A particle in motion: its type, kinetic energy, direction and polarisation.
 #pragma once
 
+#include "binding/ObjectPool.hh"
+
 #include <CLHEP/Vector/ThreeVector.h>
 
 class ZqParticleDefinition;
 
 class ZqDynamicParticle {
 public:
+  // Pooled: secondaries are created and destroyed by the thousand per event.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
   // Direction (made unit) and kinetic energy in MeV.
   ZqDynamicParticle(const ZqParticleDefinition* definition, const CLHEP::Hep3Vector& direction,
                     double kineticEnergy);

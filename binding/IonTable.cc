@@ -16,8 +16,8 @@ constexpr double kProtonMass = 938.27208816;  // MeV
 constexpr double kNeutronMass = 939.56542052; // MeV
 } // namespace
 
-std::map<std::pair<int, int>, const ZqParticleDefinition*>& ZqIonTable::Ions() {
-  static std::map<std::pair<int, int>, const ZqParticleDefinition*> ions;
+std::map<std::pair<int, int>, std::unique_ptr<ZqParticleDefinition>>& ZqIonTable::Ions() {
+  static std::map<std::pair<int, int>, std::unique_ptr<ZqParticleDefinition>> ions;
   return ions;
 }
 
@@ -63,9 +63,9 @@ const ZqParticleDefinition* ZqIonTable::GetIon(int Z, int A) {
   if (it == ions.end()) {
     const ZqString name = "ion_Z" + std::to_string(Z) + "_A" + std::to_string(A);
     const int pdg = 1000000000 + Z * 10000 + A * 10;
-    it = ions.emplace(std::make_pair(Z, A),
-                      new ZqParticleDefinition(name, NuclearMass(Z, A), Z, pdg, "nucleus"))
+    it = ions.emplace(std::make_pair(Z, A), std::make_unique<ZqParticleDefinition>(
+                                                name, NuclearMass(Z, A), Z, pdg, "nucleus"))
              .first;
   }
-  return it->second;
+  return it->second.get();
 }

@@ -6,6 +6,7 @@
 #include "binding/Types.hh"
 
 #include <map>
+#include <memory>
 #include <utility>
 
 class ZqParticleDefinition;
@@ -18,5 +19,5 @@ public:
   static double NuclearMass(int Z, int A);
 
 private:
-  static std::map<std::pair<int, int>, const ZqParticleDefinition*>& Ions();
+  static std::map<std::pair<int, int>, std::unique_ptr<ZqParticleDefinition>>& Ions();
 };

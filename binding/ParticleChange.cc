@@ -4,6 +4,7 @@
 #include "binding/Exception.hh"
 #include "binding/Track.hh"
 
+ZqParticleChange::ZqParticleChange() = default;
 ZqParticleChange::~ZqParticleChange() = default;
 
 void ZqParticleChange::Initialize(const ZqTrack& track) {

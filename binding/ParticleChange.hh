@@ -15,7 +15,7 @@ class ZqTrack;
 
 class ZqParticleChange {
 public:
-  ZqParticleChange() = default;
+  ZqParticleChange();
   ~ZqParticleChange();
   ZqParticleChange(const ZqParticleChange&) = delete;
   ZqParticleChange& operator=(const ZqParticleChange&) = delete;

@@ -55,3 +55,17 @@ const ZqMaterialCutsCouple* ZqTrack::GetMaterialCutsCouple() const {
   const ZqVPhysicalVolume* volume = GetVolume();
   return volume ? volume->GetLogicalVolume()->GetMaterialCutsCouple() : nullptr;
 }
+
+using ZqTrackPool = ZqObjectPool<sizeof(ZqTrack), alignof(ZqTrack)>;
+
+void* ZqTrack::operator new(std::size_t size) {
+  return size == sizeof(ZqTrack) ? ZqTrackPool::Allocate() : ::operator new(size);
+}
+
+void ZqTrack::operator delete(void* p, std::size_t size) {
+  if (size == sizeof(ZqTrack)) {
+    ZqTrackPool::Release(p);
+  } else {
+    ::operator delete(p);
+  }
+}

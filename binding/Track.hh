@@ -11,6 +11,8 @@
 #include "binding/TouchableHandle.hh"
 #include "binding/Types.hh"
 
+#include "binding/ObjectPool.hh"
+
 #include <CLHEP/Vector/ThreeVector.h>
 
 #include <memory>
@@ -26,6 +28,10 @@ class ZqVTouchable;
 
 class ZqTrack {
 public:
+  // Pooled: secondaries are created and destroyed by the thousand per event.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
   // Takes ownership of the particle.
   ZqTrack(ZqDynamicParticle* particle, double globalTime, const CLHEP::Hep3Vector& position);
   ~ZqTrack();
