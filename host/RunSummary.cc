@@ -23,8 +23,8 @@ std::string Format(double x) {
 } // namespace
 
 ZqRunSummary::ZqRunSummary(const std::vector<std::string>& processNames, int energyBins,
-                           int angleBins)
-    : fEnergyBins(energyBins), fAngleBins(angleBins) {
+                           int angleBins, int timeBins)
+    : fEnergyBins(energyBins), fAngleBins(angleBins), fTimeBins(timeBins) {
   for (const std::string& name : processNames) {
     Stats(name);
   }
@@ -36,8 +36,8 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Stats(const std::string& name) {
     return fStats[it->second];
   }
   fIndex[name] = fStats.size();
-  fStats.push_back(
-      {name, 0, 0, 0.0, 0.0, 0.0, ZqHistogram1D(fEnergyBins), ZqHistogram1D(fAngleBins)});
+  fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, ZqHistogram1D(fEnergyBins),
+                    ZqHistogram1D(fAngleBins), ZqHistogram1D(fTimeBins)});
   return fStats.back();
 }
 
@@ -57,6 +57,7 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   stats.maxEnergy = std::max(stats.maxEnergy, energy);
   ++stats.eventCount;
   stats.energy.Fill(energy / kElectronVolt);
+  stats.time.Fill(secondary.time);
   // A photon of a step of no length has no reference direction: no angle.
   if (secondary.parentStepDirection.mag2() > 0.0) {
     const double cosine = secondary.direction.unit().dot(secondary.parentStepDirection.unit());
@@ -100,7 +101,11 @@ nlohmann::json ZqRunSummary::ToJson() {
                          {"angle_histogram",
                           {{"file", file + "_angle.csv"},
                            {"underflow", stats.angle.GetUnderflow()},
-                           {"overflow", stats.angle.GetOverflow()}}}});
+                           {"overflow", stats.angle.GetOverflow()}}},
+                         {"time_histogram",
+                          {{"file", file + "_time.csv"},
+                           {"underflow", stats.time.GetUnderflow()},
+                           {"overflow", stats.time.GetOverflow()}}}});
   }
   return {{"events", fEvents}, {"processes", processes}};
 }
@@ -129,6 +134,9 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() {
     std::ostringstream angle;
     stats.angle.WriteCsv(angle, "angle_low_rad,angle_high_rad,count");
     files[file + "_angle.csv"] = angle.str();
+    std::ostringstream time;
+    stats.time.WriteCsv(time, "time_low_ns,time_high_ns,count");
+    files[file + "_time.csv"] = time.str();
   }
   return files;
 }

@@ -1,9 +1,10 @@
 // Statistics of a run per photon-creating process: photons per event (mean and
 // standard deviation over all events), the photon energy range, and histograms
-// of the photon energy and of the emission angle (between the photon and the
-// chord of the parent's step). Written as "summary.json" and, per process,
-// "<name>_energy.csv" and "<name>_angle.csv", the name reduced to
-// [A-Za-z0-9_-].
+// of the photon energy, of the emission angle (between the photon and the
+// chord of the parent's step) and of the emission time (global time, ns, the
+// primary starting at 0). Written as "summary.json" and, per process,
+// "<name>_energy.csv", "<name>_angle.csv" and "<name>_time.csv", the name
+// reduced to [A-Za-z0-9_-].
 #pragma once
 
 #include "host/Histogram1D.hh"
@@ -21,7 +22,7 @@ public:
   // The processes reported even when they make no photon, in this order;
   // photons of other creators are added after them as they come.
   explicit ZqRunSummary(const std::vector<std::string>& processNames, int energyBins = 50,
-                        int angleBins = 50);
+                        int angleBins = 50, int timeBins = 50);
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
@@ -48,6 +49,7 @@ private:
     double maxEnergy = 0.0;
     ZqHistogram1D energy;
     ZqHistogram1D angle;
+    ZqHistogram1D time;
   };
 
   ProcessStats& Stats(const std::string& name);
@@ -56,6 +58,7 @@ private:
 
   int fEnergyBins;
   int fAngleBins;
+  int fTimeBins;
   std::vector<ProcessStats> fStats;
   std::map<std::string, std::size_t> fIndex;
   int fEvents = 0;
