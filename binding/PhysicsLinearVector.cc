@@ -2,7 +2,6 @@
 
 #include "binding/Exception.hh"
 
-#include <algorithm>
 #include <sstream>
 
 ZqPhysicsLinearVector::ZqPhysicsLinearVector(double emin, double emax, std::size_t nbin) {
@@ -25,13 +24,5 @@ ZqPhysicsLinearVector::ZqPhysicsLinearVector(double emin, double emax, std::size
 }
 
 std::size_t ZqPhysicsLinearVector::FindInterval(double energy) const {
-  const double x = (energy - fEmin) * fInverseBinWidth;
-  std::size_t i = x > 0.0 ? static_cast<std::size_t>(x) : 0;
-  i = std::min(i, fEnergies.size() - 2);
-  if (energy < fEnergies[i] && i > 0) {
-    --i;
-  } else if (energy > fEnergies[i + 1] && i + 2 < fEnergies.size()) {
-    ++i;
-  }
-  return i;
+  return IntervalNear((energy - fEmin) * fInverseBinWidth, energy);
 }

@@ -2,7 +2,6 @@
 
 #include "binding/Exception.hh"
 
-#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -27,14 +26,5 @@ ZqPhysicsLogVector::ZqPhysicsLogVector(double emin, double emax, std::size_t nbi
 }
 
 std::size_t ZqPhysicsLogVector::FindInterval(double energy) const {
-  const double x = (std::log(energy) - fLogEmin) * fInverseLogBinWidth;
-  std::size_t i = x > 0.0 ? static_cast<std::size_t>(x) : 0;
-  i = std::min(i, fEnergies.size() - 2);
-  // Rounding of the logarithm can land one interval off.
-  if (energy < fEnergies[i] && i > 0) {
-    --i;
-  } else if (energy > fEnergies[i + 1] && i + 2 < fEnergies.size()) {
-    ++i;
-  }
-  return i;
+  return IntervalNear((std::log(energy) - fLogEmin) * fInverseLogBinWidth, energy);
 }

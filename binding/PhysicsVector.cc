@@ -47,6 +47,17 @@ std::size_t ZqPhysicsVector::FindInterval(double energy) const {
   return std::min(i == 0 ? 0 : i - 1, fEnergies.size() - 2);
 }
 
+std::size_t ZqPhysicsVector::IntervalNear(double x, double energy) const {
+  std::size_t i = x > 0.0 ? static_cast<std::size_t>(x) : 0;
+  i = std::min(i, fEnergies.size() - 2);
+  if (energy < fEnergies[i] && i > 0) {
+    --i;
+  } else if (energy > fEnergies[i + 1] && i + 2 < fEnergies.size()) {
+    ++i;
+  }
+  return i;
+}
+
 double ZqPhysicsVector::Interpolate(std::size_t i, double energy) const {
   const double e1 = fEnergies[i];
   const double e2 = fEnergies[i + 1];

@@ -32,6 +32,9 @@ protected:
   // Index i of the interval [E_i, E_i+1] holding an abscissa inside the range;
   // uniform grids compute it directly.
   virtual std::size_t FindInterval(double energy) const;
+  // For uniform grids: the interval of an abscissa whose fractional interval
+  // index is x, corrected by one where rounding of x lands next door.
+  std::size_t IntervalNear(double x, double energy) const;
 
   std::vector<double> fEnergies;
   std::vector<double> fValues;
