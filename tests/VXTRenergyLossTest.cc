@@ -121,8 +121,7 @@ double Simpson(const std::function<double(double)>& f, double a, double b, doubl
   for (int i = 0; i < 1000; ++i) {
     scale += std::abs(f(a + (i + 0.5) * (b - a) / 1000.0)) * (b - a) / 1000.0;
   }
-  return Simpson(f, a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb), tolerance * scale,
-                 24);
+  return Simpson(f, a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb), tolerance * scale, 24);
 }
 
 std::vector<std::string> ReadLines(const std::string& name) {
