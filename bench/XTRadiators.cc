@@ -1,0 +1,108 @@
+// Start-up cost of the seven XTR radiators: BuildPhysicsTable with the default
+// grids, without (argument 0) and with (1) angle-for-energy tables. The four
+// regular radiators sum discrete modes (50 or 20 per spectral point, and
+// resonance angle tables); the gamma-distributed ones and the straw tube
+// integrate their stack factors numerically over the angle (672 points per
+// spectral point, and 10-point rules for each of the 49 angle intervals of
+// every angle table).
+// Stack: 100 polypropylene foils of 15 um with 200 um gaps of dry air; the
+// straw: a 30 um Kapton wall, 4 mm of xenon, in polypropylene.
+#include "binding/Electron.hh"
+#include "binding/Ios.hh"
+#include "binding/LogicalVolume.hh"
+#include "binding/Material.hh"
+#include "xtr/GammaXTRadiator.hh"
+#include "xtr/RegularXTRadiator.hh"
+#include "xtr/StrawTubeXTRadiator.hh"
+#include "xtr/TransparentRegXTRadiator.hh"
+#include "xtr/XTRGammaRadModel.hh"
+#include "xtr/XTRRegularRadModel.hh"
+#include "xtr/XTRTransparentRegRadModel.hh"
+
+#include <CLHEP/Units/SystemOfUnits.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+const ZqMaterial* Foil() {
+  return ZqMaterial::BuildNist("Polypropylene");
+}
+const ZqMaterial* Air() {
+  return ZqMaterial::BuildNist("Air, Dry (near sea level)");
+}
+const ZqMaterial* Kapton() {
+  return ZqMaterial::BuildNist("Kapton Polyimide Film");
+}
+const ZqMaterial* Xenon() {
+  static const ZqMaterial* xenon =
+      ZqMaterial::BuildElementary("BenchXenon", "Xe", 5.485e-3 * CLHEP::g / CLHEP::cm3, kStateGas);
+  return xenon;
+}
+ZqLogicalVolume* Envelope() {
+  return new ZqLogicalVolume(nullptr, Air(), "Radiator");
+}
+
+template <class Radiator> std::unique_ptr<ZqVXTRenergyLoss> MakeRegular() {
+  return std::make_unique<Radiator>(Envelope(), Foil(), Air(), 0.015, 0.2, 100);
+}
+template <class Radiator> std::unique_ptr<ZqVXTRenergyLoss> MakeGamma() {
+  return std::make_unique<Radiator>(Envelope(), 20.0, 5.0, Foil(), Air(), 0.015, 0.2, 100);
+}
+std::unique_ptr<ZqVXTRenergyLoss> MakeStraw() {
+  return std::make_unique<ZqStrawTubeXTRadiator>(Envelope(), Kapton(), Xenon(), 0.03, 4.0, Foil(),
+                                                 true);
+}
+
+// A fresh process per iteration, so that every build appends its angle tables
+// to an empty bank; construction is not timed.
+void BuildTables(benchmark::State& state, std::unique_ptr<ZqVXTRenergyLoss> (*make)()) {
+  std::ostringstream sink; // construction and table messages are not measured
+  std::streambuf* console = Zqcout.rdbuf(sink.rdbuf());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto process = make();
+    process->SetAngleDistribution(state.range(0) != 0);
+    state.ResumeTiming();
+    process->BuildPhysicsTable(*ZqElectron::Electron());
+    state.PauseTiming();
+    process.reset();
+    sink.str("");
+    state.ResumeTiming();
+  }
+  Zqcout.rdbuf(console);
+}
+} // namespace
+
+BENCHMARK_CAPTURE(BuildTables, RegularXTRadiator, &MakeRegular<ZqRegularXTRadiator>)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildTables, XTRRegularRadModel, &MakeRegular<ZqXTRRegularRadModel>)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildTables, TransparentRegXTRadiator, &MakeRegular<ZqTransparentRegXTRadiator>)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildTables, XTRTransparentRegRadModel, &MakeRegular<ZqXTRTransparentRegRadModel>)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildTables, GammaXTRadiator, &MakeGamma<ZqGammaXTRadiator>)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BuildTables, XTRGammaRadModel, &MakeGamma<ZqXTRGammaRadModel>)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BuildTables, StrawTubeXTRadiator, &MakeStraw)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
