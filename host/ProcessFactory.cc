@@ -8,11 +8,13 @@
 void ZqRegisterCerenkovFactory(ZqProcessFactory& factory);
 void ZqRegisterScintillationFactory(ZqProcessFactory& factory);
 void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory);
+void ZqRegisterXTRFactory(ZqProcessFactory& factory);
 
 ZqProcessFactory::ZqProcessFactory() {
   ZqRegisterCerenkovFactory(*this);
   ZqRegisterScintillationFactory(*this);
   ZqRegisterSynchrotronFactory(*this);
+  ZqRegisterXTRFactory(*this);
 }
 
 void ZqProcessFactory::Register(const std::string& type, ZqProcessFactoryEntry entry) {
