@@ -9,6 +9,7 @@
 #include "host/RunConfig.hh"
 #include "host/RunSetup.hh"
 #include "host/RunSummary.hh"
+#include "host/XTRTableReport.hh"
 
 #include <CLI/CLI.hpp>
 
@@ -75,10 +76,19 @@ int main(int argc, char** argv) {
   run->add_option("--output", options.output, "output folder (created if missing)");
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
+  ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
+  CLI::App* tables =
+      app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
+  tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
+  tables->add_option("--process", xtr.process, "the radiator's process name");
+  tables->add_option("--output", xtr.output, "output folder (created if missing)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : kExitBadConfig;
+  }
+  if (tables->parsed()) {
+    return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
   }
   return Run(options);
 }

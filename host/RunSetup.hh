@@ -37,6 +37,8 @@ public:
   void Run(int events, long seed, ZqRunObserver* observer);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
+  // The processes in configuration order (owned by the set-up).
+  const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
 
 private:
   ZqRunSetup() = default;
