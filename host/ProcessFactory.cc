@@ -8,12 +8,14 @@
 void ZqRegisterCerenkovFactory(ZqProcessFactory& factory);
 void ZqRegisterScintillationFactory(ZqProcessFactory& factory);
 void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory);
+void ZqRegisterTransitionRadiationFactory(ZqProcessFactory& factory);
 void ZqRegisterXTRFactory(ZqProcessFactory& factory);
 
 ZqProcessFactory::ZqProcessFactory() {
   ZqRegisterCerenkovFactory(*this);
   ZqRegisterScintillationFactory(*this);
   ZqRegisterSynchrotronFactory(*this);
+  ZqRegisterTransitionRadiationFactory(*this);
   ZqRegisterXTRFactory(*this);
 }
 
