@@ -47,6 +47,16 @@ int Run(const RunOptions& options) {
     return kExitBadConfig;
   }
   ZqRunSummary summary(setup->GetProcessNames());
+  for (const ZqProcessConfig& process : config.processes) {
+    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
+    if (entry->energyScale) {
+      summary.SetEnergyScale(
+          process.name, entry->energyScaleName,
+          [&config, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
+            return scale(photon, config);
+          });
+    }
+  }
   ZqProgressBar bar(config.events, std::cerr, &summary);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   setup->Run(config.events, config.seed,

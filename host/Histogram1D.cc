@@ -48,8 +48,11 @@ void ZqHistogram1D::Freeze() {
     if (span <= 0.0) {
       span = std::max(std::abs(*minIt) * 1.0e-3, 1.0e-12);
     }
-    fLow = *minIt - kMargin * span;
-    fWidth = span * (1.0 + 2.0 * kMargin) / static_cast<double>(fCounts.size());
+    const double high = *maxIt + kMargin * span;
+    // Quantities that cannot be negative (energies, angles, times) keep their
+    // lowest bin edge at 0 or above.
+    fLow = *minIt >= 0.0 ? std::max(*minIt - kMargin * span, 0.0) : *minIt - kMargin * span;
+    fWidth = (high - fLow) / static_cast<double>(fCounts.size());
   }
   for (const double x : fSample) {
     Bin(x);

@@ -1,6 +1,7 @@
 // A histogram of equal bins whose range is found from the data: the first
 // entries (up to the sample size) are kept until the range is fixed to their
-// span, widened by a small margin on each side; later entries are binned at
+// span, widened by a small margin on each side (but not below 0 when no entry
+// is negative); later entries are binned at
 // once, those outside the range counted as under- or overflow. The memory used
 // is bounded by the sample size whatever the number of entries, and the result
 // depends only on the entries and their order.

@@ -19,6 +19,7 @@ class ZqLayeredDetector;
 class ZqLogicalVolume;
 class ZqRegion;
 class ZqVProcess;
+struct ZqRecordedSecondary;
 struct ZqRunConfig;
 
 // What a builder may use: the whole run description, the built geometry (the
@@ -48,9 +49,18 @@ using ZqProcessBuilder = std::function<std::unique_ptr<ZqVProcess>(
     const std::string& name, const nlohmann::json& settings, const ZqProcessContext& context,
     std::string& error)>;
 
+// The natural energy unit of one photon of a process (MeV), from what the run
+// recorded of its creation and the configuration: for synchrotron radiation the
+// critical energy of the emitter at that step. The summary then histograms the
+// photon energies in this unit as well.
+using ZqEnergyScale =
+    std::function<double(const ZqRecordedSecondary& photon, const ZqRunConfig& config)>;
+
 struct ZqProcessFactoryEntry {
   std::vector<ZqSettingSpec> settings;
   ZqProcessBuilder build;
+  ZqEnergyScale energyScale;   // optional
+  std::string energyScaleName; // what the unit is called, e.g. "critical energy"
 };
 
 class ZqProcessFactory {

@@ -37,8 +37,16 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Stats(const std::string& name) {
   }
   fIndex[name] = fStats.size();
   fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, ZqHistogram1D(fEnergyBins),
-                    ZqHistogram1D(fAngleBins), ZqHistogram1D(fTimeBins)});
+                    ZqHistogram1D(fAngleBins), ZqHistogram1D(fTimeBins), ZqHistogram1D(fEnergyBins),
+                    "", nullptr});
   return fStats.back();
+}
+
+void ZqRunSummary::SetEnergyScale(const std::string& processName, const std::string& unitName,
+                                  std::function<double(const ZqRecordedSecondary&)> scale) {
+  ProcessStats& stats = Stats(processName);
+  stats.scaleName = unitName;
+  stats.scale = std::move(scale);
 }
 
 void ZqRunSummary::BeginEvent(int) {
@@ -58,6 +66,12 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   ++stats.eventCount;
   stats.energy.Fill(energy / kElectronVolt);
   stats.time.Fill(secondary.time);
+  if (stats.scale) {
+    const double unit = stats.scale(secondary);
+    if (unit > 0.0) {
+      stats.scaledEnergy.Fill(energy / unit);
+    }
+  }
   // A photon of a step of no length has no reference direction: no angle.
   if (secondary.parentStepDirection.mag2() > 0.0) {
     const double cosine = secondary.direction.unit().dot(secondary.parentStepDirection.unit());
@@ -87,6 +101,13 @@ nlohmann::json ZqRunSummary::ToJson() {
   nlohmann::json processes = nlohmann::json::array();
   for (ProcessStats& stats : fStats) {
     const std::string file = ZqSanitizedName(stats.name);
+    nlohmann::json scaled = nullptr;
+    if (stats.scale) {
+      scaled = {{"file", file + "_energy_scaled.csv"},
+                {"unit", stats.scaleName},
+                {"underflow", stats.scaledEnergy.GetUnderflow()},
+                {"overflow", stats.scaledEnergy.GetOverflow()}};
+    }
     processes.push_back({{"name", stats.name},
                          {"events", fEvents},
                          {"photons_total", stats.total},
@@ -105,7 +126,8 @@ nlohmann::json ZqRunSummary::ToJson() {
                          {"time_histogram",
                           {{"file", file + "_time.csv"},
                            {"underflow", stats.time.GetUnderflow()},
-                           {"overflow", stats.time.GetOverflow()}}}});
+                           {"overflow", stats.time.GetOverflow()}}},
+                         {"energy_scaled_histogram", scaled}});
   }
   return {{"events", fEvents}, {"processes", processes}};
 }
@@ -137,6 +159,11 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() {
     std::ostringstream time;
     stats.time.WriteCsv(time, "time_low_ns,time_high_ns,count");
     files[file + "_time.csv"] = time.str();
+    if (stats.scale) {
+      std::ostringstream scaled;
+      stats.scaledEnergy.WriteCsv(scaled, "energy_low,energy_high,count");
+      files[file + "_energy_scaled.csv"] = scaled.str();
+    }
   }
   return files;
 }

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -23,6 +24,11 @@ public:
   // photons of other creators are added after them as they come.
   explicit ZqRunSummary(const std::vector<std::string>& processNames, int energyBins = 50,
                         int angleBins = 50, int timeBins = 50);
+
+  // Histograms the photon energies of a process also in a unit of its own
+  // ("<name>_energy_scaled.csv"): the energy divided by scale(photon).
+  void SetEnergyScale(const std::string& processName, const std::string& unitName,
+                      std::function<double(const ZqRecordedSecondary&)> scale);
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
@@ -50,6 +56,9 @@ private:
     ZqHistogram1D energy;
     ZqHistogram1D angle;
     ZqHistogram1D time;
+    ZqHistogram1D scaledEnergy;
+    std::string scaleName; // empty without a scale
+    std::function<double(const ZqRecordedSecondary&)> scale;
   };
 
   ProcessStats& Stats(const std::string& name);

@@ -2,11 +2,34 @@
 // Chebyshev-fitted spectrum, and the one with the tabulated spectrum, its
 // kinetic-energy cut and its own print level.
 #include "host/ProcessFactory.hh"
+#include "host/RecordedSecondary.hh"
+#include "host/RunConfig.hh"
+#include "synchrotron/SynchrotronEmission.hh"
 #include "synchrotron/SynchrotronRadiation.hh"
 #include "synchrotron/SynchrotronRadiationInMat.hh"
 
+#include <cmath>
+
+namespace {
+// The critical energy of the emitter when it made the photon, from its speed at
+// the step's start and the run's uniform field across its direction.
+double CriticalEnergy(const ZqRecordedSecondary& photon, const ZqRunConfig& config) {
+  const double beta = photon.parentPreStepBeta;
+  const double gamma2 = 1.0 / ((1.0 - beta) * (1.0 + beta));
+  const double perpendicularField =
+      ZqSynchrotronEmission::PerpendicularField(config.magneticField, photon.parentStepDirection);
+  return ZqSynchrotronEmission::kEnergyConst * gamma2 * perpendicularField;
+}
+
+void AddCriticalEnergyScale(ZqProcessFactoryEntry& entry) {
+  entry.energyScale = CriticalEnergy;
+  entry.energyScaleName = "critical energy";
+}
+} // namespace
+
 void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
   ZqProcessFactoryEntry inField;
+  AddCriticalEnergyScale(inField);
   inField.build = [](const std::string& name, const nlohmann::json&, const ZqProcessContext&,
                      std::string&) -> std::unique_ptr<ZqVProcess> {
     return std::make_unique<ZqSynchrotronRadiation>(name, fElectromagnetic);
@@ -14,6 +37,7 @@ void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
   factory.Register("SynchrotronRadiation", std::move(inField));
 
   ZqProcessFactoryEntry inMatter;
+  AddCriticalEnergyScale(inMatter);
   inMatter.settings = {{"min_kinetic_energy_MeV", ZqSettingKind::Number},
                        {"print_level", ZqSettingKind::Integer}};
   inMatter.build = [](const std::string& name, const nlohmann::json& settings,
