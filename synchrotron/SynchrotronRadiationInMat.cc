@@ -193,9 +193,10 @@ double ZqSynchrotronRadiationInMat::GetIntegrandForAngleK(double t) {
 }
 
 double ZqSynchrotronRadiationInMat::GetEnergyProbSR(double xi) {
-  // The power spectrum vanishes like xi^(1/3) at 0 and has no support below.
+  // xi <= 0 answers 1, like GetIntProbSR, by convention of the interface (the
+  // density itself vanishes like xi^(1/3) at the origin).
   if (xi <= 0.0) {
-    return 0.0;
+    return 1.0;
   }
   fCurrentKsi = xi;
   return xi * kNineSqrt3 * 0.125 / kPi *

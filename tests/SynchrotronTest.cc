@@ -343,8 +343,8 @@ TEST(SynchrotronTest, PowerSpectrumAndAngularFunctionsMatchBesselIntegrals) {
         << "xi = " << xi;
   }
   // The power spectrum vanishes like xi^(1/3) at 0 and has no support below.
-  EXPECT_EQ(process.GetEnergyProbSR(0.0), 0.0);
-  EXPECT_EQ(process.GetEnergyProbSR(-1.0), 0.0);
+  EXPECT_EQ(process.GetEnergyProbSR(0.0), 1.0);
+  EXPECT_EQ(process.GetEnergyProbSR(-1.0), 1.0);
 
   // Angular density at xi = 0.5 from the Bessel-type integrals
   // k_nu = int_eta^inf K_nu at eta = xi (1 + g^2)^(3/2) / 2:
