@@ -51,7 +51,7 @@ public:
   double GetPhotonEnergy(const ZqTrack& track, const ZqStep& step);
 
   // Normalised power spectrum (9 sqrt 3 / 8 pi) xi int_xi^inf K_5/3; its
-  // integral over xi is 1. 0 for xi <= 0.
+  // integral over xi is 1. 1 for xi <= 0, as GetIntProbSR.
   double GetEnergyProbSR(double xi);
   // Probability that E / Ecr exceeds xi: (3 / 5 pi) int_xi^inf int_x^inf K_5/3.
   // 1 for xi <= 0.
