@@ -122,8 +122,12 @@ double ClassicCount(double gamma, double w1, double w2, double emin, double emax
 
 // A particle of any charge, registered once under its own name.
 const ZqParticleDefinition* Charged(const char* name, double mass, double charge) {
-  const ZqParticleDefinition* known = ZqParticleDefinition::FindParticle(name);
-  return known ? known : new ZqParticleDefinition(name, mass, charge, 0, "test");
+  static std::vector<std::unique_ptr<ZqParticleDefinition>> owned;
+  if (const ZqParticleDefinition* known = ZqParticleDefinition::FindParticle(name)) {
+    return known;
+  }
+  owned.push_back(std::make_unique<ZqParticleDefinition>(name, mass, charge, 0, "test"));
+  return owned.back().get();
 }
 
 // ---------------------------------------------------------------------------

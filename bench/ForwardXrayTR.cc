@@ -1,0 +1,71 @@
+// Start-up cost of forward X-ray TR: the two-media constructor builds both
+// tables (2 crossing directions x 50 Lorentz factors x 49 node intervals x 2
+// sums x 201 closed-form integrals, about 2 million evaluations), and the
+// emission at one foil-to-air crossing of a 50 GeV electron.
+#include "transition/ForwardXrayTR.hh"
+#include "binding/Box.hh"
+#include "binding/DynamicParticle.hh"
+#include "binding/Electron.hh"
+#include "binding/LogicalVolume.hh"
+#include "binding/Material.hh"
+#include "binding/PVPlacement.hh"
+#include "binding/Step.hh"
+#include "binding/TouchableHistory.hh"
+#include "binding/Track.hh"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+constexpr double kClosedFormCalls = 2.0 * 50 * 49 * 2 * 201; // evaluations per build
+
+const ZqMaterial* Foil() {
+  return ZqMaterial::BuildNist("Polypropylene");
+}
+const ZqMaterial* Air() {
+  return ZqMaterial::BuildNist("Air, Dry (near sea level)");
+}
+
+void BM_BuildTables(benchmark::State& state) {
+  ZqLogicalVolume foil(nullptr, Foil(), "Foil"); // makes the two couples
+  ZqLogicalVolume air(nullptr, Air(), "Air");
+  for (auto _ : state) {
+    ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName());
+    benchmark::DoNotOptimize(process.GetEnergyIntegralTable());
+  }
+  // Time per closed-form integral (an inverted rate of evaluations).
+  state.counters["time_per_closed_form"] =
+      benchmark::Counter(kClosedFormCalls, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+}
+
+void BM_EmitAtCrossing(benchmark::State& state) {
+  ZqBox worldSolid("World", 100.0, 100.0, 100.0);
+  ZqBox foilSolid("Foil", 50.0, 50.0, 0.01);
+  ZqLogicalVolume world(&worldSolid, Air(), "World");
+  ZqLogicalVolume foil(&foilSolid, Foil(), "Foil");
+  ZqPVPlacement worldPlacement(nullptr, CLHEP::Hep3Vector(), &world, "World", nullptr);
+  ZqPVPlacement foilPlacement(nullptr, CLHEP::Hep3Vector(), &foil, "Foil", &world);
+  ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName());
+  ZqStep step;
+  step.GetPreStepPoint()->SetTouchableHandle(ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(
+      std::vector<const ZqVPhysicalVolume*>{&worldPlacement, &foilPlacement})));
+  const ZqTouchableHandle outside(
+      std::make_shared<ZqTouchableHistory>(std::vector<const ZqVPhysicalVolume*>{&worldPlacement}));
+  step.GetPostStepPoint()->SetTouchableHandle(outside);
+  step.GetPostStepPoint()->SetStepStatus(fGeomBoundary);
+  ZqTrack track(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 5.0e4), 0.0, {});
+  track.SetTouchableHandle(outside);
+  track.SetStepLength(0.02);
+  long photons = 0;
+  for (auto _ : state) {
+    photons += process.PostStepDoIt(track, step)->GetNumberOfSecondaries();
+  }
+  state.counters["photons_per_crossing"] =
+      benchmark::Counter(static_cast<double>(photons) / static_cast<double>(state.iterations()));
+}
+} // namespace
+
+BENCHMARK(BM_BuildTables)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EmitAtCrossing);
