@@ -4,6 +4,7 @@
 #include "binding/FieldManager.hh"
 #include "binding/MagneticField.hh"
 #include "binding/ParticleChange.hh"
+#include "binding/ParticleDefinition.hh"
 #include "binding/PropagatorInField.hh"
 #include "binding/Sampling.hh"
 #include "binding/Track.hh"
@@ -38,6 +39,21 @@ bool ZqSynchrotronEmission::FieldAtTrack(ZqPropagatorInField* propagator, const 
 double ZqSynchrotronEmission::LorentzFactor(const ZqDynamicParticle& particle) {
   const double mass = particle.GetMass();
   return (particle.GetKineticEnergy() + mass) / mass;
+}
+
+bool ZqSynchrotronEmission::CanRadiate(ZqPropagatorInField* propagator, const ZqTrack& track,
+                                       double& gamma, CLHEP::Hep3Vector& field,
+                                       double& perpendicularField) {
+  const ZqDynamicParticle& particle = *track.GetDynamicParticle();
+  gamma = LorentzFactor(particle);
+  if (!(gamma > kMinLorentzFactor) || particle.GetDefinition()->GetPDGCharge() == 0.0) {
+    return false;
+  }
+  if (!FieldAtTrack(propagator, track, field)) {
+    return false;
+  }
+  perpendicularField = PerpendicularField(field, particle.GetMomentumDirection());
+  return perpendicularField > 0.0;
 }
 
 CLHEP::Hep3Vector ZqSynchrotronEmission::SamplePhotonDirection(double gamma,

@@ -43,6 +43,12 @@ public:
 
   static double LorentzFactor(const ZqDynamicParticle& particle);
 
+  // Whether the track can radiate where it is: a charged particle with a
+  // Lorentz factor above kMinLorentzFactor in a field with a component across
+  // its direction. Fills gamma, the field and that perpendicular component.
+  static bool CanRadiate(ZqPropagatorInField* propagator, const ZqTrack& track, double& gamma,
+                         CLHEP::Hep3Vector& field, double& perpendicularField);
+
   // Samples the direction of a photon emitted by a particle of Lorentz factor
   // gamma moving along the unit vector `direction`. Draws two numbers per
   // rejection attempt of the rest-frame polar angle, then one for the azimuth.

@@ -187,19 +187,11 @@ double ZqSynchrotronRadiation::InvSynFracInt(double x) {
 
 ZqParticleChange* ZqSynchrotronRadiation::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
-  const ZqDynamicParticle& particle = *track.GetDynamicParticle();
-  const double gamma = ZqSynchrotronEmission::LorentzFactor(particle);
-  if (!(gamma > ZqSynchrotronEmission::kMinLorentzFactor) ||
-      particle.GetDefinition()->GetPDGCharge() == 0.0) {
-    return ZqVDiscreteProcess::PostStepDoIt(track, step);
-  }
+  double gamma = 0.0;
   CLHEP::Hep3Vector field;
-  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field)) {
-    return ZqVDiscreteProcess::PostStepDoIt(track, step);
-  }
-  const double perpendicularField =
-      ZqSynchrotronEmission::PerpendicularField(field, particle.GetMomentumDirection());
-  if (!(perpendicularField > 0.0)) {
+  double perpendicularField = 0.0;
+  if (!ZqSynchrotronEmission::CanRadiate(fPropagatorInField, track, gamma, field,
+                                         perpendicularField)) {
     return ZqVDiscreteProcess::PostStepDoIt(track, step);
   }
   const double photonEnergy = GetRandomEnergySR(gamma, perpendicularField);

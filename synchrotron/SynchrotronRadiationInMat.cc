@@ -231,19 +231,11 @@ double ZqSynchrotronRadiationInMat::GetAngleNumberAtGammaKsi(double gpsi) {
 ZqParticleChange* ZqSynchrotronRadiationInMat::PostStepDoIt(const ZqTrack& track,
                                                             const ZqStep& step) {
   fParticleChange.Initialize(track);
-  const ZqDynamicParticle& particle = *track.GetDynamicParticle();
-  const double gamma = ZqSynchrotronEmission::LorentzFactor(particle);
-  const double charge = particle.GetDefinition()->GetPDGCharge();
-  if (!(gamma > ZqSynchrotronEmission::kMinLorentzFactor) || charge == 0.0) {
-    return ZqVDiscreteProcess::PostStepDoIt(track, step);
-  }
+  double gamma = 0.0;
   CLHEP::Hep3Vector field;
-  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field)) {
-    return ZqVDiscreteProcess::PostStepDoIt(track, step);
-  }
-  const double perpendicularField =
-      ZqSynchrotronEmission::PerpendicularField(field, particle.GetMomentumDirection());
-  if (!(perpendicularField > 0.0)) {
+  double perpendicularField = 0.0;
+  if (!ZqSynchrotronEmission::CanRadiate(fPropagatorInField, track, gamma, field,
+                                         perpendicularField)) {
     return ZqVDiscreteProcess::PostStepDoIt(track, step);
   }
   const double photonEnergy = GetRandomEnergySR(gamma, perpendicularField);
@@ -256,6 +248,7 @@ ZqParticleChange* ZqSynchrotronRadiationInMat::PostStepDoIt(const ZqTrack& track
   if (!ZqSynchrotronEmission::EmitPhoton(fParticleChange, fGammaDefinition, track, gamma, field,
                                          photonEnergy)) {
     // An electron at rest is gone; a positron waits to annihilate.
+    const double charge = track.GetDefinition()->GetPDGCharge();
     fParticleChange.ProposeTrackStatus(charge < 0.0 ? fStopAndKill : fStopButAlive);
   }
   return ZqVDiscreteProcess::PostStepDoIt(track, step);
