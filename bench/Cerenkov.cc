@@ -5,6 +5,7 @@
 // static engine, as many numbers per iteration as one DoIt consumes on average
 // (counted beforehand), and reports the same photon rate for them alone.
 #include "optical/Cerenkov.hh"
+#include "bench/support/EmissionBenchmark.hh"
 #include "binding/DynamicParticle.hh"
 #include "binding/Element.hh"
 #include "binding/Material.hh"
@@ -15,7 +16,6 @@
 #include "binding/Sampling.hh"
 #include "binding/Step.hh"
 #include "binding/Track.hh"
-#include "tests/support/CountingEngine.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <benchmark/benchmark.h>
@@ -32,8 +32,7 @@ struct Setup {
   std::unique_ptr<ZqCerenkov> process;
   ZqStep step;
   std::unique_ptr<ZqTrack> track;
-  double photonsPerDoIt = 0.0;
-  double drawsPerDoIt = 0.0;
+  ZqEmissionBenchmark harness;
 };
 
 Setup& TheSetup() {
@@ -65,49 +64,20 @@ Setup& TheSetup() {
     s.step.SetStepLength(10.0);
     s.track->SetStep(&s.step);
 
-    // Average photons and uniform numbers per DoIt.
-    constexpr int kSteps = 2000;
-    CountingEngine counter(2024);
-    ScopedEngine scoped(counter);
-    long photons = 0;
-    for (int i = 0; i < kSteps; ++i) {
-      photons += s.process->PostStepDoIt(*s.track, s.step)->GetNumberOfSecondaries();
-    }
-    s.photonsPerDoIt = static_cast<double>(photons) / kSteps;
-    s.drawsPerDoIt = static_cast<double>(counter.Draws()) / kSteps;
+    s.harness = {s.process.get(), s.track.get(), &s.step};
+    s.harness.Calibrate(2000);
     return s;
   }();
   return setup;
 }
 
 void BM_CerenkovPostStepDoIt(benchmark::State& state) {
-  Setup& s = TheSetup();
-  long photons = 0;
-  for (auto _ : state) {
-    ZqParticleChange* change = s.process->PostStepDoIt(*s.track, s.step);
-    photons += change->GetNumberOfSecondaries();
-    benchmark::DoNotOptimize(change);
-  }
-  state.counters["photons/s"] =
-      benchmark::Counter(static_cast<double>(photons), benchmark::Counter::kIsRate);
-  state.counters["photons/DoIt"] = s.photonsPerDoIt;
-  state.counters["draws/photon"] = s.drawsPerDoIt / s.photonsPerDoIt;
+  TheSetup().harness.RunPostStepDoIt(state);
 }
 BENCHMARK(BM_CerenkovPostStepDoIt)->Unit(benchmark::kMicrosecond);
 
 void BM_CerenkovUniformDraws(benchmark::State& state) {
-  Setup& s = TheSetup();
-  const long draws = std::lround(s.drawsPerDoIt);
-  for (auto _ : state) {
-    double sum = 0.0;
-    for (long i = 0; i < draws; ++i) {
-      sum += ZqFlatRandom();
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["photons/s"] = benchmark::Counter(
-      s.photonsPerDoIt * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["draws/DoIt"] = static_cast<double>(draws);
+  TheSetup().harness.RunUniformDraws(state);
 }
 BENCHMARK(BM_CerenkovUniformDraws)->Unit(benchmark::kMicrosecond);
 } // namespace

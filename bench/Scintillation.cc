@@ -7,6 +7,7 @@
 // static engine, as many numbers per iteration as one DoIt consumes on average
 // (counted beforehand), and reports the same photon rate for them alone.
 #include "optical/Scintillation.hh"
+#include "bench/support/EmissionBenchmark.hh"
 #include "binding/DynamicParticle.hh"
 #include "binding/EmSaturation.hh"
 #include "binding/Material.hh"
@@ -17,7 +18,6 @@
 #include "binding/Sampling.hh"
 #include "binding/Step.hh"
 #include "binding/Track.hh"
-#include "tests/support/CountingEngine.hh"
 
 #include <benchmark/benchmark.h>
 
@@ -36,8 +36,7 @@ struct Setup {
   std::unique_ptr<ZqScintillation> process;
   ZqStep step;
   std::unique_ptr<ZqTrack> track;
-  double photonsPerDoIt = 0.0;
-  double drawsPerDoIt = 0.0;
+  ZqEmissionBenchmark harness;
 };
 
 Setup::Setup() {
@@ -74,16 +73,8 @@ Setup::Setup() {
   step.SetTotalEnergyDeposit(2.0); // MeV, about the loss of a 1 GeV muon in 1 cm
   track->SetStep(&step);
 
-  // Average photons and uniform numbers per DoIt.
-  constexpr int kSteps = 20;
-  CountingEngine counter(2024);
-  ScopedEngine scoped(counter);
-  long photons = 0;
-  for (int i = 0; i < kSteps; ++i) {
-    photons += process->PostStepDoIt(*track, step)->GetNumberOfSecondaries();
-  }
-  photonsPerDoIt = static_cast<double>(photons) / kSteps;
-  drawsPerDoIt = static_cast<double>(counter.Draws()) / kSteps;
+  harness = {process.get(), track.get(), &step};
+  harness.Calibrate(20);
 }
 
 Setup& TheSetup() {
@@ -92,33 +83,12 @@ Setup& TheSetup() {
 }
 
 void BM_ScintillationPostStepDoIt(benchmark::State& state) {
-  Setup& s = TheSetup();
-  long photons = 0;
-  for (auto _ : state) {
-    ZqParticleChange* change = s.process->PostStepDoIt(*s.track, s.step);
-    photons += change->GetNumberOfSecondaries();
-    benchmark::DoNotOptimize(change);
-  }
-  state.counters["photons/s"] =
-      benchmark::Counter(static_cast<double>(photons), benchmark::Counter::kIsRate);
-  state.counters["photons/DoIt"] = s.photonsPerDoIt;
-  state.counters["draws/photon"] = s.drawsPerDoIt / s.photonsPerDoIt;
+  TheSetup().harness.RunPostStepDoIt(state);
 }
 BENCHMARK(BM_ScintillationPostStepDoIt)->Unit(benchmark::kMicrosecond);
 
 void BM_ScintillationUniformDraws(benchmark::State& state) {
-  Setup& s = TheSetup();
-  const long draws = std::lround(s.drawsPerDoIt);
-  for (auto _ : state) {
-    double sum = 0.0;
-    for (long i = 0; i < draws; ++i) {
-      sum += ZqFlatRandom();
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["photons/s"] = benchmark::Counter(
-      s.photonsPerDoIt * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["draws/DoIt"] = static_cast<double>(draws);
+  TheSetup().harness.RunUniformDraws(state);
 }
 BENCHMARK(BM_ScintillationUniformDraws)->Unit(benchmark::kMicrosecond);
 } // namespace
