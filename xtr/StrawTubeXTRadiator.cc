@@ -2,7 +2,6 @@
 
 #include "binding/Ios.hh"
 #include "binding/Material.hh"
-#include "binding/Track.hh" // completes the particle change embedded in the base
 #include "xtr/XTRLayerFactors.hh"
 
 #include <cmath>

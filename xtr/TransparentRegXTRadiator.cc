@@ -1,8 +1,6 @@
 #include "xtr/TransparentRegXTRadiator.hh"
 
 #include "binding/Ios.hh"
-#include "binding/Track.hh" // completes the particle change embedded in the base
-#include "xtr/RegularXTRadiator.hh"
 #include "xtr/XTRLayerFactors.hh"
 
 #include <cmath>
@@ -63,5 +61,5 @@ double ZqTransparentRegXTRadiator::TransparentStackFactor(const ZqVXTRenergyLoss
 }
 
 double ZqTransparentRegXTRadiator::SpectralXTRdEdx(double energy) {
-  return fPlateCount * 4.0 * ZqRegularXTRadiator::DiscreteModeSum(*this, energy, kModes, true);
+  return fPlateCount * 4.0 * DiscreteModeSum(energy, kModes, true);
 }

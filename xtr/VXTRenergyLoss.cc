@@ -368,6 +368,39 @@ double ZqVXTRenergyLoss::ResonanceModeTerm(int k, double modeNumber, double cPla
   return s * s * std::abs(k - modeNumber) / (gasTerm * gasTerm * (plateTerm * plateTerm));
 }
 
+double ZqVXTRenergyLoss::StackDamping(double energy) const {
+  const double mup = GetPlateLinearPhotoAbs(energy);
+  const double mug = GetGasLinearPhotoAbs(energy);
+  return std::exp(-0.5 * fPlateCount * (mup * fPlateThickness + mug * fGasThickness));
+}
+
+double ZqVXTRenergyLoss::DiscreteModeSum(double energy, int modes, bool printModes) const {
+  const double tp = fPlateThickness;
+  const double tg = fGasThickness;
+  const bool print = printModes && fVerboseLevel > 2;
+
+  const double c = (fPlatePlasmaEnergy2 - fGasPlasmaEnergy2) / (k4PiHbarc * energy);
+  const double c1 = tp * c;
+  const double c2 = tg * c;
+  const double m = ModeNumber(energy);
+  const int kMin = SmallestIntegerNotBelow(m);
+  const int kMax = kMin + modes - 1;
+  if (print) {
+    Zqcout << c1 << "     " << c2 << "        " << m << std::endl;
+    Zqcout << "kMin = " << kMin << ";    kMax = " << kMax << std::endl;
+  }
+  double sum = 0.0;
+  for (int k = kMin; k <= kMax; ++k) {
+    const double term = ResonanceModeTerm(k, m, c1, c2);
+    sum += term;
+    if (print) {
+      const double theta = std::sqrt(k4PiHbarc * std::abs(k - m) / ((tp + tg) * energy));
+      Zqcout << k << "   " << theta << "     " << term << "      " << sum << std::endl;
+    }
+  }
+  return (c1 + c2) * (c1 + c2) * sum / energy;
+}
+
 double ZqVXTRenergyLoss::AngleXTRdEdx(double varAngle) {
   const double a = fPlateThickness;
   const double b = fGasThickness;

@@ -150,6 +150,16 @@ protected:
   // Weight of interference order k of a regular stack:
   // sin^2(pi a (k + cGas) / (a + b)) |k - modeNumber| / ((k + cGas)^2 (k - cPlate)^2).
   double ResonanceModeTerm(int k, double modeNumber, double cPlate, double cGas) const;
+  // Sum over `modes` interference orders of a regular stack at fGamma, from
+  // the lowest order emitted at a real angle:
+  //   (c1 + c2)^2 / E * sum_k ResonanceModeTerm(k, m, c1, c2)
+  // with c1,2 = t(p,g) (wp^2 - wg^2) / (4 pi hbar c E) and m the mode number.
+  // For N transparent periods the photon-number spectrum (over fCofTR) is 4 N
+  // times this. At verbosity above 2 the modes are printed when `printModes`
+  // is set. The discrete-mode spectra of the regular radiators build on it.
+  double DiscreteModeSum(double energy, int modes, bool printModes) const;
+  // Amplitude damping of the whole stack, exp(-N (mu_p tp + mu_g tg) / 2).
+  double StackDamping(double energy) const;
 
   ZqLogicalVolume* fRadiatorVolume;
   ZqPhysicsTable* fGlobalAngleTable = nullptr;

@@ -1,7 +1,6 @@
 #include "xtr/XTRGammaRadModel.hh"
 
 #include "binding/Ios.hh"
-#include "binding/Track.hh" // completes the particle change embedded in the base
 #include "xtr/XTRLayerFactors.hh"
 
 #include <cmath>

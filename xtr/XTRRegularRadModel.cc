@@ -1,8 +1,6 @@
 #include "xtr/XTRRegularRadModel.hh"
 
 #include "binding/Ios.hh"
-#include "binding/Track.hh" // completes the particle change embedded in the base
-#include "xtr/RegularXTRadiator.hh"
 #include "xtr/XTRLayerFactors.hh"
 
 #include <cmath>
@@ -58,10 +56,9 @@ double ZqXTRRegularRadModel::GetStackFactor(double energy, double gamma, double 
 }
 
 double ZqXTRRegularRadModel::SpectralXTRdEdx(double energy) {
-  const double d = ZqRegularXTRadiator::StackDamping(*this, energy);
+  const double d = StackDamping(energy);
   if (fVerboseLevel > 2) {
     Zqcout << " dump = " << d << std::endl;
   }
-  return (d - 1.0 + 2 * fPlateCount) * d * 2.0 *
-         ZqRegularXTRadiator::DiscreteModeSum(*this, energy, kModes, true);
+  return (d - 1.0 + 2 * fPlateCount) * d * 2.0 * DiscreteModeSum(energy, kModes, true);
 }

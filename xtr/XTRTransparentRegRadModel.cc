@@ -1,8 +1,6 @@
 #include "xtr/XTRTransparentRegRadModel.hh"
 
 #include "binding/Ios.hh"
-#include "binding/Track.hh" // completes the particle change embedded in the base
-#include "xtr/RegularXTRadiator.hh"
 #include "xtr/TransparentRegXTRadiator.hh"
 
 #include <cmath>
@@ -41,6 +39,6 @@ double ZqXTRTransparentRegRadModel::SpectralXTRdEdx(double energy) {
   // Intensity attenuation of one period; the photons of period i cross the
   // N - i periods behind it, a geometric series.
   const double a = mup * fPlateThickness + mug * fGasThickness;
-  return 4.0 * ZqRegularXTRadiator::DiscreteModeSum(*this, energy, kModes, false) *
-         (1.0 - std::exp(-fPlateCount * a)) / (1.0 - std::exp(-a));
+  return 4.0 * DiscreteModeSum(energy, kModes, false) * (1.0 - std::exp(-fPlateCount * a)) /
+         (1.0 - std::exp(-a));
 }
