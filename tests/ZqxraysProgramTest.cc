@@ -258,3 +258,59 @@ TEST_F(ZqxraysProgramTest, SummaryHasItsKeysAndAgreesWithTheCerenkovRelation) {
 }
 
 } // namespace
+
+// `zqxrays xtr` tabulates one radiator without tracking: the yield of a
+// regular foil stack per crossing rises with the Lorentz factor from the
+// onset (a few hundred) to saturation, and a radiator that is not in the
+// configuration is a configuration error that writes nothing.
+TEST_F(ZqxraysProgramTest, XtrTablesOfARegularStackRiseToSaturation) {
+  const json config = {
+      {"materials", {{{"nist", "Polypropylene"}}, {{"nist", "Air, Dry (near sea level)"}}}},
+      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {1000, 1000, 1000}}}},
+      {"layers",
+       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}}}},
+      {"gun",
+       {{"particle", "e-"},
+        {"kinetic_energy_MeV", 2000},
+        {"position_mm", {0, 0, -400}},
+        {"direction", {0, 0, 1}}}},
+      {"processes",
+       {{{"type", "RegularXTRadiator"},
+         {"radiator_layer", "radiator"},
+         {"plate_material", "Polypropylene"},
+         {"gas_material", "Air, Dry (near sea level)"},
+         {"plate_thickness_mm", 0.015},
+         {"gas_thickness_mm", 0.2},
+         {"plate_count", 20}}}}};
+  std::ofstream(fDir / "xtr.json") << config.dump();
+  const auto xtr = [&](const std::string& extra) {
+    const std::string command = "cd " + Quote(fDir) + " && " + Quote(ZQXRAYS_BINARY) +
+                                " xtr xtr.json --output tables " + extra +
+                                " >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(xtr("--process nope"), 2);
+  EXPECT_FALSE(fs::exists(fDir / "tables"));
+  ASSERT_EQ(xtr(""), 0) << ReadFile(fDir / "stderr.txt");
+
+  std::istringstream csv(ReadFile(fDir / "tables" / "xtr-yield.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "lorentz_factor,photons_per_crossing");
+  std::vector<std::pair<double, double>> yields;
+  while (std::getline(csv, line)) {
+    const std::size_t comma = line.find(',');
+    yields.emplace_back(std::stod(line.substr(0, comma)), std::stod(line.substr(comma + 1)));
+  }
+  ASSERT_EQ(yields.size(), 50u);
+  EXPECT_NEAR(yields.front().first, 1.0 + 1e5 / 938.272013, 1e-6);
+  const double saturation = yields.back().second;
+  EXPECT_GT(saturation, 0.0);
+  EXPECT_LT(yields.front().second, 0.01 * saturation); // below the onset
+  for (std::size_t i = 1; i < yields.size(); ++i) {
+    EXPECT_GE(yields[i].second, yields[i - 1].second * (1.0 - 1e-3)) << "bin " << i;
+  }
+  EXPECT_NEAR(yields[yields.size() - 2].second, saturation, 0.01 * saturation);
+  EXPECT_NO_THROW(json::parse(ReadFile(fDir / "tables" / "xtr-tables.json")));
+}
