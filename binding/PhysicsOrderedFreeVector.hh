@@ -23,4 +23,18 @@ public:
   // The abscissa at which non-decreasing values reach `value`, interpolated
   // linearly; the end abscissae outside the value range; 0 when empty.
   double GetEnergy(double value) const;
+
+protected:
+  void ValuesChanged() override { fValueIndex.clear(); }
+
+private:
+  // Index of the inverse lookup, built on first use: equal value buckets
+  // between the first and last value, each giving the first node whose value
+  // reaches the bucket's lower edge, so that a lookup scans a node or two
+  // instead of searching (the optical processes invert their cumulative
+  // spectra for every photon).
+  void BuildValueIndex() const;
+  mutable std::vector<std::size_t> fValueIndex;
+  mutable double fIndexScale = 0.0; // buckets per unit value
+  mutable bool fMonotonic = false;
 };

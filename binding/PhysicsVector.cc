@@ -38,6 +38,7 @@ double ZqPhysicsVector::Value(double energy) const {
 void ZqPhysicsVector::PutValue(std::size_t i, double value) {
   fValues[i] = value;
   fHasLast = false;
+  ValuesChanged();
 }
 
 std::size_t ZqPhysicsVector::FindInterval(double energy) const {

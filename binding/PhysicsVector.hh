@@ -29,6 +29,9 @@ public:
 
 protected:
   ZqPhysicsVector() = default;
+  // Called whenever a node value changes, so that derived lookups can drop
+  // what they derived from the values.
+  virtual void ValuesChanged() {}
   // Index i of the interval [E_i, E_i+1] holding an abscissa inside the range;
   // uniform grids compute it directly.
   virtual std::size_t FindInterval(double energy) const;

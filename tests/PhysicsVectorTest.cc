@@ -5,6 +5,7 @@
 #include "binding/PhysicsTable.hh"
 #include "support/RecordingExceptionHandler.hh"
 
+#include <CLHEP/Random/JamesRandom.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,4 +108,40 @@ TEST(PhysicsVectorTest, FreeVectorAndTableOwnership) {
   EXPECT_EQ(table[1], free);
   table.clearAndDestroy(); // the leak checker of the sanitiser build watches this
   EXPECT_EQ(table.size(), 0u);
+}
+
+TEST(PhysicsVectorTest, InverseLookupAgreesWithAPlainSearchOnRaggedSpectra) {
+  // Cumulative spectra with flat stretches (zero intensity) and uneven steps,
+  // as the optical processes build them; the answer is the first interval
+  // that reaches the value, interpolated linearly.
+  CLHEP::HepJamesRandom engine(99);
+  for (int trial = 0; trial < 20; ++trial) {
+    ZqPhysicsOrderedFreeVector v;
+    std::vector<double> e, y;
+    double sum = 0.0;
+    const int n = 2 + trial * 7;
+    for (int i = 0; i < n; ++i) {
+      e.push_back(1.0 + i + engine.flat());
+      y.push_back(sum);
+      v.InsertValues(e.back(), y.back());
+      sum += engine.flat() < 0.3 ? 0.0 : std::pow(engine.flat(), 3);
+    }
+    for (int k = 0; k <= 200; ++k) {
+      const double value = y.back() * k / 200.0;
+      std::size_t i = 0;
+      while (i < y.size() && y[i] < value) {
+        ++i;
+      }
+      double expected = e.front();
+      if (i == y.size()) {
+        expected = e.back();
+      } else if (i > 0) {
+        expected = e[i - 1] + (e[i] - e[i - 1]) * (value - y[i - 1]) / (y[i] - y[i - 1]);
+      }
+      if (value >= y.back()) {
+        expected = e.back();
+      }
+      EXPECT_NEAR(v.GetEnergy(value), expected, 1e-12 * expected) << trial << " " << k;
+    }
+  }
 }
