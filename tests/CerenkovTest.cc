@@ -19,6 +19,7 @@
 #include "binding/Step.hh"
 #include "binding/TouchableHistory.hh"
 #include "binding/Track.hh"
+#include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
 
 #include <CLHEP/Random/JamesRandom.h>
@@ -204,15 +205,6 @@ struct QueryFixture : StepFixture {
   QueryFixture(const ZqMaterial* material, double kineticEnergy,
                const ZqParticleDefinition* particle = ZqMuonMinus::Definition())
       : StepFixture(material, kineticEnergy, kineticEnergy, {0, 0, 0}, {0, 0, 1}, particle) {}
-};
-
-// Captures Zqcout for the lifetime of the object.
-struct CaptureCout {
-  CaptureCout() : fOld(Zqcout.rdbuf(fText.rdbuf())) {}
-  ~CaptureCout() { Zqcout.rdbuf(fOld); }
-  std::string Text() const { return fText.str(); }
-  std::ostringstream fText;
-  std::streambuf* fOld;
 };
 
 double KineticEnergyAtBeta(double beta, double mass) {
@@ -528,7 +520,7 @@ TEST(CerenkovTest, NoPhotonsWhereNoLightIsMade) {
   for (const Case& c : cases) {
     CountingEngine engine;
     ScopedEngine scoped(engine);
-    CaptureCout out;
+    ConsoleCapture out;
     StepFixture f(c.material, c.tPre, c.tPost, {0, 0, 0}, {0, 0, c.length});
     const ZqParticleChange* change = process.PostStepDoIt(f.track, f.step);
     EXPECT_EQ(change->GetNumberOfSecondaries(), 0) << c.what;
@@ -741,7 +733,7 @@ TEST(CerenkovTest, VerboseReportsTheThresholdAndThePhotonCount) {
   // Threshold inside the water index range at both ends and on average.
   const double t = KineticEnergyAtBeta(0.748, muonMass);
   StepFixture f(media.water, t, t, {0, 0, 0}, {0, 0, 10.0});
-  CaptureCout out;
+  ConsoleCapture out;
   const int n = process.PostStepDoIt(f.track, f.step)->GetNumberOfSecondaries();
   ASSERT_GT(n, 0);
   const std::string text = out.Text();

@@ -22,11 +22,13 @@
 #include "binding/Step.hh"
 #include "binding/TouchableHistory.hh"
 #include "binding/Track.hh"
+#include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "xtr/XTRLayerFactors.hh"
 
 #include <CLHEP/Vector/Rotation.h>
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -44,18 +46,6 @@ constexpr double kHbarc = 1.973269631254185e-10; // MeV mm
 constexpr double kProtonMass = 938.272013;       // MeV
 constexpr double kLightSpeed = 299.792458;       // mm/ns
 constexpr double kPi = 3.141592653589793;
-
-// Captures Zqcout for the lifetime of the object.
-class ConsoleCapture {
-public:
-  ConsoleCapture() : fPrevious(Zqcout.rdbuf(fBuffer.rdbuf())) {}
-  ~ConsoleCapture() { Zqcout.rdbuf(fPrevious); }
-  std::string Text() const { return fBuffer.str(); }
-
-private:
-  std::ostringstream fBuffer;
-  std::streambuf* fPrevious;
-};
 
 const ZqMaterial* Foil() {
   return ZqMaterial::BuildNist("Polypropylene");

@@ -18,8 +18,10 @@
 #include "xtr/XTRLayerFactors.hh"
 #include "xtr/XTRRegularRadModel.hh"
 #include "xtr/XTRTransparentRegRadModel.hh"
+#include "support/ConsoleCapture.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,18 +36,6 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kHbarc = 1.973269631254185e-10; // MeV mm
 constexpr double kPi = 3.141592653589793;
-
-// Captures Zqcout for the lifetime of the object.
-class ConsoleCapture {
-public:
-  ConsoleCapture() : fPrevious(Zqcout.rdbuf(fBuffer.rdbuf())) {}
-  ~ConsoleCapture() { Zqcout.rdbuf(fPrevious); }
-  std::string Text() const { return fBuffer.str(); }
-
-private:
-  std::ostringstream fBuffer;
-  std::streambuf* fPrevious;
-};
 
 const ZqMaterial* Foil() {
   return ZqMaterial::BuildNist("Polypropylene");
