@@ -25,6 +25,7 @@
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
 #include "support/RecordingExceptionHandler.hh"
+#include "support/ScratchDirectory.hh"
 #include "xtr/XTRLayerFactors.hh"
 
 #include <CLHEP/Vector/Rotation.h>
@@ -711,7 +712,7 @@ TEST(VXTRenergyLossTest, RefusalsAndLateAngleRequests) {
   RadiatorGeometry g;
   auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
   // No tables yet: no dump, no step limit, no photon.
-  std::remove("numberE.dat");
+  ScratchDirectory scratch("xtr-refusals");
   process->GetNumberOfPhotons();
   EXPECT_TRUE(handler.Has("VXTRELoss02"));
   EXPECT_FALSE(std::ifstream("numberE.dat").good());
@@ -739,6 +740,7 @@ TEST(VXTRenergyLossTest, RefusalsAndLateAngleRequests) {
 }
 
 TEST(VXTRenergyLossTest, DiagnosticDumps) {
+  ScratchDirectory scratch("xtr-dumps");
   RadiatorGeometry g;
   auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
   {
