@@ -13,7 +13,7 @@ ZqGammaXTRadiator::ZqGammaXTRadiator(ZqLogicalVolume* anEnvelope, double alphaPl
   Zqcout << "Gammma distributed X-ray TR radiator model is called" << std::endl;
   fAlphaPlate = alphaPlate;
   fAlphaGas = alphaGas;
-  Zqcout << "fAlphaPlate = " << fAlphaPlate << " ; fAlphaGas = " << fAlphaGas << std::endl;
+  PrintShapeParameters();
 }
 
 double ZqGammaXTRadiator::GetStackFactor(double energy, double gamma, double varAngle) const {

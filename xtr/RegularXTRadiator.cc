@@ -18,7 +18,7 @@ ZqRegularXTRadiator::ZqRegularXTRadiator(ZqLogicalVolume* anEnvelope, const ZqMa
   Zqcout << "Regular X-ray TR  radiator EM process is called" << std::endl;
   fAlphaPlate = kPlateShape;
   fAlphaGas = kGasShape;
-  Zqcout << "fAlphaPlate = " << fAlphaPlate << " ; fAlphaGas = " << fAlphaGas << std::endl;
+  PrintShapeParameters();
 }
 
 double ZqRegularXTRadiator::GetStackFactor(double energy, double gamma, double varAngle) const {

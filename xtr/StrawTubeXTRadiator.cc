@@ -27,8 +27,8 @@ ZqStrawTubeXTRadiator::ZqStrawTubeXTRadiator(ZqLogicalVolume* anEnvelope, const 
   fAlphaPlate = uniformTracks ? kUniformWallShape : kIsotropicWallShape;
   fAlphaGas = uniformTracks ? kUniformGasShape : kIsotropicGasShape;
   if (fVerboseLevel > 0) {
-    Zqcout << (uniformTracks ? "straw uniform shooting: " : "straw isotropical shooting: ")
-           << "fAlphaPlate = " << fAlphaPlate << " ; fAlphaGas = " << fAlphaGas << std::endl;
+    Zqcout << (uniformTracks ? "straw uniform shooting: " : "straw isotropical shooting: ");
+    PrintShapeParameters();
   }
   fMediumMaterialIndex = static_cast<int>(mediumMat->GetIndex());
   if (fVerboseLevel > 0) {

@@ -368,6 +368,10 @@ double ZqVXTRenergyLoss::ResonanceModeTerm(int k, double modeNumber, double cPla
   return s * s * std::abs(k - modeNumber) / (gasTerm * gasTerm * (plateTerm * plateTerm));
 }
 
+void ZqVXTRenergyLoss::PrintShapeParameters() const {
+  Zqcout << "fAlphaPlate = " << fAlphaPlate << " ; fAlphaGas = " << fAlphaGas << std::endl;
+}
+
 double ZqVXTRenergyLoss::StackDamping(double energy) const {
   const double mup = GetPlateLinearPhotoAbs(energy);
   const double mug = GetGasLinearPhotoAbs(energy);

@@ -144,6 +144,9 @@ protected:
   // a1/E + a2/E^2 + a3/E^3 + a4/E^4 from the table's coefficients at E (1/mm).
   static double SandiaLinearAbsorption(const ZqSandiaTable& table, double energy);
   static int SmallestIntegerNotBelow(double x);
+  // Prints the thickness-distribution shapes as the radiators announce them:
+  // "fAlphaPlate = <a> ; fAlphaGas = <b>" and an end of line.
+  void PrintShapeParameters() const;
   // Real interference order at which a regular stack's mode is emitted at
   // theta2 = 0, for fGamma: ((a + b) E / gamma^2 + (a wp2 + b wg2) / E) / (4 pi hbar c).
   double ModeNumber(double energy) const;

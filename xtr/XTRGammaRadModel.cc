@@ -14,7 +14,7 @@ ZqXTRGammaRadModel::ZqXTRGammaRadModel(ZqLogicalVolume* anEnvelope, double alpha
   Zqcout << "Gammma distributed X-ray TR radiator model is called" << std::endl;
   fAlphaPlate = alphaPlate;
   fAlphaGas = alphaGas;
-  Zqcout << "fAlphaPlate = " << fAlphaPlate << " ; fAlphaGas = " << fAlphaGas << std::endl;
+  PrintShapeParameters();
   fEmitAtExit = true;
 }
 
