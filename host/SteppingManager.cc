@@ -96,16 +96,21 @@ ZqTrackStatus ZqSteppingManager::ProcessTrack(ZqTrack& track,
   return status == fSuspend ? fSuspend : fStopAndKill;
 }
 
-void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& processes) {
+void ZqSteppingManager::BeginStep(const ZqTrack& track) {
   ZqStepPoint& pre = *fStep.GetPreStepPoint();
-  ZqStepPoint& post = *fStep.GetPostStepPoint();
-  const ZqStepStatus previousStatus = post.GetStepStatus();
+  // The last step's end status is where this one starts.
+  const ZqStepStatus previousStatus = fStep.GetPostStepPoint()->GetStepStatus();
   SetPointFromTrack(pre, track);
   pre.SetStepStatus(previousStatus);
-  post = pre;
   fStep.SetStepLength(0.0);
   fStep.SetTotalEnergyDeposit(0.0);
   fStep.SetNonIonizingEnergyDeposit(0.0);
+}
+
+void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& processes) {
+  BeginStep(track);
+  ZqStepPoint& post = *fStep.GetPostStepPoint();
+  post = *fStep.GetPreStepPoint();
 
   // Physics proposals. Forced processes act after every step without
   // competing; StronglyForced ones act after every step and compete.
@@ -192,14 +197,8 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
 }
 
 void ZqSteppingManager::AtRest(ZqTrack& track, const std::vector<ZqVProcess*>& processes) {
-  ZqStepPoint& pre = *fStep.GetPreStepPoint();
+  BeginStep(track);
   ZqStepPoint& post = *fStep.GetPostStepPoint();
-  const ZqStepStatus previousStatus = post.GetStepStatus();
-  SetPointFromTrack(pre, track);
-  pre.SetStepStatus(previousStatus);
-  fStep.SetStepLength(0.0);
-  fStep.SetTotalEnergyDeposit(0.0);
-  fStep.SetNonIonizingEnergyDeposit(0.0);
 
   // The shortest time among the candidates wins; Forced processes always act.
   double shortest = DBL_MAX;

@@ -70,6 +70,8 @@ private:
   };
 
   void SetPointFromTrack(ZqStepPoint& point, const ZqTrack& track) const;
+  // Fills the pre-step point from the track and clears the step's length and deposits.
+  void BeginStep(const ZqTrack& track);
   void OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& processes);
   void AtRest(ZqTrack& track, const std::vector<ZqVProcess*>& processes);
   Transport Propagate(const ZqTrack& track, double proposedLength);
