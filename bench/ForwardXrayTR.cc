@@ -12,6 +12,7 @@
 #include "binding/Step.hh"
 #include "binding/TouchableHistory.hh"
 #include "binding/Track.hh"
+#include "tests/support/RadiatorMedia.hh"
 
 #include <benchmark/benchmark.h>
 
@@ -19,13 +20,6 @@
 
 namespace {
 constexpr double kClosedFormCalls = 2.0 * 50 * 49 * 2 * 201; // evaluations per build
-
-const ZqMaterial* Foil() {
-  return ZqMaterial::BuildNist("Polypropylene");
-}
-const ZqMaterial* Air() {
-  return ZqMaterial::BuildNist("Air, Dry (near sea level)");
-}
 
 void BM_BuildTables(benchmark::State& state) {
   ZqLogicalVolume foil(nullptr, Foil(), "Foil"); // makes the two couples

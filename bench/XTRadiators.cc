@@ -11,6 +11,7 @@
 #include "binding/Ios.hh"
 #include "binding/LogicalVolume.hh"
 #include "binding/Material.hh"
+#include "tests/support/RadiatorMedia.hh"
 #include "xtr/GammaXTRadiator.hh"
 #include "xtr/RegularXTRadiator.hh"
 #include "xtr/StrawTubeXTRadiator.hh"
@@ -26,20 +27,6 @@
 #include <sstream>
 
 namespace {
-const ZqMaterial* Foil() {
-  return ZqMaterial::BuildNist("Polypropylene");
-}
-const ZqMaterial* Air() {
-  return ZqMaterial::BuildNist("Air, Dry (near sea level)");
-}
-const ZqMaterial* Kapton() {
-  return ZqMaterial::BuildNist("Kapton Polyimide Film");
-}
-const ZqMaterial* Xenon() {
-  static const ZqMaterial* xenon =
-      ZqMaterial::BuildElementary("BenchXenon", "Xe", 5.485e-3 * CLHEP::g / CLHEP::cm3, kStateGas);
-  return xenon;
-}
 ZqLogicalVolume* Envelope() {
   return new ZqLogicalVolume(nullptr, Air(), "Radiator");
 }

@@ -26,6 +26,7 @@
 #include "binding/Track.hh"
 #include "binding/TransportationManager.hh"
 #include "support/CountingEngine.hh"
+#include "support/RadiatorMedia.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "transition/ForwardXrayTR.hh"
 #include "transition/VTRModel.hh"
@@ -47,12 +48,6 @@ constexpr double kHbarc = 1.973269804e-10;           // MeV mm
 constexpr double kElectronRadius = 2.8179403262e-12; // mm
 constexpr double kFourPi = 4.0 * 3.141592653589793;
 
-const ZqMaterial* Foil() {
-  return ZqMaterial::BuildNist("Polypropylene");
-}
-const ZqMaterial* Air() {
-  return ZqMaterial::BuildNist("Air, Dry (near sea level)");
-}
 const ZqMaterial* Water() {
   return ZqMaterial::BuildNist("Water, Liquid");
 }

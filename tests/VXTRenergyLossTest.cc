@@ -24,6 +24,7 @@
 #include "binding/Track.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
+#include "support/RadiatorMedia.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "support/ScratchDirectory.hh"
 #include "xtr/XTRLayerFactors.hh"
@@ -47,13 +48,6 @@ constexpr double kHbarc = 1.973269631254185e-10; // MeV mm
 constexpr double kProtonMass = 938.272013;       // MeV
 constexpr double kLightSpeed = 299.792458;       // mm/ns
 constexpr double kPi = 3.141592653589793;
-
-const ZqMaterial* Foil() {
-  return ZqMaterial::BuildNist("Polypropylene");
-}
-const ZqMaterial* Air() {
-  return ZqMaterial::BuildNist("Air, Dry (near sea level)");
-}
 
 // Gives tests access to the working fields a study sets.
 class XtrProbe : public ZqVXTRenergyLoss {

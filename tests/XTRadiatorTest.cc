@@ -10,6 +10,8 @@
 #include "binding/Material.hh"
 #include "binding/PhysicsTable.hh"
 #include "binding/PhysicsVector.hh"
+#include "support/ConsoleCapture.hh"
+#include "support/RadiatorMedia.hh"
 #include "xtr/GammaXTRadiator.hh"
 #include "xtr/RegularXTRadiator.hh"
 #include "xtr/StrawTubeXTRadiator.hh"
@@ -18,7 +20,6 @@
 #include "xtr/XTRLayerFactors.hh"
 #include "xtr/XTRRegularRadModel.hh"
 #include "xtr/XTRTransparentRegRadModel.hh"
-#include "support/ConsoleCapture.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 
@@ -36,21 +37,6 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kHbarc = 1.973269631254185e-10; // MeV mm
 constexpr double kPi = 3.141592653589793;
-
-const ZqMaterial* Foil() {
-  return ZqMaterial::BuildNist("Polypropylene");
-}
-const ZqMaterial* Air() {
-  return ZqMaterial::BuildNist("Air, Dry (near sea level)");
-}
-const ZqMaterial* Kapton() {
-  return ZqMaterial::BuildNist("Kapton Polyimide Film");
-}
-const ZqMaterial* Xenon() {
-  static const ZqMaterial* xenon = ZqMaterial::BuildElementary(
-      "XTRadiatorTestXenon", "Xe", 5.485e-3 * CLHEP::g / CLHEP::cm3, kStateGas);
-  return xenon;
-}
 
 ZqLogicalVolume* Envelope() {
   return new ZqLogicalVolume(nullptr, Air(), "Envelope");
