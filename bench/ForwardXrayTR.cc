@@ -2,17 +2,17 @@
 // tables (2 crossing directions x 50 Lorentz factors x 49 node intervals x 2
 // sums x 201 closed-form integrals, about 2 million evaluations), and the
 // emission at one foil-to-air crossing of a 50 GeV electron.
-#include "transition/ForwardXrayTR.hh"
-#include "binding/Box.hh"
-#include "binding/DynamicParticle.hh"
-#include "binding/Electron.hh"
-#include "binding/LogicalVolume.hh"
-#include "binding/Material.hh"
-#include "binding/PVPlacement.hh"
-#include "binding/Step.hh"
-#include "binding/TouchableHistory.hh"
-#include "binding/Track.hh"
+#include "zqxrays/transition/ForwardXrayTR.hh"
 #include "tests/support/RadiatorMedia.hh"
+#include "zqxrays/binding/geometry/Box.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/geometry/PVPlacement.hh"
+#include "zqxrays/binding/geometry/TouchableHistory.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/Step.hh"
+#include "zqxrays/binding/process/Track.hh"
 
 #include <benchmark/benchmark.h>
 

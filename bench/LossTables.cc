@@ -1,11 +1,11 @@
 // Lookup cost of the energy-loss tables: dE/dx and range of a proton and an
 // electron in water at energies spread over the grid. Tables are built before
 // the timed loops.
-#include "binding/Electron.hh"
-#include "binding/LossTableManager.hh"
-#include "binding/Material.hh"
-#include "binding/ProductionCutsTable.hh"
-#include "binding/Proton.hh"
+#include "zqxrays/binding/eloss/LossTableManager.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/Proton.hh"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Cost of physics-vector lookups: value at an energy (log grid and free vector)
 // and the inverse lookup of an ordered vector, at energies drawn beforehand.
-#include "binding/PhysicsLogVector.hh"
-#include "binding/PhysicsOrderedFreeVector.hh"
+#include "zqxrays/binding/tables/PhysicsLogVector.hh"
+#include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Cost of one quadrature and of the sampling helpers, for reference when
 // choosing rule sizes in the spectra and angle tables.
-#include "binding/Integrator.hh"
-#include "binding/Sampling.hh"
+#include "zqxrays/binding/numerics/Integrator.hh"
+#include "zqxrays/binding/numerics/Sampling.hh"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Cost of one photo-absorption coefficient fetch, the only host lookup in the
 // XTR media functions (called millions of times while tables are built).
-#include "binding/SandiaTable.hh"
-#include "binding/Material.hh"
+#include "zqxrays/binding/materials/SandiaTable.hh"
+#include "zqxrays/binding/materials/Material.hh"
 
 #include <CLHEP/Random/JamesRandom.h>
 #include <CLHEP/Units/SystemOfUnits.h>

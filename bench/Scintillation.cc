@@ -6,18 +6,18 @@
 // reports photons per second; BM_ScintillationUniformDraws draws, from the same
 // static engine, as many numbers per iteration as one DoIt consumes on average
 // (counted beforehand), and reports the same photon rate for them alone.
-#include "optical/Scintillation.hh"
+#include "zqxrays/optical/Scintillation.hh"
 #include "bench/support/EmissionBenchmark.hh"
-#include "binding/DynamicParticle.hh"
-#include "binding/EmSaturation.hh"
-#include "binding/Material.hh"
-#include "binding/MaterialPropertiesTable.hh"
-#include "binding/MuonMinus.hh"
-#include "binding/ParticleChange.hh"
-#include "binding/ProductionCutsTable.hh"
-#include "binding/Sampling.hh"
-#include "binding/Step.hh"
-#include "binding/Track.hh"
+#include "zqxrays/binding/materials/EmSaturation.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/Sampling.hh"
+#include "zqxrays/binding/particles/MuonMinus.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/ParticleChange.hh"
+#include "zqxrays/binding/process/Step.hh"
+#include "zqxrays/binding/process/Track.hh"
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,14 @@
 // Cost of the stepping loop: one event of a 10 GeV muon through 1 m of water
 // with Cerenkov light (thousands of photons recorded per event), and the same
 // muon without any process (the loop's own overhead: geometry and energy loss).
-#include "binding/Material.hh"
-#include "binding/MaterialPropertiesTable.hh"
-#include "binding/MuonMinus.hh"
-#include "host/LayeredDetector.hh"
-#include "host/RecordedSecondary.hh"
-#include "host/RunManager.hh"
-#include "host/RunObserver.hh"
-#include "optical/Cerenkov.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/particles/MuonMinus.hh"
+#include "zqxrays/host/LayeredDetector.hh"
+#include "zqxrays/host/RecordedSecondary.hh"
+#include "zqxrays/host/RunManager.hh"
+#include "zqxrays/host/RunObserver.hh"
+#include "zqxrays/optical/Cerenkov.hh"
 
 #include <benchmark/benchmark.h>
 

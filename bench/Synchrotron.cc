@@ -1,13 +1,13 @@
 // Cost of the synchrotron photon energy (Chebyshev inverse and table scan),
 // of one emission and of one quadrature-based spectral value.
-#include "binding/DynamicParticle.hh"
-#include "binding/Electron.hh"
-#include "binding/Step.hh"
-#include "binding/Track.hh"
-#include "binding/TransportationManager.hh"
-#include "binding/UniformMagField.hh"
-#include "synchrotron/SynchrotronRadiation.hh"
-#include "synchrotron/SynchrotronRadiationInMat.hh"
+#include "zqxrays/binding/geometry/TransportationManager.hh"
+#include "zqxrays/binding/geometry/UniformMagField.hh"
+#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/Step.hh"
+#include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/synchrotron/SynchrotronRadiation.hh"
+#include "zqxrays/synchrotron/SynchrotronRadiationInMat.hh"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // base process with the default grids (50 Lorentz factors x 49 photon-energy
 // intervals x 10 points x 672 angle points, about 16.5 million stack factors).
 // Radiator: 100 polypropylene foils of 15 um with 200 um gaps of dry air.
-#include "xtr/VXTRenergyLoss.hh"
-#include "binding/Electron.hh"
-#include "binding/Ios.hh"
-#include "binding/LogicalVolume.hh"
-#include "binding/Material.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/support/Ios.hh"
 
 #include <benchmark/benchmark.h>
 

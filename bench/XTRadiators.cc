@@ -7,18 +7,18 @@
 // every angle table).
 // Stack: 100 polypropylene foils of 15 um with 200 um gaps of dry air; the
 // straw: a 30 um Kapton wall, 4 mm of xenon, in polypropylene.
-#include "binding/Electron.hh"
-#include "binding/Ios.hh"
-#include "binding/LogicalVolume.hh"
-#include "binding/Material.hh"
 #include "tests/support/RadiatorMedia.hh"
-#include "xtr/GammaXTRadiator.hh"
-#include "xtr/RegularXTRadiator.hh"
-#include "xtr/StrawTubeXTRadiator.hh"
-#include "xtr/TransparentRegXTRadiator.hh"
-#include "xtr/XTRGammaRadModel.hh"
-#include "xtr/XTRRegularRadModel.hh"
-#include "xtr/XTRTransparentRegRadModel.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/xtr/GammaXTRadiator.hh"
+#include "zqxrays/xtr/RegularXTRadiator.hh"
+#include "zqxrays/xtr/StrawTubeXTRadiator.hh"
+#include "zqxrays/xtr/TransparentRegXTRadiator.hh"
+#include "zqxrays/xtr/XTRGammaRadModel.hh"
+#include "zqxrays/xtr/XTRRegularRadModel.hh"
+#include "zqxrays/xtr/XTRTransparentRegRadModel.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <benchmark/benchmark.h>

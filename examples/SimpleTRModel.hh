@@ -10,15 +10,15 @@
 // interface at an angle 1/gamma around the particle's initial direction.
 #pragma once
 
-#include "binding/DynamicParticle.hh"
-#include "binding/Gamma.hh"
-#include "binding/Ios.hh"
-#include "binding/Material.hh"
-#include "binding/ParticleChange.hh"
-#include "binding/ParticleDefinition.hh"
-#include "binding/Sampling.hh"
-#include "binding/Track.hh"
-#include "transition/VTRModel.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/Sampling.hh"
+#include "zqxrays/binding/particles/Gamma.hh"
+#include "zqxrays/binding/particles/ParticleDefinition.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/ParticleChange.hh"
+#include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/transition/VTRModel.hh"
 
 #include <cmath>
 #include <vector>

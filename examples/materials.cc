@@ -1,9 +1,9 @@
 // Builds a few real materials of XTR radiators and detectors from xraylib's data
 // and prints their density, electron density, plasma energy and linear
 // photo-absorption coefficients at 1, 10 and 100 keV.
-#include "binding/Ios.hh"
-#include "binding/Material.hh"
-#include "binding/SandiaTable.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/SandiaTable.hh"
+#include "zqxrays/binding/support/Ios.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 

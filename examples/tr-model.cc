@@ -3,15 +3,15 @@
 // all in one region. ZqVTransitionRadiation records the materials crossed and
 // hands the record to SimpleTRModel when the electron leaves the radiator.
 // Prints the photons per event against the model's expectation.
-#include "binding/Electron.hh"
-#include "binding/Ios.hh"
-#include "binding/Material.hh"
 #include "examples/SimpleTRModel.hh"
-#include "host/LayeredDetector.hh"
-#include "host/RecordedSecondary.hh"
-#include "host/RunManager.hh"
-#include "host/RunObserver.hh"
-#include "transition/VTransitionRadiation.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/host/LayeredDetector.hh"
+#include "zqxrays/host/RecordedSecondary.hh"
+#include "zqxrays/host/RunManager.hh"
+#include "zqxrays/host/RunObserver.hh"
+#include "zqxrays/transition/VTransitionRadiation.hh"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 // (counted beforehand with a counting engine). Both report photons per second.
 #pragma once
 
-#include "binding/ParticleChange.hh"
-#include "binding/Sampling.hh"
-#include "binding/VProcess.hh"
 #include "tests/support/CountingEngine.hh"
+#include "zqxrays/binding/numerics/Sampling.hh"
+#include "zqxrays/binding/process/ParticleChange.hh"
+#include "zqxrays/binding/process/VProcess.hh"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Captures what is printed on Zqcout for the lifetime of the object.
 #pragma once
 
-#include "binding/Ios.hh"
+#include "zqxrays/binding/support/Ios.hh"
 
 #include <sstream>
 #include <string>

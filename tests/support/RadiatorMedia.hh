@@ -2,7 +2,7 @@
 // air, Kapton straw walls and xenon at 1 atm and room temperature.
 #pragma once
 
-#include "binding/Material.hh"
+#include "zqxrays/binding/materials/Material.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 

@@ -3,7 +3,7 @@
 // Installed for the lifetime of the object; the previous handler comes back after.
 #pragma once
 
-#include "binding/VExceptionHandler.hh"
+#include "zqxrays/binding/support/VExceptionHandler.hh"
 
 #include <algorithm>
 #include <string>

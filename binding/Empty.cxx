@@ -1,1 +1,0 @@
-// Placeholder translation unit while a library has no sources of its own.

@@ -1,6 +1,0 @@
-#include "binding/GeometryTolerance.hh"
-
-ZqGeometryTolerance* ZqGeometryTolerance::GetInstance() {
-  static ZqGeometryTolerance instance;
-  return &instance;
-}

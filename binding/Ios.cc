@@ -1,7 +1,0 @@
-#include "binding/Ios.hh"
-
-#include <iostream>
-
-// <iostream> constructs std::cout and std::cerr before the objects of this file.
-std::ostream Zqcout(std::cout.rdbuf());
-std::ostream Zqcerr(std::cerr.rdbuf());

@@ -1,8 +1,0 @@
-#include "binding/LogicalVolume.hh"
-
-#include "binding/ProductionCutsTable.hh"
-
-ZqLogicalVolume::ZqLogicalVolume(ZqVSolid* solid, const ZqMaterial* material, const ZqString& name)
-    : fName(name), fSolid(solid), fMaterial(material),
-      fCouple(material ? ZqProductionCutsTable::GetProductionCutsTable()->GetCouple(material)
-                       : nullptr) {}

@@ -1,6 +1,0 @@
-#include "binding/TransportationManager.hh"
-
-ZqTransportationManager* ZqTransportationManager::GetTransportationManager() {
-  static ZqTransportationManager instance;
-  return &instance;
-}

@@ -1,0 +1,803 @@
+// Tests of transition radiation at interfaces: the Simpson integrals of the
+// base, the forward X-ray TR densities, tables and emission, and the segment
+// record handed to a pluggable model. Physics checks use the classic
+// single-interface formula of an ultra-relativistic particle, written here from
+// the media's plasma energies, integrated by adaptive Simpson quadrature.
+#include "zqxrays/transition/TransitionRadiation.hh"
+#include "support/CountingEngine.hh"
+#include "support/RadiatorMedia.hh"
+#include "support/RecordingExceptionHandler.hh"
+#include "zqxrays/binding/geometry/Box.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/geometry/PVPlacement.hh"
+#include "zqxrays/binding/geometry/Region.hh"
+#include "zqxrays/binding/geometry/TouchableHistory.hh"
+#include "zqxrays/binding/geometry/TransportationManager.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/MaterialCutsCouple.hh"
+#include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/particles/Alpha.hh"
+#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/Gamma.hh"
+#include "zqxrays/binding/particles/Neutron.hh"
+#include "zqxrays/binding/particles/Proton.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/Step.hh"
+#include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/binding/tables/PhysicsLogVector.hh"
+#include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/binding/tables/PhysicsVector.hh"
+#include "zqxrays/transition/ForwardXrayTR.hh"
+#include "zqxrays/transition/VTRModel.hh"
+#include "zqxrays/transition/VTransitionRadiation.hh"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+constexpr double kAlphaOverPi = 0.0072973525693 / 3.141592653589793;
+constexpr double kProtonMass = 938.272013;           // MeV
+constexpr double kHbarc = 1.973269804e-10;           // MeV mm
+constexpr double kElectronRadius = 2.8179403262e-12; // mm
+constexpr double kFourPi = 4.0 * 3.141592653589793;
+
+const ZqMaterial* Water() {
+  return ZqMaterial::BuildNist("Water, Liquid");
+}
+const ZqMaterial* Vapour() {
+  return ZqMaterial::BuildNist("Water Vapor");
+}
+int CoupleIndex(const ZqMaterial* material) {
+  return ZqProductionCutsTable::GetProductionCutsTable()->GetCouple(material)->GetIndex();
+}
+
+// Plasma energy (MeV) from the electron density: hbar omega_p = hbar c sqrt(4 pi r_e n_e).
+double PlasmaEnergy(const ZqMaterial* material) {
+  return kHbarc * std::sqrt(kFourPi * kElectronRadius * material->GetElectronDensity());
+}
+
+// Photons per MeV and per unit theta2 at one interface between media of plasma
+// energies w1 and w2 (MeV), without the prefactor alpha / pi.
+double ClassicDensity(double energy, double theta2, double gamma, double w1, double w2) {
+  const double base = 1.0 / (gamma * gamma) + theta2;
+  const double first = 1.0 / (base + w1 * w1 / (energy * energy));
+  const double second = 1.0 / (base + w2 * w2 / (energy * energy));
+  return theta2 / energy * (first - second) * (first - second);
+}
+
+// Adaptive Simpson quadrature with a relative tolerance.
+double Adaptive(const std::function<double(double)>& f, double a, double b, double fa, double fm,
+                double fb, double whole, double tolerance, int depth) {
+  const double m = 0.5 * (a + b);
+  const double flm = f(0.5 * (a + m));
+  const double frm = f(0.5 * (m + b));
+  const double left = (m - a) / 6.0 * (fa + 4.0 * flm + fm);
+  const double right = (b - m) / 6.0 * (fm + 4.0 * frm + fb);
+  if (depth <= 0 || std::abs(left + right - whole) <= 15.0 * tolerance) {
+    return left + right + (left + right - whole) / 15.0;
+  }
+  return Adaptive(f, a, m, fa, flm, fm, left, 0.5 * tolerance, depth - 1) +
+         Adaptive(f, m, b, fm, frm, fb, right, 0.5 * tolerance, depth - 1);
+}
+double Integral(const std::function<double(double)>& f, double a, double b, double relative) {
+  // A coarse first estimate scales the tolerance.
+  double scale = 0.0;
+  for (int i = 0; i <= 64; ++i) {
+    scale += std::abs(f(a + (b - a) * i / 64.0));
+  }
+  scale *= std::abs(b - a) / 65.0;
+  const double fa = f(a);
+  const double fm = f(0.5 * (a + b));
+  const double fb = f(b);
+  return Adaptive(f, a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb), relative * scale, 40);
+}
+// Over a log-spaced energy range, integrated in ln E.
+double LogIntegral(const std::function<double(double)>& f, double a, double b, double relative) {
+  return Integral([&](double u) { return f(std::exp(u)) * std::exp(u); }, std::log(a), std::log(b),
+                  relative);
+}
+
+// Photons per crossing in an energy and theta2 window, with alpha / pi.
+double ClassicCount(double gamma, double w1, double w2, double emin, double emax, double vmax) {
+  return kAlphaOverPi *
+         LogIntegral(
+             [&](double e) {
+               return Integral([&](double v) { return ClassicDensity(e, v, gamma, w1, w2); }, 0.0,
+                               vmax, 1e-8);
+             },
+             emin, emax, 1e-7);
+}
+
+// A particle of any charge, registered once under its own name.
+const ZqParticleDefinition* Charged(const char* name, double mass, double charge) {
+  static std::vector<std::unique_ptr<ZqParticleDefinition>> owned;
+  if (const ZqParticleDefinition* known = ZqParticleDefinition::FindParticle(name)) {
+    return known;
+  }
+  owned.push_back(std::make_unique<ZqParticleDefinition>(name, mass, charge, 0, "test"));
+  return owned.back().get();
+}
+
+// ---------------------------------------------------------------------------
+// Base integrals on a separable cubic density, integrable exactly.
+class CubicTR : public ZqTransitionRadiation {
+public:
+  CubicTR() : ZqTransitionRadiation("CubicTR", fElectromagnetic) {}
+  static double P(double e) { return 2.0 - 3.0 * e + 0.5 * e * e * e; }
+  static double PIntegral(double e) { return 2.0 * e - 1.5 * e * e + 0.125 * e * e * e * e; }
+  static double Q(double v) { return 1.0 + v * v - 4.0 * v * v * v; }
+  static double QIntegral(double v) { return v + v * v * v / 3.0 - v * v * v * v; }
+  double SpectralAngleTRdensity(double e, double v) const override { return P(e) * Q(v); }
+  void SetRanges(double emin, double emax, double vmax) {
+    fIntegralMinEnergy = emin;
+    fIntegralMaxEnergy = emax;
+    fIntegralMaxAngle2 = vmax;
+  }
+};
+} // namespace
+
+TEST(TransitionRadiationTest, SimpsonIsExactOnCubicsAndOrientedByItsBounds) {
+  CubicTR tr;
+  const double v = 0.7;
+  const double e = 1.3;
+  const double energy = (CubicTR::PIntegral(4.0) - CubicTR::PIntegral(0.5)) * CubicTR::Q(v);
+  const double angle = CubicTR::P(e) * (CubicTR::QIntegral(2.5) - CubicTR::QIntegral(-1.0));
+  EXPECT_NEAR(tr.IntegralOverEnergy(0.5, 4.0, v), energy, 1e-13 * std::abs(energy));
+  EXPECT_NEAR(tr.IntegralOverAngle(e, -1.0, 2.5), angle, 1e-13 * std::abs(angle));
+  EXPECT_NEAR(tr.IntegralOverEnergy(4.0, 0.5, v), -energy, 1e-13 * std::abs(energy));
+  EXPECT_EQ(tr.IntegralOverAngle(e, 2.5, 2.5), 0.0);
+
+  // Both double integrals, against the product of the two exact integrals.
+  EXPECT_EQ(tr.AngleIntegralDistribution(0.0, 1.0), 0.0);  // energy range still [0, 0]
+  EXPECT_EQ(tr.EnergyIntegralDistribution(0.0, 1.0), 0.0); // theta2 range still [0, 0]
+  tr.SetRanges(0.5, 4.0, 2.0);
+  const double pFull = CubicTR::PIntegral(4.0) - CubicTR::PIntegral(0.5);
+  const double angleDouble = pFull * (CubicTR::QIntegral(1.5) - CubicTR::QIntegral(0.2));
+  const double energyDouble =
+      (CubicTR::PIntegral(3.0) - CubicTR::PIntegral(1.0)) * CubicTR::QIntegral(2.0);
+  EXPECT_NEAR(tr.AngleIntegralDistribution(0.2, 1.5), angleDouble, 1e-12 * std::abs(angleDouble));
+  EXPECT_NEAR(tr.EnergyIntegralDistribution(1.0, 3.0), energyDouble,
+              1e-12 * std::abs(energyDouble));
+}
+
+TEST(TransitionRadiationTest, ChargedParticlesOnlyForcedNeverLimiting) {
+  CubicTR tr;
+  EXPECT_EQ(tr.GetProcessSubType(), 24);
+  struct Case {
+    const ZqParticleDefinition* particle;
+    bool applicable;
+  };
+  for (const Case& c : {Case{ZqElectron::Definition(), true}, Case{ZqAlpha::Definition(), true},
+                        Case{Charged("trTwoThirds", 300.0, 2.0 / 3.0), true},
+                        Case{ZqGamma::Definition(), false}, Case{ZqNeutron::Definition(), false}}) {
+    EXPECT_EQ(tr.IsApplicable(*c.particle), c.applicable) << c.particle->GetParticleName();
+  }
+  ZqTrack track(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 1000.0), 0.0, {});
+  ZqForceCondition condition = NotForced;
+  EXPECT_EQ(tr.GetMeanFreePath(track, 1.0, &condition), DBL_MAX);
+  EXPECT_EQ(condition, Forced);
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+// Gives tests the working state of the densities.
+class ForwardProbe : public ZqForwardXrayTR {
+public:
+  using ZqForwardXrayTR::ZqForwardXrayTR;
+  void SetMedia(double gamma, double w1, double w2) {
+    fGamma = gamma;
+    fFirstPlasmaEnergy2 = w1 * w1;
+    fSecondPlasmaEnergy2 = w2 * w2;
+  }
+  double FirstPlasmaEnergy2() const { return fFirstPlasmaEnergy2; }
+  int FirstCouple() const { return fFirstCoupleIndex; }
+  int SecondCouple() const { return fSecondCoupleIndex; }
+};
+
+// A foil in an air world and the steps that cross between volumes of four media.
+struct Interfaces {
+  Interfaces()
+      : worldSolid("TRWorld", 1000.0, 1000.0, 1000.0), slabSolid("TRSlab", 100.0, 100.0, 1.0),
+        world(&worldSolid, Air(), "TRWorld"), foil(&slabSolid, Foil(), "TRFoil"),
+        water(&slabSolid, Water(), "TRWater"), vapour(&slabSolid, Vapour(), "TRVapour"),
+        worldPlacement(nullptr, CLHEP::Hep3Vector(), &world, "TRWorld", nullptr),
+        foilPlacement(nullptr, CLHEP::Hep3Vector(), &foil, "TRFoil", &world),
+        waterPlacement(nullptr, CLHEP::Hep3Vector(0, 0, 10), &water, "TRWater", &world),
+        vapourPlacement(nullptr, CLHEP::Hep3Vector(0, 0, 20), &vapour, "TRVapour", &world) {}
+
+  ZqTouchableHandle In(const ZqPVPlacement* placement) const {
+    std::vector<const ZqVPhysicalVolume*> path{&worldPlacement};
+    if (placement != &worldPlacement) {
+      path.push_back(placement);
+    }
+    return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(path));
+  }
+  // A track that has just made a step of this length from one volume into
+  // another, the step ending with this status.
+  std::unique_ptr<ZqTrack> Cross(const ZqPVPlacement* from, const ZqPVPlacement* to,
+                                 const ZqParticleDefinition* type, double tkin,
+                                 ZqStepStatus status = fGeomBoundary, double length = 0.5,
+                                 CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0, 0, 1)) {
+    auto track = std::make_unique<ZqTrack>(new ZqDynamicParticle(type, direction, tkin), 3.0,
+                                           CLHEP::Hep3Vector(0, 0, 1));
+    track->SetTouchableHandle(In(to));
+    track->SetStepLength(length);
+    step.SetStepLength(length);
+    step.GetPreStepPoint()->SetTouchableHandle(In(from));
+    step.GetPostStepPoint()->SetTouchableHandle(In(to));
+    step.GetPostStepPoint()->SetStepStatus(status);
+    return track;
+  }
+
+  ZqBox worldSolid;
+  ZqBox slabSolid;
+  ZqLogicalVolume world, foil, water, vapour;
+  ZqPVPlacement worldPlacement, foilPlacement, waterPlacement, vapourPlacement;
+  ZqStep step;
+};
+
+// Lorentz factor of the lowest grid bin and of the top bin used by the tables.
+double BinGamma(const ZqForwardXrayTR& process, int k) {
+  return 1.0 + process.GetProtonEnergyGrid()->Energy(static_cast<std::size_t>(k)) / kProtonMass;
+}
+} // namespace
+
+class ForwardXrayTRTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Interfaces volumes; // makes the couples of all four media
+    fProcess = new ForwardProbe(Foil()->GetName(), Air()->GetName(), "ForwardXrayTRTest");
+  }
+  static void TearDownTestSuite() {
+    delete fProcess;
+    fProcess = nullptr;
+  }
+  static ForwardProbe* fProcess;
+};
+ForwardProbe* ForwardXrayTRTest::fProcess = nullptr;
+
+TEST_F(ForwardXrayTRTest, AntiderivativesAgreeWithNumericalIntegralsOfTheDensity) {
+  ForwardProbe& p = *fProcess;
+  const double w1 = PlasmaEnergy(Foil());
+  const double w2 = PlasmaEnergy(Air());
+  EXPECT_NEAR(w1, 20.6e-6, 5e-3 * 20.6e-6); // published plasma energy of polypropylene
+  EXPECT_NEAR(std::sqrt(ZqForwardXrayTR::fPlasmaCof * Air()->GetElectronDensity()), w2, 1e-6 * w2);
+  struct Case {
+    double gamma, energy, theta2Low, theta2High; // over theta2
+  };
+  for (const Case& c : {Case{107.6, 0.002, 0.0, 1e-3}, Case{2.0e3, 0.01, 1e-7, 5e-5},
+                        Case{1.0e5, 0.05, 0.0, 5e-6}, Case{3.0e4, 0.09, 2e-8, 3e-7}}) {
+    p.SetMedia(c.gamma, w1, w2);
+    const double exact =
+        Integral([&](double v) { return ClassicDensity(c.energy, v, c.gamma, w1, w2); },
+                 c.theta2Low, c.theta2High, 1e-11);
+    EXPECT_NEAR(p.AngleInterval(c.energy, c.theta2Low, c.theta2High), exact, 1e-7 * exact)
+        << "gamma " << c.gamma << " E " << c.energy;
+  }
+  struct EnergyCase {
+    double gamma, energy1, energy2, theta2; // over energy
+  };
+  for (const EnergyCase& c :
+       {EnergyCase{107.6, 0.001, 0.1, 1e-4}, EnergyCase{2.0e3, 0.002, 0.03, 1e-6},
+        EnergyCase{1.0e5, 0.001, 0.1, 2e-6}, EnergyCase{3.0e4, 0.02, 0.05, 5e-8}}) {
+    p.SetMedia(c.gamma, w1, w2);
+    const double exact =
+        LogIntegral([&](double e) { return ClassicDensity(e, c.theta2, c.gamma, w1, w2); },
+                    c.energy1, c.energy2, 1e-11);
+    EXPECT_NEAR(p.EnergyInterval(c.energy1, c.energy2, c.theta2), exact, 1e-7 * exact)
+        << "gamma " << c.gamma << " theta2 " << c.theta2;
+  }
+  // No radiation straight ahead, nor between media of equal plasma energy.
+  EXPECT_EQ(p.SpectralAngleTRdensity(0.01, 0.0), 0.0);
+  p.SetMedia(1e4, w1, w1);
+  EXPECT_EQ(p.SpectralAngleTRdensity(0.01, 1e-6), 0.0);
+  EXPECT_EQ(p.AngleInterval(0.01, 0.0, 1e-6), 0.0);
+  EXPECT_EQ(p.EnergyInterval(0.001, 0.1, 1e-6), 0.0);
+}
+
+TEST_F(ForwardXrayTRTest, TablesAreCumulativePhotonCountsForBothDirections) {
+  const ZqForwardXrayTR& p = *fProcess;
+  const int bins = ZqForwardXrayTR::fTotBin;
+  const int nodes = ZqForwardXrayTR::fBinTR;
+  for (const ZqPhysicsTable* table : {p.GetEnergyIntegralTable(), p.GetAngleIntegralTable()}) {
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->size(), static_cast<std::size_t>(2 * bins));
+    for (std::size_t t = 0; t < table->size(); ++t) {
+      const ZqPhysicsVector& v = *(*table)[t];
+      ASSERT_GE(v.GetVectorLength(), static_cast<std::size_t>(nodes));
+      EXPECT_EQ(v[static_cast<std::size_t>(nodes - 1)], 0.0) << "entry " << t;
+      EXPECT_GT(v[0], 0.0) << "entry " << t;
+      for (int m = 1; m < nodes; ++m) {
+        ASSERT_LE(v[static_cast<std::size_t>(m)], v[static_cast<std::size_t>(m - 1)])
+            << "entry " << t << " node " << m;
+      }
+      // The single-interface density is symmetric in the two media.
+      const std::size_t mirror = t < static_cast<std::size_t>(bins) ? t + bins : t - bins;
+      EXPECT_NEAR(v[0], (*(*table)[mirror])[0], 1e-12 * v[0]);
+    }
+  }
+  // Largest theta2 of a bin: (100 / gamma)^2 within [5e-6, 1e-3].
+  struct Case {
+    int bin;
+    double maxAngle2;
+  };
+  for (const Case& c :
+       {Case{0, 1e-3}, Case{25, 1e4 / std::pow(BinGamma(p, 25), 2)}, Case{bins - 1, 5e-6}}) {
+    EXPECT_NEAR((*p.GetAngleIntegralTable())[static_cast<std::size_t>(c.bin)]->GetMaxEnergy(),
+                c.maxAngle2, 1e-12 * c.maxAngle2)
+        << "bin " << c.bin;
+  }
+  // Totals against the classic formula integrated over each table's window:
+  // the energy table up to its node fBinTR - 1, the angle table likewise in theta2.
+  const double w1 = PlasmaEnergy(Foil());
+  const double w2 = PlasmaEnergy(Air());
+  for (int k : {0, 30, bins - 1}) {
+    const ZqPhysicsVector& energies = *(*p.GetEnergyIntegralTable())[static_cast<std::size_t>(k)];
+    const ZqPhysicsVector& angles = *(*p.GetAngleIntegralTable())[static_cast<std::size_t>(k)];
+    const double gamma = BinGamma(p, k);
+    const double lastEnergy = energies.Energy(static_cast<std::size_t>(nodes - 1));
+    const double lastAngle2 = angles.Energy(static_cast<std::size_t>(nodes - 1));
+    const double energyTotal =
+        ClassicCount(gamma, w1, w2, 0.001, lastEnergy, angles.GetMaxEnergy());
+    const double angleTotal = ClassicCount(gamma, w1, w2, 0.001, 0.1, lastAngle2);
+    EXPECT_NEAR(energies[0], energyTotal, 1e-5 * energyTotal) << "bin " << k;
+    // The angle table's rule takes 200 steps over each theta2 node interval and
+    // so barely resolves the rise of the density below 1/gamma^2 in the first
+    // one: at large gamma its total is low by up to about 1 %.
+    EXPECT_NEAR(angles[0], angleTotal, 1e-2 * angleTotal) << "bin " << k;
+    EXPECT_LE(angles[0], angleTotal * (1 + 1e-6)) << "bin " << k;
+  }
+}
+
+TEST_F(ForwardXrayTRTest, EmitsOnlyAtBoundariesBetweenTabulatedMediaOfRadiatingStates) {
+  Interfaces g;
+  CountingEngine engine;
+  ScopedEngine scoped(engine);
+  struct Case {
+    const char* what;
+    const ZqPVPlacement* from;
+    const ZqPVPlacement* to;
+    const ZqParticleDefinition* particle;
+    double tkin; // MeV
+    ZqStepStatus status;
+    double length; // mm
+  };
+  const auto* e = ZqElectron::Definition();
+  const Case cases[] = {
+      {"step ends inside a volume", &g.foilPlacement, &g.worldPlacement, e, 5e4, fAlongStepDoItProc,
+       0.5},
+      {"world boundary", &g.foilPlacement, &g.worldPlacement, e, 5e4, fWorldBoundary, 0.5},
+      {"step below half the surface tolerance", &g.foilPlacement, &g.worldPlacement, e, 5e4,
+       fGeomBoundary, 4e-10},
+      {"same couple", &g.worldPlacement, &g.worldPlacement, e, 5e4, fGeomBoundary, 0.5},
+      {"two gases", &g.worldPlacement, &g.vapourPlacement, e, 5e4, fGeomBoundary, 0.5},
+      {"solid into liquid", &g.foilPlacement, &g.waterPlacement, e, 5e4, fGeomBoundary, 0.5},
+      {"liquid into solid", &g.waterPlacement, &g.foilPlacement, e, 5e4, fGeomBoundary, 0.5},
+      {"neither medium tabulated", &g.waterPlacement, &g.vapourPlacement, e, 5e4, fGeomBoundary,
+       0.5},
+      {"neutral", &g.foilPlacement, &g.worldPlacement, ZqNeutron::Definition(), 1e9, fGeomBoundary,
+       0.5},
+      {"below the Lorentz-factor grid", &g.foilPlacement, &g.worldPlacement, e, 50.0, fGeomBoundary,
+       0.5},
+  };
+  for (const Case& c : cases) {
+    auto track = g.Cross(c.from, c.to, c.particle, c.tkin, c.status, c.length);
+    engine.ResetCount();
+    const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    EXPECT_EQ(change->GetNumberOfSecondaries(), 0) << c.what;
+    EXPECT_EQ(change->GetEnergy(), c.tkin) << c.what;
+    EXPECT_EQ(engine.Draws(), 0) << c.what;
+  }
+  // A tabulated medium against a third one of another state does radiate (the
+  // solid-liquid pair aside): foil into vapour passes every rule. One Poisson
+  // draw, scripted to give at least one photon.
+  auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, e, 5e4);
+  engine.ResetCount();
+  engine.Script({0.999999});
+  EXPECT_GE(fProcess->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+}
+
+TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
+  Interfaces g;
+  CountingEngine engine(4242);
+  ScopedEngine scoped(engine);
+  const int bins = ZqForwardXrayTR::fTotBin;
+  const double w1 = PlasmaEnergy(Foil());
+  const double w2 = PlasmaEnergy(Air());
+  const ZqPhysicsVector& energies =
+      *(*fProcess->GetEnergyIntegralTable())[static_cast<std::size_t>(bins - 1)];
+  const ZqPhysicsVector& angles =
+      *(*fProcess->GetAngleIntegralTable())[static_cast<std::size_t>(bins - 1)];
+  // Above the top grid node (T_p about 9.2e7 MeV for a 50 GeV e-) the last bin
+  // alone is used: the mean is the classic count averaged over both windows.
+  const double gamma = BinGamma(*fProcess, bins - 1);
+  const std::size_t last = static_cast<std::size_t>(ZqForwardXrayTR::fBinTR - 1);
+  const double unitMean =
+      0.5 * (ClassicCount(gamma, w1, w2, 0.001, energies.Energy(last), angles.GetMaxEnergy()) +
+             ClassicCount(gamma, w1, w2, 0.001, 0.1, angles.Energy(last)));
+  // Expected photon energy: node j is chosen with probability
+  // (value(j-1) - value(j)) / total.
+  double meanEnergy = 0.0;
+  for (std::size_t j = 1; j <= last; ++j) {
+    meanEnergy += energies.Energy(j) * (energies[j - 1] - energies[j]) / energies[0];
+  }
+
+  struct Case {
+    const char* what;
+    const ZqParticleDefinition* particle;
+    double charge;
+    int drawsPerCount; // uniform numbers of the Poisson count
+    int crossings;
+  };
+  const ZqParticleDefinition* heavy = Charged("trCharge50", kProtonMass, 50.0);
+  for (const Case& c : {Case{"e-", ZqElectron::Definition(), 1.0, 1, 40000},
+                        Case{"alpha", ZqAlpha::Definition(), 2.0, 1, 20000},
+                        Case{"charge 50", heavy, 50.0, 2, 200}}) {
+    SCOPED_TRACE(c.what);
+    // Same Lorentz factor for every particle: 50 GeV electron equivalent.
+    const double tkin = 5e4 / ZqElectron::Definition()->GetPDGMass() * c.particle->GetPDGMass();
+    const CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0.3, -0.2, 0.9).unit();
+    long photons = 0;
+    double energySum = 0.0;
+    engine.ResetCount();
+    for (int i = 0; i < c.crossings; ++i) {
+      const bool intoFoil = i % 2 == 1; // both directions of crossing
+      auto track = intoFoil ? g.Cross(&g.worldPlacement, &g.foilPlacement, c.particle, tkin,
+                                      fGeomBoundary, 0.5, direction)
+                            : g.Cross(&g.foilPlacement, &g.worldPlacement, c.particle, tkin,
+                                      fGeomBoundary, 0.5, direction);
+      const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+      double emitted = 0.0;
+      for (int n = 0; n < change->GetNumberOfSecondaries(); ++n) {
+        const ZqDynamicParticle* photon = change->GetSecondary(n)->GetDynamicParticle();
+        ASSERT_EQ(photon->GetDefinition(), ZqGamma::Definition());
+        const double theta = photon->GetMomentumDirection().angle(direction);
+        ASSERT_LE(theta * theta, angles.GetMaxEnergy() * (1 + 1e-9));
+        ASSERT_GE(photon->GetKineticEnergy(), 0.001 * (1 - 1e-12));
+        ASSERT_LE(photon->GetKineticEnergy(), 0.1);
+        emitted += photon->GetKineticEnergy();
+      }
+      // Energy conservation; the particle keeps its direction.
+      ASSERT_NEAR(tkin - change->GetEnergy(), emitted, 1e-9 * tkin);
+      ASSERT_LT((change->GetMomentumDirection() - direction).mag(), 1e-15);
+      photons += change->GetNumberOfSecondaries();
+      energySum += emitted;
+    }
+    // Per crossing: the Poisson count, then three numbers per photon.
+    EXPECT_EQ(engine.Draws(), c.drawsPerCount * c.crossings + 3 * photons);
+    const double mean = c.charge * c.charge * unitMean;
+    const double sigma = std::sqrt(mean / c.crossings);
+    EXPECT_NEAR(static_cast<double>(photons) / c.crossings, mean, 5.0 * sigma);
+    // Mean photon energy within 5 sigma (energies spread over at most 0.1 MeV).
+    EXPECT_NEAR(energySum / photons, meanEnergy, 5.0 * 0.1 / std::sqrt(photons));
+  }
+}
+
+TEST_F(ForwardXrayTRTest, StandAloneEnergySamplerRefusesIndicesOutsideItsTables) {
+  RecordingExceptionHandler reports;
+  const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
+  const int n = static_cast<int>(couples->GetTableSize());
+  ASSERT_GE(n, 3);
+  const int foil = CoupleIndex(Foil());
+  const int air = CoupleIndex(Air());
+  ZqForwardXrayTR nameOnly("NoMedia");
+  struct Case {
+    const char* what;
+    const ZqForwardXrayTR* process;
+    int iFrom, iTo, iTkin;
+    int warnings;
+  };
+  for (const Case& c :
+       {Case{"same couple", fProcess, foil, foil, 10, 0},
+        Case{"below the grid", fProcess, foil, air, 0, 0},
+        Case{"no such couple", fProcess, n, air, 10, 1},
+        Case{"bin above the grid", fProcess, foil, air, 51, 1},
+        // With more than two couples the pair index runs past the tables.
+        Case{"pair index", fProcess, std::max(foil, air), std::min(foil, air), 10, 1},
+        Case{"no tables", &nameOnly, std::max(foil, air), std::min(foil, air), 10, 1}}) {
+    reports.Clear();
+    EXPECT_EQ(c.process->GetEnergyTR(c.iFrom, c.iTo, c.iTkin), 0.0) << c.what;
+    EXPECT_EQ(reports.Count("ForwardXrayTR05"), c.warnings) << c.what;
+  }
+  EXPECT_EQ(fProcess->GetThetaTR(foil, air, 10), 0.0);
+
+  // Couples 0 and 1 always address the first entries: the sum of the photon
+  // energies has the mean of the Poisson count times the mean node energy.
+  const ZqMaterial* m0 = couples->GetMaterialCutsCouple(0)->GetMaterial();
+  const ZqMaterial* m1 = couples->GetMaterialCutsCouple(1)->GetMaterial();
+  const bool radiates = m0->GetState() != m1->GetState() && m0->GetState() + m1->GetState() != 3;
+  if (!radiates) {
+    EXPECT_EQ(fProcess->GetEnergyTR(0, 1, ZqForwardXrayTR::fTotBin), 0.0);
+    return;
+  }
+  CountingEngine engine(99);
+  ScopedEngine scoped(engine);
+  const ZqPhysicsVector& top = *(*fProcess->GetEnergyIntegralTable())[49];
+  double expected = 0.0;
+  for (std::size_t j = 1; j < 50; ++j) {
+    expected += top.Energy(j) * (top[j - 1] - top[j]);
+  }
+  double sum = 0.0;
+  const int calls = 20000;
+  for (int i = 0; i < calls; ++i) {
+    sum += fProcess->GetEnergyTR(0, 1, ZqForwardXrayTR::fTotBin);
+  }
+  // Each call is a compound Poisson sum; its variance is at most mean * 0.1 MeV.
+  EXPECT_NEAR(sum / calls, expected, 5.0 * std::sqrt(expected * 0.1 / calls));
+}
+
+TEST(ForwardXrayTRSetupTest, MaterialNamesMustMatchExactly) {
+  Interfaces g;
+  RecordingExceptionHandler reports;
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* code;
+  };
+  for (const Case& c : {Case{"polypropylene", "Air, Dry (near sea level)", "ForwardXrayTR01"},
+                        Case{"Polypropylene", "Air, Dry (near sea level) ", "ForwardXrayTR02"}}) {
+    reports.Clear();
+    ZqForwardXrayTR process(c.first, c.second, "Misnamed");
+    ASSERT_EQ(reports.Reports().size(), 1u) << c.code;
+    EXPECT_EQ(reports.Reports()[0].code, c.code);
+    EXPECT_EQ(reports.Reports()[0].severity, JustWarning);
+    EXPECT_EQ(reports.Reports()[0].origin, "ZqForwardXrayTR::ZqForwardXrayTR");
+    EXPECT_EQ(process.GetEnergyIntegralTable(), nullptr);
+    EXPECT_EQ(process.GetAngleIntegralTable(), nullptr);
+  }
+  // Without tables a crossing that would radiate emits nothing, draws nothing
+  // and is reported once.
+  CountingEngine engine;
+  ScopedEngine scoped(engine);
+  ZqForwardXrayTR process("Polypropylene", "Nowhere", "Misnamed");
+  reports.Clear();
+  for (int i = 0; i < 3; ++i) {
+    auto track = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), 5e4);
+    EXPECT_EQ(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0);
+  }
+  EXPECT_EQ(reports.Count("ForwardXrayTR04"), 1);
+  EXPECT_EQ(engine.Draws(), 0);
+}
+
+TEST(ForwardXrayTRSetupTest, UnusableSettingsBuildNoTablesAndRebuildsReplaceTables) {
+  Interfaces g;
+  RecordingExceptionHandler reports;
+  const double saved = ZqForwardXrayTR::fTheMinEnergyTR;
+  ZqForwardXrayTR::fTheMinEnergyTR = -1.0; // a log grid from 0 is impossible
+  ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName(), "BadWindow");
+  ZqForwardXrayTR::fTheMinEnergyTR = saved;
+  EXPECT_EQ(reports.Count("ForwardXrayTR03"), 1);
+  EXPECT_EQ(process.GetEnergyIntegralTable(), nullptr);
+  // A later build with sound settings makes the tables (the address sanitizer
+  // checks that nothing of an earlier build leaks).
+  process.BuildXrayTRtables();
+  process.BuildXrayTRtables();
+  ASSERT_NE(process.GetEnergyIntegralTable(), nullptr);
+  EXPECT_EQ(process.GetEnergyIntegralTable()->size(), 100u);
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+// Keeps a copy of every record it is handed.
+class RecordingModel : public ZqVTRModel {
+public:
+  struct Record {
+    std::vector<const ZqMaterial*> materials;
+    std::vector<double> lengths;
+    std::vector<CLHEP::Hep3Vector> normals;
+    CLHEP::Hep3Vector start;
+    double energy;
+  };
+  void ProduceFromSegments(ZqParticleChange& change,
+                           const std::vector<const ZqMaterial*>& materials,
+                           const std::vector<double>& lengths,
+                           const std::vector<CLHEP::Hep3Vector>& normals,
+                           const CLHEP::Hep3Vector& startPosition, const ZqTrack&) override {
+    fRecords.push_back({materials, lengths, normals, startPosition, change.GetEnergy()});
+  }
+  void DescribeModel() const override { Zqcout << "RecordingModel"; }
+  std::vector<Record> fRecords;
+};
+
+class SegmentProbe : public ZqVTransitionRadiation {
+public:
+  using ZqVTransitionRadiation::ZqVTransitionRadiation;
+  int Segments() const { return fSegmentCount; }
+  std::size_t ListSizes() const {
+    return fMaterialList.size() + fSegmentLengths.size() + fSegmentNormals.size();
+  }
+};
+
+// A radiator slab of foil and a gas gap in one region, in an air world.
+struct Radiator {
+  Radiator()
+      : worldSolid("TRMWorld", 500.0, 500.0, 500.0), slabSolid("TRMSlab", 100.0, 100.0, 1.0),
+        world(&worldSolid, Air(), "TRMWorld"), foil(&slabSolid, Foil(), "TRMFoil"),
+        gap(&slabSolid, Air(), "TRMGap"), region("TRMRadiator"),
+        worldPlacement(nullptr, CLHEP::Hep3Vector(), &world, "TRMWorld", nullptr),
+        foilPlacement(nullptr, CLHEP::Hep3Vector(), &foil, "TRMFoil", &world),
+        gapPlacement(nullptr, CLHEP::Hep3Vector(0, 0, 2), &gap, "TRMGap", &world) {
+    foil.SetRegion(&region);
+    gap.SetRegion(&region);
+    process.SetRegion(&region);
+    process.SetModel(&model);
+  }
+  ZqTouchableHandle In(const ZqPVPlacement* placement) const {
+    std::vector<const ZqVPhysicalVolume*> path{&worldPlacement};
+    if (placement != &worldPlacement) {
+      path.push_back(placement);
+    }
+    return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(path));
+  }
+  // One step made in a material, ending in a volume.
+  ZqParticleChange* Step(const ZqMaterial* material, double length, const ZqPVPlacement* end,
+                         CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0, 0, 1),
+                         ZqTrackStatus status = fAlive,
+                         CLHEP::Hep3Vector start = CLHEP::Hep3Vector()) {
+    track =
+        std::make_unique<ZqTrack>(new ZqDynamicParticle(ZqElectron::Definition(), direction, 5e4),
+                                  0.0, start + length * direction);
+    track->SetTouchableHandle(In(end));
+    track->SetTrackStatus(status);
+    step.SetStepLength(length);
+    step.GetPreStepPoint()->SetMaterial(material);
+    step.GetPreStepPoint()->SetPosition(start);
+    step.GetPreStepPoint()->SetMomentumDirection(direction);
+    return process.PostStepDoIt(*track, step);
+  }
+
+  ZqBox worldSolid, slabSolid;
+  ZqLogicalVolume world, foil, gap;
+  ZqRegion region;
+  ZqPVPlacement worldPlacement, foilPlacement, gapPlacement;
+  RecordingModel model;
+  SegmentProbe process{"TRModelTest"};
+  ZqStep step;
+  std::unique_ptr<ZqTrack> track;
+};
+
+// Makes the tracking navigator report no exit normal.
+void ForgetExitNormal() {
+  ZqNavigator* navigator =
+      ZqTransportationManager::GetTransportationManager()->GetNavigatorForTracking();
+  navigator->SetWorldVolume(navigator->GetWorldVolume()); // resets the navigator's state
+}
+} // namespace
+
+TEST(VTransitionRadiationTest, StartsOnlyAboveTheLorentzFactorInsideTheRegion) {
+  Radiator r;
+  const ZqParticleDefinition* unitMass = Charged("trUnitMass", 1.0, 1.0);
+  struct Case {
+    double tkin; // MeV, for a mass of 1 MeV: gamma = tkin + 1
+    const ZqPVPlacement* volume;
+    ZqForceCondition condition;
+  };
+  for (const Case& c :
+       {Case{99.0, &r.foilPlacement, NotForced}, Case{98.0, &r.foilPlacement, NotForced},
+        Case{99.0 + 1e-9, &r.foilPlacement, StronglyForced},
+        Case{1e5, &r.worldPlacement, NotForced}}) {
+    ZqTrack track(new ZqDynamicParticle(unitMass, {0, 0, 1}, c.tkin), 0.0, {});
+    track.SetTouchableHandle(r.In(c.volume));
+    ZqForceCondition condition = Forced;
+    EXPECT_EQ(r.process.GetMeanFreePath(track, 0.0, &condition), DBL_MAX);
+    EXPECT_EQ(condition, c.condition) << "T " << c.tkin;
+  }
+  // While collecting every step is forced, wherever it is.
+  ForgetExitNormal();
+  r.Step(Foil(), 1.0, &r.foilPlacement);
+  ZqTrack slow(new ZqDynamicParticle(unitMass, {0, 0, 1}, 1.0), 0.0, {});
+  slow.SetTouchableHandle(r.In(&r.worldPlacement));
+  ZqForceCondition condition = NotForced;
+  r.process.GetMeanFreePath(slow, 0.0, &condition);
+  EXPECT_EQ(condition, StronglyForced);
+  EXPECT_TRUE(r.process.IsApplicable(*ZqElectron::Definition()));
+  EXPECT_FALSE(r.process.IsApplicable(*ZqGamma::Definition()));
+}
+
+TEST(VTransitionRadiationTest, SegmentsMergeByMaterialAndEndWhenThePassageEnds) {
+  ForgetExitNormal();
+  const CLHEP::Hep3Vector z(0, 0, 1);
+  const CLHEP::Hep3Vector atLimit(std::sin(0.1), 0.0, std::cos(0.1));
+  const CLHEP::Hep3Vector beyond(std::sin(0.1 + 1e-6), 0.0, std::cos(0.1 + 1e-6));
+  {
+    SCOPED_TRACE("three foil steps, one gap step, then out of the region");
+    Radiator r;
+    r.Step(Foil(), 1.0, &r.foilPlacement, z, fAlive, CLHEP::Hep3Vector(1, 2, 3));
+    r.Step(Foil(), 2.0, &r.foilPlacement);
+    r.Step(Foil(), 3.0, &r.foilPlacement, atLimit); // exactly 0.1 rad: still collecting
+    EXPECT_EQ(r.process.Segments(), 1);
+    EXPECT_TRUE(r.model.fRecords.empty());
+    r.Step(Air(), 4.0, &r.worldPlacement);
+    ASSERT_EQ(r.model.fRecords.size(), 1u);
+    const RecordingModel::Record& record = r.model.fRecords[0];
+    EXPECT_EQ(record.materials, (std::vector<const ZqMaterial*>{Foil(), Air()}));
+    EXPECT_EQ(record.lengths, (std::vector<double>{6.0, 4.0}));
+    // No exit normal from the navigator: the particle's direction is kept.
+    EXPECT_EQ(record.normals, (std::vector<CLHEP::Hep3Vector>{z, z}));
+    EXPECT_EQ(record.start, CLHEP::Hep3Vector(1, 2, 3));
+    EXPECT_EQ(r.process.Segments(), 0);
+    EXPECT_EQ(r.process.ListSizes(), 0u);
+  }
+  struct Ending {
+    const char* what;
+    CLHEP::Hep3Vector direction;
+    ZqTrackStatus status;
+    ZqPVPlacement Radiator::*end;
+  };
+  for (const Ending& c :
+       {Ending{"deflected beyond 0.1 rad", beyond, fAlive, &Radiator::gapPlacement},
+        Ending{"stopped and killed", z, fStopAndKill, &Radiator::gapPlacement},
+        Ending{"first step already out of the region", z, fAlive, &Radiator::worldPlacement}}) {
+    SCOPED_TRACE(c.what);
+    Radiator r;
+    const bool single = c.end == &Radiator::worldPlacement;
+    if (!single) {
+      r.Step(Foil(), 1.0, &r.foilPlacement);
+    }
+    r.Step(Air(), 2.0, &(r.*c.end), c.direction, c.status);
+    ASSERT_EQ(r.model.fRecords.size(), 1u);
+    EXPECT_EQ(r.model.fRecords[0].materials.size(), single ? 1u : 2u);
+    EXPECT_EQ(r.process.Segments(), 0);
+  }
+}
+
+TEST(VTransitionRadiationTest, NewCollectionAfterTheModelCallAndFreshRecords) {
+  ForgetExitNormal();
+  Radiator r;
+  r.Step(Foil(), 1.0, &r.worldPlacement, CLHEP::Hep3Vector(0, 0, 1), fAlive,
+         CLHEP::Hep3Vector(0, 0, -5));
+  r.Step(Air(), 2.0, &r.worldPlacement, CLHEP::Hep3Vector(0, 1, 0), fAlive,
+         CLHEP::Hep3Vector(7, 0, 0));
+  ASSERT_EQ(r.model.fRecords.size(), 2u);
+  EXPECT_EQ(r.model.fRecords[1].start, CLHEP::Hep3Vector(7, 0, 0));
+  EXPECT_EQ(r.model.fRecords[1].materials, (std::vector<const ZqMaterial*>{Air()}));
+  EXPECT_EQ(r.model.fRecords[1].normals[0], CLHEP::Hep3Vector(0, 1, 0));
+  // The record returned to the host starts from the track of this step, so no
+  // earlier proposal is replayed; the model sees it initialised.
+  const ZqParticleChange* change = r.Step(Foil(), 1.0, &r.foilPlacement);
+  EXPECT_EQ(change->GetCurrentTrack(), r.track.get());
+  EXPECT_EQ(change->GetEnergy(), 5e4);
+  EXPECT_EQ(r.model.fRecords[1].energy, 5e4);
+
+  // Without a model the record is dropped at the end; nothing is printed.
+  r.process.SetModel(nullptr);
+  r.Step(Air(), 1.0, &r.worldPlacement);
+  EXPECT_EQ(r.process.Segments(), 0);
+  EXPECT_EQ(r.model.fRecords.size(), 2u);
+  std::ostringstream text;
+  std::streambuf* previous = Zqcout.rdbuf(text.rdbuf());
+  r.process.PrintInfoDefinition();
+  r.process.SetModel(&r.model);
+  r.process.PrintInfoDefinition();
+  Zqcout.rdbuf(previous);
+  EXPECT_EQ(text.str(), "RecordingModel");
+}
+
+TEST(VTransitionRadiationTest, RecordsTheNavigatorsExitNormal) {
+  Radiator r;
+  ZqNavigator* navigator =
+      ZqTransportationManager::GetTransportationManager()->GetNavigatorForTracking();
+  ZqVPhysicalVolume* previousWorld = navigator->GetWorldVolume();
+  navigator->SetWorldVolume(&r.worldPlacement);
+  // Leave the foil slab (half thickness 1 mm) along a slanted direction: the
+  // normal of its +z face points out of the foil.
+  const CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0.2, 0.0, 1.0).unit();
+  const CLHEP::Hep3Vector start(0, 0, 0.5);
+  navigator->LocateGlobalPointAndSetup(start, &direction, false);
+  double safety = 0.0;
+  const double distance = navigator->ComputeStep(start, direction, 100.0, safety);
+  navigator->LocateGlobalPointAndSetup(start + distance * direction, &direction, true);
+  r.Step(Foil(), distance, &r.gapPlacement, direction, fAlive, start);
+  r.Step(Air(), 1.0, &r.worldPlacement, direction);
+  navigator->SetWorldVolume(previousWorld);
+  ASSERT_EQ(r.model.fRecords.size(), 1u);
+  const CLHEP::Hep3Vector normal = r.model.fRecords[0].normals[0];
+  EXPECT_NEAR((normal - CLHEP::Hep3Vector(0, 0, 1)).mag(), 0.0, 1e-12);
+}

@@ -1,0 +1,777 @@
+// Tests of the XTR process core and of the complex layer factors shared by the
+// radiators. Physics checks use independent forms: the classic single-boundary
+// formula, Klein-Nishina, numerical integration by adaptive Simpson and the
+// resonance condition of a regular stack. Table and sampler checks use a probe
+// whose stack factor is a constant, for which every table is known in closed
+// form.
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
+#include "support/ConsoleCapture.hh"
+#include "support/CountingEngine.hh"
+#include "support/RadiatorMedia.hh"
+#include "support/RecordingExceptionHandler.hh"
+#include "support/ScratchDirectory.hh"
+#include "zqxrays/binding/geometry/Box.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/geometry/PVPlacement.hh"
+#include "zqxrays/binding/geometry/TouchableHistory.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/particles/Alpha.hh"
+#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/Neutron.hh"
+#include "zqxrays/binding/particles/Proton.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/Step.hh"
+#include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/binding/tables/PhysicsFreeVector.hh"
+#include "zqxrays/binding/tables/PhysicsLinearVector.hh"
+#include "zqxrays/binding/tables/PhysicsLogVector.hh"
+#include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/xtr/XTRLayerFactors.hh"
+
+#include <CLHEP/Vector/Rotation.h>
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr double kHbarc = 1.973269631254185e-10; // MeV mm
+constexpr double kProtonMass = 938.272013;       // MeV
+constexpr double kLightSpeed = 299.792458;       // mm/ns
+constexpr double kPi = 3.141592653589793;
+
+// Gives tests access to the working fields a study sets.
+class XtrProbe : public ZqVXTRenergyLoss {
+public:
+  using ZqVXTRenergyLoss::ZqVXTRenergyLoss;
+  void SetStudy(double gamma, double maxAngle2) {
+    fGamma = gamma;
+    fTableMaxAngle2 = maxAngle2;
+    fTableMinEnergyTR = fTheMinEnergyTR;
+    fTableMaxEnergyTR = fTheMaxEnergyTR;
+  }
+  void SetEnergyWindow(double emin, double emax) {
+    fTheMinEnergyTR = emin;
+    fTheMaxEnergyTR = emax;
+  }
+  void ForgetLorentzFactor() { fGamma = 0.0; }
+  double TableMaxAngle2() const { return fTableMaxAngle2; }
+  double CurrentEnergy() const { return fCurrentEnergy; }
+  double CurrentAngle2() const { return fCurrentAngle2; }
+  int BinTR() const { return fBinTR; }
+  int TotBin() const { return fTotBin; }
+};
+
+// A stack factor that does not depend on energy or angle: every table is then
+// known in closed form (photon number linear in energy, angles uniform in theta2).
+class ConstantStackProbe : public XtrProbe {
+public:
+  static constexpr double kStack = 2.0e4; // 1/MeV
+  using XtrProbe::XtrProbe;
+  double GetStackFactor(double, double, double) const override { return kStack; }
+};
+
+// Adaptive Simpson quadrature, independent of the Gauss-Legendre rules.
+double Simpson(const std::function<double(double)>& f, double a, double b, double fa, double fm,
+               double fb, double whole, double tolerance, int depth) {
+  const double m = 0.5 * (a + b);
+  const double lm = 0.5 * (a + m);
+  const double rm = 0.5 * (m + b);
+  const double flm = f(lm);
+  const double frm = f(rm);
+  const double left = (m - a) / 6.0 * (fa + 4.0 * flm + fm);
+  const double right = (b - m) / 6.0 * (fm + 4.0 * frm + fb);
+  if (depth <= 0 || std::abs(left + right - whole) <= 15.0 * tolerance) {
+    return left + right + (left + right - whole) / 15.0;
+  }
+  return Simpson(f, a, m, fa, flm, fm, left, 0.5 * tolerance, depth - 1) +
+         Simpson(f, m, b, fm, frm, fb, right, 0.5 * tolerance, depth - 1);
+}
+
+// Relative tolerance: the absolute one is scaled by a coarse estimate of the integral.
+double Simpson(const std::function<double(double)>& f, double a, double b, double tolerance) {
+  const double fa = f(a);
+  const double fb = f(b);
+  const double fm = f(0.5 * (a + b));
+  double scale = 0.0;
+  for (int i = 0; i < 1000; ++i) {
+    scale += std::abs(f(a + (i + 0.5) * (b - a) / 1000.0)) * (b - a) / 1000.0;
+  }
+  return Simpson(f, a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb), tolerance * scale, 24);
+}
+
+std::vector<std::string> ReadLines(const std::string& name) {
+  std::ifstream in(name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// An envelope box placed in a world box, and tracks and steps inside it.
+struct RadiatorGeometry {
+  static constexpr double kHalf[3] = {10.0, 20.0, 30.0}; // mm
+
+  explicit RadiatorGeometry(const CLHEP::HepRotation* rotation = nullptr,
+                            CLHEP::Hep3Vector translation = CLHEP::Hep3Vector(5.0, -3.0, 100.0))
+      : worldSolid("World", 1000.0, 1000.0, 1000.0), envelopeSolid("Envelope", 10.0, 20.0, 30.0),
+        world(&worldSolid, Air(), "World"),
+        envelope(new ZqLogicalVolume(&envelopeSolid, Air(), "Envelope")),
+        worldPlacement(nullptr, CLHEP::Hep3Vector(), &world, "World", nullptr),
+        envelopePlacement(rotation, translation, envelope, "Envelope", &world),
+        centre(translation) {}
+
+  ZqTouchableHandle Inside() const {
+    return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(
+        std::vector<const ZqVPhysicalVolume*>{&worldPlacement, &envelopePlacement}));
+  }
+  ZqTouchableHandle Outside() const {
+    return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(
+        std::vector<const ZqVPhysicalVolume*>{&worldPlacement}));
+  }
+  // A track at the envelope's centre moving along +z; the step ends there.
+  std::unique_ptr<ZqTrack> Track(const ZqParticleDefinition* type, double tkin,
+                                 bool inside = true) {
+    auto track = std::make_unique<ZqTrack>(
+        new ZqDynamicParticle(type, CLHEP::Hep3Vector(0, 0, 1), tkin), 7.0, centre);
+    track->SetTouchableHandle(inside ? Inside() : Outside());
+    track->SetTrackID(42);
+    step.GetPostStepPoint()->SetPosition(centre);
+    step.GetPostStepPoint()->SetGlobalTime(7.0);
+    step.GetPostStepPoint()->SetTouchableHandle(track->GetTouchableHandle());
+    return track;
+  }
+
+  ZqBox worldSolid;
+  ZqBox envelopeSolid;
+  ZqLogicalVolume world;
+  ZqLogicalVolume* envelope; // given to the process, which deletes it
+  ZqPVPlacement worldPlacement;
+  ZqPVPlacement envelopePlacement;
+  CLHEP::Hep3Vector centre;
+  ZqStep step;
+};
+
+// 100 polypropylene foils of 15 um with 200 um gaps of air.
+template <class Probe>
+std::unique_ptr<Probe> MakeRadiator(ZqLogicalVolume* envelope, const ZqString& name = "XTRProbe",
+                                    int plates = 100) {
+  ConsoleCapture quiet;
+  return std::make_unique<Probe>(envelope, Foil(), Air(), 0.015, 0.2, plates, name);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TEST(XTRLayerFactorsTest, PowersAgreeWithTheStandardLibrary) {
+  const std::complex<double> z(0.7, -1.3);
+  for (int n : {0, 1, 2, 5, 17, 100, -1, -3}) {
+    const std::complex<double> expected = std::pow(z, static_cast<double>(n));
+    EXPECT_NEAR(std::abs(ZqXTRLayerFactors::IntegerPower(z, n) - expected), 0.0,
+                1e-12 * std::abs(expected))
+        << "n = " << n;
+  }
+  for (double y : {-1000.0, -0.5, 0.3, 2.0}) {
+    const std::complex<double> expected = std::pow(z, y);
+    EXPECT_NEAR(std::abs(ZqXTRLayerFactors::ComplexPower(z, y) - expected), 0.0,
+                1e-12 * std::abs(expected))
+        << "y = " << y;
+  }
+  // A positive real base gives the real power exactly, without imaginary part.
+  const std::complex<double> real = ZqXTRLayerFactors::ComplexPower({1.5, 0.0}, -2.5);
+  EXPECT_EQ(real.real(), std::pow(1.5, -2.5));
+  EXPECT_EQ(real.imag(), 0.0);
+  // Principal branch on the negative real axis: (-1)^0.5 = i.
+  const std::complex<double> root = ZqXTRLayerFactors::ComplexPower({-1.0, 0.0}, 0.5);
+  EXPECT_NEAR(root.real(), 0.0, 1e-15);
+  EXPECT_NEAR(root.imag(), 1.0, 1e-15);
+}
+
+TEST(XTRLayerFactorsTest, GammaFactorTendsToTheRegularFactor) {
+  // Mean of exp(-t (mu/2 + i/Z)) over a gamma distribution of t: for a large
+  // shape parameter the thickness is sharp and the factor becomes the regular one.
+  const double t = 0.015, mu = 3.0, zone = 0.004;
+  const std::complex<double> regular = ZqXTRLayerFactors::RegularLayerFactor(mu, t, t / zone);
+  EXPECT_NEAR(std::abs(regular), std::exp(-0.5 * mu * t), 1e-15);
+  EXPECT_NEAR(std::arg(regular), -std::remainder(t / zone, 2 * kPi), 1e-12);
+  double previous = 1.0;
+  for (double alpha : {10.0, 1e3, 1e5}) {
+    const double gap = std::abs(ZqXTRLayerFactors::GammaLayerFactor(t, mu, zone, alpha) - regular);
+    EXPECT_LT(gap, previous) << "alpha = " << alpha;
+    previous = gap;
+  }
+  EXPECT_LT(previous, 1e-4);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(VXTRenergyLossTest, ConstructionReportsTheRadiator) {
+  struct Case {
+    int plates;
+    bool reported;
+  };
+  for (const Case c : {Case{10, false}, Case{0, true}, Case{-1, false}}) {
+    RecordingExceptionHandler handler;
+    ConsoleCapture console;
+    ZqVXTRenergyLoss process(new ZqLogicalVolume(nullptr, Air(), "Envelope"), Foil(), Air(), 0.02,
+                             0.5, c.plates, "XTR");
+    EXPECT_EQ(handler.Has("VXTRELoss01"), c.reported) << "plates " << c.plates;
+    if (c.reported) {
+      EXPECT_EQ(handler.Reports()[0].severity, FatalException);
+      EXPECT_EQ(handler.Reports()[0].description, "No plates in X-ray TR radiator");
+    }
+    EXPECT_DOUBLE_EQ(process.GetRadiatorThickness(), 0.52 * c.plates);
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("### ZqVXTRenergyLoss: the number of TR radiator plates = " +
+                        std::to_string(c.plates) + "\n"),
+              std::string::npos);
+    if (c.plates == 10) {
+      EXPECT_NE(text.find("total radiator thickness = 0.52 cm\n"), std::string::npos);
+    }
+    EXPECT_NE(text.find("plate material = Polypropylene\n"), std::string::npos);
+    EXPECT_NE(text.find("gas material = Air, Dry (near sea level)\n"), std::string::npos);
+    // Squared plasma energy 4 pi r_e (hbar c)^2 n_e, printed in eV.
+    const double plate2 = 1.3788420335043557e-30 * Foil()->GetElectronDensity();
+    EXPECT_NEAR(process.GetPlatePlasmaEnergy2(), plate2, 1e-15 * plate2);
+    std::ostringstream expected;
+    expected << "plate plasma energy = " << std::sqrt(plate2) / 1e-6 << " eV\n";
+    EXPECT_NE(text.find(expected.str()), std::string::npos);
+    EXPECT_NE(text.find("gas plasma energy = "), std::string::npos);
+    EXPECT_EQ(process.GetVerboseLevel(), 1);
+  }
+}
+
+TEST(VXTRenergyLossTest, AppliesToChargedParticlesOnly) {
+  RadiatorGeometry geometry;
+  auto process = MakeRadiator<XtrProbe>(geometry.envelope);
+  EXPECT_FALSE(process->IsApplicable(*ZqNeutron::Neutron()));
+  EXPECT_TRUE(process->IsApplicable(*ZqElectron::Electron()));
+  EXPECT_TRUE(process->IsApplicable(*ZqAlpha::Alpha()));
+}
+
+TEST(VXTRenergyLossTest, SingleInterfaceFactorIsTheClassicBoundaryFormulaWithoutAbsorption) {
+  // Without absorption the complex zones are real, hbar c / (E (1/gamma^2 +
+  // theta2 + wp^2/E^2)), and the single-interface factor reduces to the
+  // textbook boundary density theta2/E (1/(..+wp^2/E^2) - 1/(..+wg^2/E^2))^2.
+  // At tens of keV absorption within a zone is tiny (x ~ 1e-4), so the two agree
+  // to about x^2.
+  RadiatorGeometry geometry;
+  auto process = MakeRadiator<XtrProbe>(geometry.envelope);
+  for (double energy : {0.02, 0.05}) {
+    for (double gamma : {300.0, 3000.0}) {
+      for (double theta2 : {1e-7, 1e-5, 1e-4}) {
+        const double boundary = process->OneBoundaryXTRNdensity(energy, gamma, theta2);
+        const std::complex<double> factor = process->OneInterfaceXTRdEdx(energy, gamma, theta2);
+        EXPECT_NEAR(factor.real(), boundary, 1e-5 * boundary)
+            << energy << " " << gamma << " " << theta2;
+        EXPECT_NEAR(process->GetStackFactor(energy, gamma, theta2), factor.real(), 0.0);
+      }
+    }
+  }
+  EXPECT_EQ(process->OneInterfaceXTRdEdx(0.01, 1000.0, 0.0), std::complex<double>(0.0, 0.0));
+  EXPECT_EQ(process->OneBoundaryXTRNdensity(0.01, 1000.0, 0.0), 0.0);
+  // Same medium on both sides: no radiation.
+  auto same = std::make_unique<XtrProbe>(new ZqLogicalVolume(nullptr, Air(), "E"), Air(), Air(),
+                                         0.015, 0.2, 10, "Same");
+  EXPECT_EQ(same->GetStackFactor(0.01, 1000.0, 1e-5), 0.0);
+  EXPECT_EQ(same->OneBoundaryXTRNdensity(0.01, 1000.0, 1e-5), 0.0);
+}
+
+TEST(VXTRenergyLossTest, FormationZonesAndAbsorptionProducts) {
+  RadiatorGeometry geometry;
+  auto process = MakeRadiator<XtrProbe>(geometry.envelope);
+  const double energy = 0.008, gamma = 2000.0, theta2 = 3e-6;
+  // The plate's plasma frequency shortens its zone below the gas's; the vacuum
+  // zone 2 hbar c / (E (1/gamma^2 + theta2)) bounds both.
+  const double vacuum = 2 * kHbarc / (energy * (1 / (gamma * gamma) + theta2));
+  const double plate = process->GetPlateFormationZone(energy, gamma, theta2);
+  const double gas = process->GetGasFormationZone(energy, gamma, theta2);
+  EXPECT_LT(plate, gas);
+  EXPECT_LT(gas, vacuum);
+  EXPECT_NEAR(1 / gas - 1 / vacuum, process->GetGasPlasmaEnergy2() / (2 * kHbarc * energy),
+              1e-9 / gas);
+  // The complex zone is half the zone damped by absorption: (L/2) / (1 - i L mu / 2).
+  const double mu = process->GetPlateLinearPhotoAbs(energy);
+  EXPECT_GT(mu, 0.0);
+  const std::complex<double> expected = 0.5 * plate / std::complex<double>(1.0, -0.5 * plate * mu);
+  EXPECT_NEAR(std::abs(process->GetPlateComplexFZ(energy, gamma, theta2) - expected), 0.0,
+              1e-14 * plate);
+  EXPECT_NEAR(process->GetPlateZmuProduct(energy, gamma, theta2), plate * mu, 1e-15 * plate * mu);
+  EXPECT_NEAR(process->GetGasZmuProduct(energy, gamma, theta2),
+              gas * process->GetGasLinearPhotoAbs(energy), 1e-15 * gas);
+}
+
+TEST(VXTRenergyLossTest, ComptonCrossSection) {
+  // Outside the fit's domain: nothing.
+  EXPECT_EQ(ZqVXTRenergyLoss::GetComptonPerAtom(0.01, 0.5), 0.0);
+  EXPECT_EQ(ZqVXTRenergyLoss::GetComptonPerAtom(5e-5, 6.0), 0.0);
+  EXPECT_EQ(ZqVXTRenergyLoss::GetComptonPerAtom(2e4, 10.0), 0.0);
+  // At 1 MeV binding is negligible: Z times the Klein-Nishina cross-section per
+  // electron (2 pi r_e^2 [...]) within the fit's accuracy of a few percent.
+  const double re = 2.8179403262e-12; // classical electron radius, mm
+  const double k = 1.0 / 0.51099891;
+  const double kn = 2 * kPi * re * re *
+                    ((1 + k) / (k * k) * (2 * (1 + k) / (1 + 2 * k) - std::log(1 + 2 * k) / k) +
+                     std::log(1 + 2 * k) / (2 * k) - (1 + 3 * k) / ((1 + 2 * k) * (1 + 2 * k)));
+  for (double z : {1.0, 6.0, 18.0}) {
+    EXPECT_NEAR(ZqVXTRenergyLoss::GetComptonPerAtom(1.0, z), z * kn, 0.03 * z * kn) << z;
+  }
+  // Continuous where the extrapolation below T0 (40 keV for hydrogen, 15 keV
+  // otherwise) joins the fit, and falling towards low energies.
+  for (const auto& [z, t0] : {std::pair{1.0, 0.04}, std::pair{6.0, 0.015}}) {
+    const double at = ZqVXTRenergyLoss::GetComptonPerAtom(t0, z);
+    EXPECT_NEAR(ZqVXTRenergyLoss::GetComptonPerAtom(t0 * (1 - 1e-9), z), at, 1e-7 * at);
+    EXPECT_LT(ZqVXTRenergyLoss::GetComptonPerAtom(0.3 * t0, z), at);
+  }
+  // Attenuation of a material: mean cross-section per electron times electrons per volume.
+  RadiatorGeometry geometry;
+  auto process = MakeRadiator<XtrProbe>(geometry.envelope);
+  const double perElectron = (ZqVXTRenergyLoss::GetComptonPerAtom(0.05, 6.0) +
+                              ZqVXTRenergyLoss::GetComptonPerAtom(0.05, 1.0)) /
+                             7.0;
+  EXPECT_NEAR(process->GetPlateCompton(0.05), perElectron * Foil()->GetElectronDensity(),
+              1e-12 * perElectron * Foil()->GetElectronDensity());
+}
+
+TEST(VXTRenergyLossTest, IntegratedDensitiesAgreeWithSimpson) {
+  RadiatorGeometry geometry;
+  auto process = MakeRadiator<XtrProbe>(geometry.envelope);
+  const double gamma = 300.0, maxAngle2 = 0.002, energy = 0.01;
+  process->SetStudy(gamma, maxAngle2);
+
+  // Over theta2 of the clipped stack factor (photon-number spectrum).
+  const double spectral =
+      Simpson([&](double v) { return std::max(0.0, process->GetStackFactor(energy, gamma, v)); },
+              0.0, maxAngle2, 1e-10);
+  EXPECT_NEAR(process->SpectralXTRdEdx(energy), spectral, 1e-6 * spectral);
+  EXPECT_EQ(process->CurrentEnergy(), energy);
+
+  // Single-boundary density times the stack factor, over theta2 and over energy.
+  const auto product = [&](double e, double v) {
+    return process->OneBoundaryXTRNdensity(e, gamma, v) * process->GetStackFactor(e, gamma, v);
+  };
+  const double overAngle =
+      Simpson([&](double v) { return product(energy, v); }, 0.0, maxAngle2, 1e-10);
+  EXPECT_NEAR(process->XTRNSpectralDensity(energy), overAngle, 1e-6 * overAngle);
+  const double theta2 = 2e-5;
+  const double overEnergy =
+      Simpson([&](double e) { return product(e, theta2); }, 0.001, 0.1, 1e-10);
+  EXPECT_NEAR(process->XTRNAngleDensity(theta2), overEnergy, 1e-4 * overEnergy);
+  EXPECT_EQ(process->CurrentAngle2(), theta2);
+
+  // No angular range, nothing to integrate.
+  process->SetStudy(gamma, 0.0);
+  EXPECT_EQ(process->SpectralXTRdEdx(energy), 0.0);
+  EXPECT_EQ(process->XTRNSpectralDensity(energy), 0.0);
+}
+
+TEST(VXTRenergyLossTest, ResonanceDensityAndAngleVectors) {
+  RadiatorGeometry geometry;
+  auto process = MakeRadiator<XtrProbe>(geometry.envelope);
+  auto triple = MakeRadiator<XtrProbe>(new ZqLogicalVolume(nullptr, Air(), "E3"), "X", 300);
+  const double gamma = 2000.0;
+  process->SetStudy(gamma, 0.001);
+  triple->SetStudy(gamma, 0.001);
+  EXPECT_EQ(process->AngleXTRdEdx(0.0), 0.0);
+  for (double theta2 : {1e-6, 1e-5}) {
+    const double one = process->AngleXTRdEdx(theta2);
+    EXPECT_GT(one, 0.0);
+    EXPECT_NEAR(triple->AngleXTRdEdx(theta2), 3.0 * one, 1e-12 * one);
+  }
+  // A window without resonance energy: nothing.
+  process->SetEnergyWindow(0.5, 0.5000001);
+  EXPECT_EQ(process->AngleXTRdEdx(1e-5), 0.0);
+
+  // Resonance angle vector: order k of node i >= 1 sits where the phase
+  // difference over one period, a/Zp + b/Zg, is 2 pi k.
+  const double energy = 0.012;
+  std::unique_ptr<ZqPhysicsFreeVector> v(triple->GetAngleVector(energy, 6));
+  ASSERT_EQ(v->GetVectorLength(), 6u);
+  EXPECT_EQ(v->Energy(0), 0.0);
+  EXPECT_EQ((*v)(5), 0.0);
+  double previousOrder = 0.0;
+  for (std::size_t i = 1; i < 6; ++i) {
+    const double t2 = v->Energy(i);
+    const double phase = 0.015 / triple->GetPlateFormationZone(energy, gamma, t2) +
+                         0.2 / triple->GetGasFormationZone(energy, gamma, t2);
+    const double order = phase / (2 * kPi);
+    EXPECT_NEAR(order, std::round(order), 1e-8) << i;
+    if (i > 1) {
+      EXPECT_NEAR(order - previousOrder, 1.0, 1e-8);
+    }
+    previousOrder = order;
+    EXPECT_LE((*v)(i), (*v)(i - 1));
+  }
+  // n = 2 keeps half the lowest order's weight; n = 3 adds it once in full below.
+  std::unique_ptr<ZqPhysicsFreeVector> two(triple->GetAngleVector(energy, 2));
+  std::unique_ptr<ZqPhysicsFreeVector> three(triple->GetAngleVector(energy, 3));
+  EXPECT_EQ((*two)(1), 0.0);
+  EXPECT_EQ(two->Energy(1), three->Energy(1));
+  EXPECT_NEAR((*two)(0), 0.5 * (*three)(1), 1e-15 * (*three)(1));
+  EXPECT_NEAR((*three)(0), 1.5 * (*three)(1), 1e-15 * (*three)(1));
+}
+
+// ---------------------------------------------------------------------------
+// Tables, step limitation and emission, on a constant stack factor.
+
+class VXTRenergyLossTableTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    fGeometry = new RadiatorGeometry();
+    fProcess = MakeRadiator<ConstantStackProbe>(fGeometry->envelope).release();
+    ConsoleCapture console;
+    fProcess->SetAngleDistribution(true);
+    fProcess->BuildPhysicsTable(*ZqElectron::Electron());
+    fBuildLog = new std::string(console.Text());
+  }
+  static void TearDownTestSuite() {
+    delete fProcess;
+    delete fGeometry;
+    delete fBuildLog;
+  }
+  void SetUp() override { fProcess->ForgetLorentzFactor(); }
+
+  // Clamped theta2 limit of bin i for the constant C.
+  static double AngleLimit(int i, double c) {
+    const double gamma = 1 + fProcess->GetProtonEnergyGrid()->Energy(i) / kProtonMass;
+    return std::min(0.01, std::max(0.001, c / (gamma * gamma)));
+  }
+  static double LastEnergy() {
+    return (*fProcess->GetEnergyTable())(0)->Energy(fProcess->BinTR() - 1);
+  }
+
+  static RadiatorGeometry* fGeometry;
+  static ConstantStackProbe* fProcess;
+  static std::string* fBuildLog;
+};
+RadiatorGeometry* VXTRenergyLossTableTest::fGeometry = nullptr;
+ConstantStackProbe* VXTRenergyLossTableTest::fProcess = nullptr;
+std::string* VXTRenergyLossTableTest::fBuildLog = nullptr;
+
+TEST_F(VXTRenergyLossTableTest, EnergyTableIsCumulativeFromTheTop) {
+  // A constant stack factor c integrates to c T per MeV, so the photons per mm
+  // above E_j are alpha/pi c T (E_last - E_j) / radiator thickness.
+  const ZqPhysicsTable& table = *fProcess->GetEnergyTable();
+  ASSERT_EQ(table.size(), 50u);
+  const double scale = 0.002322819455430674 * ConstantStackProbe::kStack / (0.215 * 100);
+  for (int i : {0, 15, 25, 49}) {
+    const ZqPhysicsVector& v = *table(i);
+    const double limit = AngleLimit(i, 2500.0);
+    for (int j : {0, 17, 48, 49}) {
+      const double expected = scale * limit * (LastEnergy() - v.Energy(j));
+      EXPECT_NEAR(v(j), expected, 1e-12 * scale * limit * LastEnergy()) << i << " " << j;
+    }
+    EXPECT_EQ(v(49), 0.0);
+    EXPECT_EQ(v.Energy(0), 0.001);
+  }
+  // The theta2 limit 2500/gamma^2 is clamped to 0.01 at the lowest Lorentz
+  // factor (107.6) and to 0.001 above 1581; in between it is not clamped.
+  EXPECT_EQ(AngleLimit(0, 2500.0), 0.01);
+  EXPECT_EQ(AngleLimit(49, 2500.0), 0.001);
+  EXPECT_GT(AngleLimit(15, 2500.0), 0.001);
+  EXPECT_LT(AngleLimit(15, 2500.0), 0.01);
+  EXPECT_EQ(fProcess->GetGamma(), 0.0);
+  EXPECT_NE(fBuildLog->find("\nLorentz Factor\tXTR photon number\n\n"), std::string::npos);
+  EXPECT_NE(fBuildLog->find("Build angle for energy distribution according the current "
+                            "radiator\n"),
+            std::string::npos);
+  EXPECT_NE(fBuildLog->find("total time for build X-ray TR energy loss tables = "),
+            std::string::npos);
+  EXPECT_EQ(Zqcout.precision(), 6);
+}
+
+TEST_F(VXTRenergyLossTableTest, NumericalAngleBankIsCumulativeInTheta2) {
+  // The name is not a regular stack's: every vector is a linear theta2 grid up
+  // to the bin's limit with c (x_last - x_m) above node m.
+  const auto& bank = fProcess->GetAngleTableBank();
+  ASSERT_EQ(bank.size(), 50u);
+  for (int i : {0, 30, 49}) {
+    const double limit = AngleLimit(i, 2500.0);
+    for (int j : {0, 49}) {
+      const auto* v = dynamic_cast<const ZqPhysicsLinearVector*>((*bank[i])(j));
+      ASSERT_NE(v, nullptr);
+      EXPECT_NEAR(v->GetMaxEnergy(), limit, 1e-15);
+      const double last = v->Energy(49);
+      EXPECT_NEAR((*v)(0), ConstantStackProbe::kStack * last,
+                  1e-12 * ConstantStackProbe::kStack * last);
+      EXPECT_EQ((*v)(49), 0.0);
+    }
+  }
+}
+
+TEST_F(VXTRenergyLossTableTest, GlobalAngleTableUsesTheNarrowLimit) {
+  fProcess->BuildGlobalAngleTable();
+  const ZqPhysicsTable& table = *fProcess->GetGlobalAngleTable();
+  ASSERT_EQ(table.size(), 50u);
+  // 25/gamma^2 is 0.00216 at the lowest Lorentz factor and clamped to 0.001 above 158.
+  EXPECT_NEAR(AngleLimit(0, 25.0), 25.0 / std::pow(1 + 1e5 / kProtonMass, 2), 1e-15);
+  for (int i : {0, 5, 49}) {
+    EXPECT_NEAR(table(i)->GetMaxEnergy(), AngleLimit(i, 25.0), 1e-15);
+    EXPECT_EQ((*table(i))(49), 0.0);
+    EXPECT_GE((*table(i))(0), (*table(i))(1));
+  }
+  EXPECT_EQ(fProcess->GetGamma(), 0.0);
+}
+
+TEST_F(VXTRenergyLossTableTest, MeanFreePathFollowsTheTableAndItsCache) {
+  ZqForceCondition condition = Forced;
+  RadiatorGeometry& g = *fGeometry;
+  const ZqParticleDefinition* electron = ZqElectron::Electron();
+  const double me = electron->GetPDGMass();
+  // Outside the envelope, and below the lowest Lorentz factor: never.
+  EXPECT_EQ(fProcess->GetMeanFreePath(*g.Track(electron, 1000.0, false), 0, &condition), DBL_MAX);
+  EXPECT_EQ(condition, NotForced);
+  EXPECT_EQ(fProcess->GetMeanFreePath(*g.Track(electron, 50.0), 0, &condition), DBL_MAX);
+  EXPECT_LT(fProcess->GetMeanFreePath(*g.Track(electron, 60.0), 0, &condition), DBL_MAX);
+
+  // Halfway (in proton kinetic energy) between bins 20 and 21: the mean of their totals.
+  const ZqPhysicsTable& table = *fProcess->GetEnergyTable();
+  const double t20 = fProcess->GetProtonEnergyGrid()->Energy(20);
+  const double t21 = fProcess->GetProtonEnergyGrid()->Energy(21);
+  fProcess->ForgetLorentzFactor();
+  const double lambda = fProcess->GetMeanFreePath(
+      *g.Track(electron, 0.5 * (t20 + t21) * me / kProtonMass), 0, &condition);
+  const double expected = 1 / (0.5 * ((*table(20))(0) + (*table(21))(0)));
+  EXPECT_NEAR(lambda, expected, 1e-12 * expected);
+
+  // The cache holds within 5 % of the Lorentz factor.
+  struct Step {
+    double gamma;
+    bool same;
+  };
+  fProcess->ForgetLorentzFactor();
+  const double first = fProcess->GetMeanFreePath(*g.Track(electron, 999 * me), 0, &condition);
+  for (const Step s : {Step{1040, true}, Step{1060, false}}) {
+    fProcess->ForgetLorentzFactor();
+    fProcess->GetMeanFreePath(*g.Track(electron, 999 * me), 0, &condition);
+    const double next =
+        fProcess->GetMeanFreePath(*g.Track(electron, (s.gamma - 1) * me), 0, &condition);
+    EXPECT_EQ(next == first, s.same) << s.gamma;
+  }
+  // Above the grid the last bin: no change with energy.
+  fProcess->ForgetLorentzFactor();
+  const double high = fProcess->GetMeanFreePath(*g.Track(electron, 1e6), 0, &condition);
+  fProcess->ForgetLorentzFactor();
+  EXPECT_EQ(fProcess->GetMeanFreePath(*g.Track(electron, 1e7), 0, &condition), high);
+  EXPECT_NEAR(high, 1 / (*table(49))(0), 1e-12 * high);
+
+  // Charge 2 at the same Lorentz factor: four times the photons.
+  fProcess->ForgetLorentzFactor();
+  const double proton = fProcess->GetMeanFreePath(*g.Track(ZqProton::Proton(), 2e5), 0, &condition);
+  fProcess->ForgetLorentzFactor();
+  const double alphaMass = ZqAlpha::Alpha()->GetPDGMass();
+  const double alpha = fProcess->GetMeanFreePath(
+      *g.Track(ZqAlpha::Alpha(), 2e5 * alphaMass / ZqProton::Proton()->GetPDGMass()), 0,
+      &condition);
+  EXPECT_NEAR(alpha, proton / 4, 1e-12 * proton);
+  // ... unless a particle within 5 % left its value in the cache.
+  EXPECT_EQ(fProcess->GetMeanFreePath(*g.Track(ZqProton::Proton(), 2e5), 0, &condition), alpha);
+}
+
+TEST_F(VXTRenergyLossTableTest, EmissionSamplesTheTables) {
+  // With a constant stack factor the spectrum is flat between E_0 and E_last and
+  // the theta2 distribution flat up to the last angle node: check means within
+  // 5 sigma, one secondary per call, limits, parent and the unchanged primary.
+  CountingEngine engine(20240611);
+  ScopedEngine scoped(engine);
+  RadiatorGeometry& g = *fGeometry;
+  const double tkin = 3000.0; // MeV, electron
+  const int n = 4000;
+  double sumE = 0.0, sumT2 = 0.0;
+  const double e0 = 0.001, e1 = LastEnergy();
+  for (int k = 0; k < n; ++k) {
+    auto track = g.Track(ZqElectron::Electron(), tkin);
+    engine.ResetCount();
+    ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
+    EXPECT_GE(engine.Draws(), 3);
+    EXPECT_LE(engine.Draws(), 5);
+    const ZqTrack& photon = *change->GetSecondary(0);
+    const double e = photon.GetKineticEnergy();
+    ASSERT_GE(e, e0);
+    ASSERT_LE(e, e1);
+    const double theta = photon.GetMomentumDirection().angle(CLHEP::Hep3Vector(0, 0, 1));
+    ASSERT_LE(theta, 0.1 + 1e-12);
+    sumE += e;
+    sumT2 += theta * theta;
+    EXPECT_EQ(photon.GetParentID(), 42);
+    EXPECT_EQ(photon.GetPosition(), g.centre);
+    EXPECT_EQ(photon.GetGlobalTime(), 7.0);
+    EXPECT_EQ(change->GetEnergy(), tkin);
+  }
+  const double meanE = 0.5 * (e0 + e1), sigmaE = (e1 - e0) / std::sqrt(12.0 * n);
+  EXPECT_NEAR(sumE / n, meanE, 5 * sigmaE);
+  // Lorentz factor 5872: the angle bank above it (bin of the proton grid)
+  // has theta2 uniform on [0, 0.98 * 0.001].
+  const double last = 0.001 * 49 / 50;
+  EXPECT_NEAR(sumT2 / n, 0.5 * last, 5 * last / std::sqrt(12.0 * n));
+}
+
+TEST_F(VXTRenergyLossTableTest, GaussianAngleWithoutAngleTables) {
+  // Folded Gaussian of width pi/gamma: mean |g| = sigma sqrt(2/pi). Energy (two
+  // draws), angle (one) and azimuth (one).
+  CountingEngine engine(777);
+  ScopedEngine scoped(engine);
+  RadiatorGeometry& g = *fGeometry;
+  fProcess->SetAngleDistribution(false);
+  const double tkin = 1000.0, gamma = 1 + tkin / ZqElectron::Electron()->GetPDGMass();
+  const int n = 4000;
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) {
+    auto track = g.Track(ZqElectron::Electron(), tkin);
+    engine.ResetCount();
+    ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    EXPECT_EQ(engine.Draws(), 4);
+    sum += change->GetSecondary(0)->GetMomentumDirection().angle(CLHEP::Hep3Vector(0, 0, 1));
+  }
+  fProcess->SetAngleDistribution(true);
+  const double sigma = kPi / gamma;
+  EXPECT_NEAR(sum / n, sigma * std::sqrt(2 / kPi),
+              5 * sigma * std::sqrt(1 - 2 / kPi) / std::sqrt(n));
+}
+
+TEST_F(VXTRenergyLossTableTest, NoPhotonOutsideOrBelowTheTables) {
+  RadiatorGeometry& g = *fGeometry;
+  for (const auto& [tkin, inside] : {std::pair{1000.0, false}, std::pair{50.0, true}}) {
+    auto track = g.Track(ZqElectron::Electron(), tkin, inside);
+    ConsoleCapture console;
+    ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    EXPECT_EQ(change->GetNumberOfSecondaries(), 0);
+    EXPECT_EQ(change->GetEnergy(), tkin);
+    EXPECT_NE(console.Text().find(inside ? "iTkin = 0" : "wrong volume"), std::string::npos);
+  }
+}
+
+TEST(VXTRenergyLossTest, EmissionAtTheEnvelopeExit) {
+  // A photon almost along +z from the envelope's centre leaves through the face
+  // that bounds the box along global z: half-length 30 unrotated, 20 when the
+  // box is turned by 90 degrees about x (its y axis along global z).
+  CLHEP::HepRotation turned;
+  turned.rotateX(kPi / 2);
+  struct Case {
+    const CLHEP::HepRotation* rotation;
+    double half;
+  };
+  for (const Case c : {Case{nullptr, 30.0}, Case{&turned, 20.0}}) {
+    RadiatorGeometry g(c.rotation);
+    auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
+    {
+      ConsoleCapture quiet;
+      process->BuildPhysicsTable(*ZqElectron::Electron());
+    }
+    process->SetEmitAtExit(true);
+    for (int k = 0; k < 20; ++k) {
+      auto track = g.Track(ZqElectron::Electron(), 2000.0);
+      const ZqTrack& photon = *process->PostStepDoIt(*track, g.step)->GetSecondary(0);
+      const CLHEP::Hep3Vector path = photon.GetPosition() - g.centre;
+      EXPECT_NEAR(photon.GetPosition().z(), g.centre.z() + c.half, 1e-9);
+      EXPECT_NEAR(path.unit().dot(photon.GetMomentumDirection()), 1.0, 1e-12);
+      EXPECT_NEAR(photon.GetGlobalTime(), 7.0 + path.mag() / kLightSpeed, 1e-12);
+    }
+  }
+}
+
+TEST(VXTRenergyLossTest, ResonanceTablesForTheRegularStackNames) {
+  struct Case {
+    const char* name;
+    bool resonance;
+  };
+  for (const Case c : {Case{"RegularXTRmodel", true}, Case{"TranspRegXTRadiator", true},
+                       Case{"RegularXTRmodelX", false}}) {
+    auto process =
+        MakeRadiator<ConstantStackProbe>(new ZqLogicalVolume(nullptr, Air(), "E"), c.name);
+    ConsoleCapture console;
+    process->BuildAngleForEnergyBank();
+    ASSERT_EQ(process->GetAngleTableBank().size(), 50u);
+    const ZqPhysicsVector* v = (*process->GetAngleTableBank()[3])(7);
+    EXPECT_EQ(dynamic_cast<const ZqPhysicsFreeVector*>(v) != nullptr, c.resonance) << c.name;
+    EXPECT_EQ(dynamic_cast<const ZqPhysicsLinearVector*>(v) != nullptr, !c.resonance);
+    EXPECT_EQ((*v)(49), 0.0);
+    EXPECT_EQ(process->GetGamma(), 0.0);
+  }
+}
+
+TEST(VXTRenergyLossTest, RefusalsAndLateAngleRequests) {
+  RecordingExceptionHandler handler;
+  RadiatorGeometry g;
+  auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
+  // No tables yet: no dump, no step limit, no photon.
+  ScratchDirectory scratch("xtr-refusals");
+  process->GetNumberOfPhotons();
+  EXPECT_TRUE(handler.Has("VXTRELoss02"));
+  EXPECT_FALSE(std::ifstream("numberE.dat").good());
+  ZqForceCondition condition;
+  EXPECT_EQ(process->GetMeanFreePath(*g.Track(ZqElectron::Electron(), 1e3), 0, &condition),
+            DBL_MAX);
+  auto track = g.Track(ZqElectron::Electron(), 1e3);
+  EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0);
+
+  // A neutral particle is reported and still gets tables; angles requested
+  // afterwards stay Gaussian (the bank is empty) with a warning.
+  {
+    ConsoleCapture quiet;
+    process->BuildPhysicsTable(*ZqNeutron::Neutron());
+  }
+  EXPECT_TRUE(handler.Has("Notification"));
+  ASSERT_NE(process->GetEnergyTable(), nullptr);
+  process->SetAngleDistribution(true);
+  EXPECT_TRUE(handler.Has("VXTRELoss03"));
+  EXPECT_TRUE(process->GetAngleTableBank().empty());
+  auto next = g.Track(ZqElectron::Electron(), 1e3);
+  ZqParticleChange* change = process->PostStepDoIt(*next, g.step);
+  ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
+  EXPECT_LE(change->GetSecondary(0)->GetMomentumDirection().theta(), 0.1);
+}
+
+TEST(VXTRenergyLossTest, DiagnosticDumps) {
+  ScratchDirectory scratch("xtr-dumps");
+  RadiatorGeometry g;
+  auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
+  {
+    ConsoleCapture quiet;
+    process->BuildPhysicsTable(*ZqElectron::Electron());
+  }
+  ConsoleCapture console;
+  process->GetPlateZmuProduct();
+  process->GetNumberOfPhotons();
+  EXPECT_EQ(console.Text(), "energy, keV\tZmu for plate\n");
+
+  const std::vector<std::string> zmu = ReadLines("plateZmu.dat");
+  ASSERT_EQ(zmu.size(), 100u);
+  for (int i : {0, 41, 99}) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%e\t\t%e", i + 1.0,
+                  process->GetPlateZmuProduct(0.001 * (i + 1), 1e4, 1e-8));
+    EXPECT_EQ(zmu[i], expected);
+  }
+  const std::vector<std::string> number = ReadLines("numberE.dat");
+  ASSERT_EQ(number.size(), 50u);
+  char first[64];
+  std::snprintf(first, sizeof first, "%e\t\t%e", 1e5 / kProtonMass + 1,
+                (*(*process->GetEnergyTable())(0))(0));
+  EXPECT_EQ(number[0], first);
+  EXPECT_TRUE(std::ifstream("numberAng.dat").good());
+  EXPECT_TRUE(ReadLines("numberAng.dat").empty());
+
+  // Verbosity 2 echoes each Zmu row on one console line; 0 leaves the file empty.
+  process->SetVerboseLevel(2);
+  process->GetGasZmuProduct();
+  EXPECT_EQ(ReadLines("gasZmu.dat").size(), 100u);
+  const std::string echo = console.Text();
+  EXPECT_NE(echo.find("Zmu for gas\n1\t"), std::string::npos);
+  EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 2);
+  process->SetVerboseLevel(0);
+  process->GetGasZmuProduct();
+  EXPECT_TRUE(std::ifstream("gasZmu.dat").good());
+  EXPECT_TRUE(ReadLines("gasZmu.dat").empty());
+}

@@ -1,0 +1,26 @@
+// A progress bar of a run's events on a stream meant for a terminal (standard
+// error): redrawn in place with '\r' when the shown percentage changes, ended
+// by a newline after the last event. It passes every call on to the next
+// observer (which may be null).
+#pragma once
+
+#include "zqxrays/host/RunObserver.hh"
+
+#include <ostream>
+
+class ZqProgressBar : public ZqRunObserver {
+public:
+  ZqProgressBar(int totalEvents, std::ostream& out, ZqRunObserver* next);
+
+  void BeginEvent(int eventID) override;
+  void RecordSecondary(const ZqRecordedSecondary& secondary) override;
+  void UserSteppingAction(const ZqTrack& track, const ZqStep& step) override;
+  void EndEvent(int eventID) override;
+
+private:
+  int fTotal;
+  int fDone = 0;
+  int fShownPercent = -1;
+  std::ostream& fOut;
+  ZqRunObserver* fNext;
+};

@@ -1,0 +1,233 @@
+#include "zqxrays/app/RunSetup.hh"
+
+#include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/binding/geometry/TransportationManager.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/particles/IonTable.hh"
+#include "zqxrays/binding/particles/ParticleTable.hh"
+#include "zqxrays/binding/process/VProcess.hh"
+#include "zqxrays/binding/support/VExceptionHandler.hh"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Keeps the last report raised while the set-up is built, so that a material
+// the host refuses becomes a configuration error with the host's reason, and
+// nothing is printed or ends the program meanwhile.
+class ReportCatcher : public ZqVExceptionHandler {
+public:
+  ReportCatcher() : fPrevious(ZqVExceptionHandler::SetHandler(this)) {}
+  ~ReportCatcher() override { ZqVExceptionHandler::SetHandler(fPrevious); }
+  ReportCatcher(const ReportCatcher&) = delete;
+  ReportCatcher& operator=(const ReportCatcher&) = delete;
+
+  bool Notify(const char*, const char*, ZqExceptionSeverity, const char* description) override {
+    fLast = description;
+    return false;
+  }
+  // The last report, or the fallback when there was none; forgets it.
+  std::string Take(const std::string& fallback) {
+    std::string text = fLast.empty() ? fallback : fLast;
+    fLast.clear();
+    return text;
+  }
+
+private:
+  ZqVExceptionHandler* fPrevious;
+  std::string fLast;
+};
+
+ZqMaterial* BuildMaterial(const ZqMaterialConfig& material) {
+  switch (material.source) {
+  case ZqMaterialSource::Nist:
+    return ZqMaterial::BuildNist(material.name, material.state);
+  case ZqMaterialSource::Formula:
+    return ZqMaterial::BuildFromFormula(material.name, material.formula, material.density,
+                                        material.state);
+  case ZqMaterialSource::Element:
+    return ZqMaterial::BuildElementary(material.name, material.formula, material.density,
+                                       material.state);
+  }
+  return nullptr;
+}
+
+std::string Millimetres(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", x);
+  return text;
+}
+
+const char* SourceKey(ZqMaterialSource source) {
+  switch (source) {
+  case ZqMaterialSource::Nist:
+    return "nist";
+  case ZqMaterialSource::Formula:
+    return "formula";
+  case ZqMaterialSource::Element:
+    return "element";
+  }
+  return "";
+}
+
+} // namespace
+
+std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
+                                              const ZqProcessFactory& factory,
+                                              ZqConfigError& error) {
+  std::unique_ptr<ZqRunSetup> setup(new ZqRunSetup());
+  std::optional<ZqConfigError> failure = setup->BuildMaterials(config);
+  if (!failure) {
+    failure = setup->BuildGeometry(config);
+  }
+  if (!failure) {
+    failure = setup->BuildProcesses(config, factory);
+  }
+  if (!failure) {
+    failure = setup->SetUpGun(config);
+  }
+  if (failure) {
+    error = *failure;
+    return nullptr;
+  }
+  return setup;
+}
+
+ZqRunSetup::~ZqRunSetup() {
+  if (fField) {
+    ZqTransportationManager::GetTransportationManager()->SetWorldField(nullptr);
+  }
+}
+
+std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& config) {
+  ReportCatcher reports;
+  std::map<const ZqMaterial*, std::string> builtBy;
+  for (const ZqMaterialConfig& entry : config.materials) {
+    const std::string sourceField = entry.field + "." + SourceKey(entry.source);
+    ZqMaterial* material = BuildMaterial(entry);
+    if (material == nullptr) {
+      return ZqConfigError{sourceField, reports.Take("the host cannot build this material")};
+    }
+    // A NIST synonym and its full name give one and the same material.
+    const auto [it, fresh] = builtBy.emplace(material, entry.field);
+    if (!fresh) {
+      return ZqConfigError{sourceField, "the same material as " + it->second};
+    }
+    fMaterials[entry.name] = material;
+    if (entry.birksConstant) {
+      fSaturation.SetBirksConstant(material, *entry.birksConstant);
+    }
+    if (entry.vectors.empty() && entry.constants.empty()) {
+      continue;
+    }
+    auto* properties = new ZqMaterialPropertiesTable();
+    material->SetMaterialPropertiesTable(properties);
+    for (const auto& [key, vector] : entry.vectors) {
+      if (properties->AddProperty(key, vector.energies, vector.values) == nullptr) {
+        return ZqConfigError{entry.field + ".properties." + key,
+                             reports.Take("the host refuses this property vector")};
+      }
+    }
+    for (const auto& [key, value] : entry.constants) {
+      properties->AddConstProperty(key, value);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config) {
+  const CLHEP::Hep3Vector half = 0.5 * config.world.size;
+  double total = 0.0;
+  for (const ZqLayerConfig& layer : config.layers) {
+    total += layer.thickness;
+  }
+  const double firstZ = config.world.firstLayerZ.value_or(-0.5 * total);
+  if (firstZ < -half.z() || firstZ + total > half.z()) {
+    return ZqConfigError{"layers", "the layers span z = " + Millimetres(firstZ) + " to " +
+                                       Millimetres(firstZ + total) +
+                                       " mm, outside the world (z = " + Millimetres(-half.z()) +
+                                       " to " + Millimetres(half.z()) + " mm)"};
+  }
+  fDetector = std::make_unique<ZqLayeredDetector>(fMaterials.at(config.world.material), half.x(),
+                                                  half.y(), half.z(), firstZ);
+  for (const ZqLayerConfig& layer : config.layers) {
+    const ZqRegion* region = nullptr;
+    if (!layer.region.empty()) {
+      auto [it, fresh] = fRegions.emplace(layer.region, nullptr);
+      if (fresh) {
+        it->second = fDetector->CreateRegion(layer.region);
+      }
+      region = it->second;
+    }
+    fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
+                                              layer.thickness, half.x(), half.y(), region);
+  }
+  if (config.magneticField.mag2() > 0.0) {
+    fField = std::make_unique<ZqUniformMagField>(config.magneticField);
+    ZqTransportationManager::GetTransportationManager()->SetWorldField(fField.get());
+  }
+  const CLHEP::Hep3Vector& position = config.gun.position;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::abs(position[axis]) >= half[axis]) {
+      return ZqConfigError{"gun.position_mm", "must lie inside the world (half-lengths " +
+                                                  Millimetres(half.x()) + ", " +
+                                                  Millimetres(half.y()) + ", " +
+                                                  Millimetres(half.z()) + " mm)"};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& config,
+                                                        const ZqProcessFactory& factory) {
+  ReportCatcher reports;
+  const ZqProcessContext context{config, *fDetector, fLayers, fRegions, fSaturation};
+  for (const ZqProcessConfig& entry : config.processes) {
+    std::string why;
+    std::unique_ptr<ZqVProcess> process =
+        factory.Find(entry.type)->build(entry.name, entry.settings, context, why);
+    if (!process) {
+      return ZqConfigError{entry.field, reports.Take(why.empty() ? "cannot be built" : why)};
+    }
+    process->SetVerboseLevel(entry.verbose);
+    fRunManager.AddProcess(process.get());
+    fProcesses.push_back(std::move(process));
+  }
+  return std::nullopt;
+}
+
+std::optional<ZqConfigError> ZqRunSetup::SetUpGun(const ZqRunConfig& config) {
+  ReportCatcher reports;
+  const ZqGunConfig& gun = config.gun;
+  const ZqParticleDefinition* particle = gun.particle.empty()
+                                             ? ZqIonTable::GetIon(gun.ionZ, gun.ionA)
+                                             : ZqParticleTable::Instance().Find(gun.particle);
+  if (particle == nullptr) {
+    return ZqConfigError{gun.particle.empty() ? "gun.ion" : "gun.particle",
+                         reports.Take("unknown particle")};
+  }
+  ZqParticleGun& primary = fRunManager.GetParticleGun();
+  primary.particle = particle;
+  primary.kineticEnergy = gun.kineticEnergy;
+  primary.position = gun.position;
+  primary.direction = gun.direction;
+  fRunManager.SetWorldVolume(fDetector->GetWorldVolume());
+  return std::nullopt;
+}
+
+void ZqRunSetup::Run(int events, long seed, ZqRunObserver* observer) {
+  fRunManager.SetObserver(observer);
+  fRunManager.SetSeed(seed);
+  fRunManager.BeamOn(events);
+  fRunManager.SetObserver(nullptr);
+}
+
+std::vector<std::string> ZqRunSetup::GetProcessNames() const {
+  std::vector<std::string> names;
+  for (const auto& process : fProcesses) {
+    names.push_back(process->GetProcessName());
+  }
+  return names;
+}

@@ -1,0 +1,61 @@
+// Everything a zqxrays run needs, built from a checked configuration in the
+// order the processes require: all materials with their optical properties
+// first (processes tabulate the materials existing when they are constructed),
+// then the geometry, then the processes, then the run manager. Whatever cannot
+// be built is reported as a configuration error before anything runs, so a bad
+// configuration never produces output.
+//
+// Materials are host-wide and live until the program ends: build one set-up
+// per program.
+#pragma once
+
+#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/binding/geometry/UniformMagField.hh"
+#include "zqxrays/binding/materials/EmSaturation.hh"
+#include "zqxrays/host/LayeredDetector.hh"
+#include "zqxrays/host/RunManager.hh"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZqProcessFactory;
+class ZqRunObserver;
+class ZqVProcess;
+
+class ZqRunSetup {
+public:
+  // The set-up, or null with the reason in `error`.
+  static std::unique_ptr<ZqRunSetup> Build(const ZqRunConfig& config,
+                                           const ZqProcessFactory& factory, ZqConfigError& error);
+  ~ZqRunSetup();
+  ZqRunSetup(const ZqRunSetup&) = delete;
+  ZqRunSetup& operator=(const ZqRunSetup&) = delete;
+
+  // Runs the events from the seed, reporting to the observer (may be null).
+  void Run(int events, long seed, ZqRunObserver* observer);
+  // The process names in configuration order.
+  std::vector<std::string> GetProcessNames() const;
+  // The processes in configuration order (owned by the set-up).
+  const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
+
+private:
+  ZqRunSetup() = default;
+  std::optional<ZqConfigError> BuildMaterials(const ZqRunConfig& config);
+  std::optional<ZqConfigError> BuildGeometry(const ZqRunConfig& config);
+  std::optional<ZqConfigError> BuildProcesses(const ZqRunConfig& config,
+                                              const ZqProcessFactory& factory);
+  std::optional<ZqConfigError> SetUpGun(const ZqRunConfig& config);
+
+  // Declared in this order so that the processes (an XTR process owns its
+  // envelope volume) go before the geometry, and the run manager before both.
+  ZqEmSaturation fSaturation;
+  std::map<std::string, const ZqMaterial*> fMaterials; // by configuration name
+  std::unique_ptr<ZqUniformMagField> fField;           // null without a field
+  std::unique_ptr<ZqLayeredDetector> fDetector;
+  std::map<std::string, ZqLogicalVolume*> fLayers;
+  std::map<std::string, const ZqRegion*> fRegions;
+  std::vector<std::unique_ptr<ZqVProcess>> fProcesses;
+  ZqRunManager fRunManager;
+};

@@ -1,0 +1,74 @@
+// Statistics of a run per photon-creating process: photons per event (mean and
+// standard deviation over all events), the photon energy range, and histograms
+// of the photon energy, of the emission angle (between the photon and the
+// chord of the parent's step) and of the emission time (global time, ns, the
+// primary starting at 0). Written as "summary.json" and, per process,
+// "<name>_energy.csv", "<name>_angle.csv" and "<name>_time.csv", the name
+// reduced to [A-Za-z0-9_-].
+#pragma once
+
+#include "zqxrays/app/Histogram1D.hh"
+#include "zqxrays/host/RunObserver.hh"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class ZqRunSummary : public ZqRunObserver {
+public:
+  // The processes reported even when they make no photon, in this order;
+  // photons of other creators are added after them as they come.
+  explicit ZqRunSummary(const std::vector<std::string>& processNames, int energyBins = 50,
+                        int angleBins = 50, int timeBins = 50);
+
+  // Histograms the photon energies of a process also in a unit of its own
+  // ("<name>_energy_scaled.csv"): the energy divided by scale(photon).
+  void SetEnergyScale(const std::string& processName, const std::string& unitName,
+                      std::function<double(const ZqRecordedSecondary&)> scale);
+
+  void BeginEvent(int eventID) override;
+  void RecordSecondary(const ZqRecordedSecondary& secondary) override;
+  void EndEvent(int eventID) override;
+
+  int GetNumberOfEvents() const { return fEvents; }
+  nlohmann::json ToJson();
+  // A few lines per process for the console.
+  void Print(std::ostream& out);
+  // The files of the output folder: file name (no folder) and content.
+  std::map<std::string, std::string> OutputFiles();
+  // Writes them into the folder (created if missing): each file goes to a
+  // temporary name first and is renamed once all are written, so a failure
+  // leaves no half-written result. False with the reason on failure.
+  bool Write(const std::string& folder, std::string& error);
+
+private:
+  struct ProcessStats {
+    std::string name;
+    long long eventCount = 0; // photons in the current event
+    long long total = 0;
+    double sumSquares = 0.0;
+    double minEnergy = 0.0; // MeV
+    double maxEnergy = 0.0;
+    ZqHistogram1D energy;
+    ZqHistogram1D angle;
+    ZqHistogram1D time;
+    ZqHistogram1D scaledEnergy;
+    std::string scaleName; // empty without a scale
+    std::function<double(const ZqRecordedSecondary&)> scale;
+  };
+
+  ProcessStats& Stats(const std::string& name);
+  double Mean(const ProcessStats& stats) const;
+  double Rms(const ProcessStats& stats) const;
+
+  int fEnergyBins;
+  int fAngleBins;
+  int fTimeBins;
+  std::vector<ProcessStats> fStats;
+  std::map<std::string, std::size_t> fIndex;
+  int fEvents = 0;
+};

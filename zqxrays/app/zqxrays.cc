@@ -1,0 +1,104 @@
+// zqxrays: runs photon-emitting processes on a particle gun through a layered
+// set-up described by a JSON configuration, and writes per-process summaries
+// and histograms.
+//
+// Exit status: 0 done, 1 the output could not be written, 2 a bad command
+// line or configuration (then nothing is written).
+#include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/app/XTRTableReport.hh"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitBadConfig = 2;
+constexpr int kExitOutputFailed = 1;
+
+struct RunOptions {
+  std::string config;
+  std::optional<int> events;
+  std::optional<long> seed;
+  std::string output = "zqxrays-output";
+  bool progress = false;
+};
+
+int Run(const RunOptions& options) {
+  const ZqProcessFactory factory;
+  ZqRunConfig config;
+  if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
+    std::cerr << "zqxrays: " << error->What() << '\n';
+    return kExitBadConfig;
+  }
+  config.events = options.events.value_or(config.events);
+  config.seed = options.seed.value_or(config.seed);
+  ZqConfigError error;
+  const auto setup = ZqRunSetup::Build(config, factory, error);
+  if (!setup) {
+    std::cerr << "zqxrays: " << error.What() << '\n';
+    return kExitBadConfig;
+  }
+  ZqRunSummary summary(setup->GetProcessNames());
+  for (const ZqProcessConfig& process : config.processes) {
+    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
+    if (entry->energyScale) {
+      summary.SetEnergyScale(
+          process.name, entry->energyScaleName,
+          [&config, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
+            return scale(photon, config);
+          });
+    }
+  }
+  ZqProgressBar bar(config.events, std::cerr, &summary);
+  const bool showProgress = options.progress || isatty(STDERR_FILENO);
+  setup->Run(config.events, config.seed,
+             showProgress ? static_cast<ZqRunObserver*>(&bar) : &summary);
+  summary.Print(std::cout);
+  std::string why;
+  if (!summary.Write(options.output, why)) {
+    std::cerr << "zqxrays: " << why << '\n';
+    return kExitOutputFailed;
+  }
+  std::cout << "Output written to " << options.output << '\n';
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
+  app.require_subcommand(1);
+  RunOptions options;
+  CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
+  run->add_option("config", options.config, "the configuration (JSON)")->required();
+  run->add_option("--events", options.events, "number of events (overrides the config)")
+      ->check(CLI::Range(1, 1000000000));
+  run->add_option("--seed", options.seed, "random seed (overrides the config)")
+      ->check(CLI::Range(0L, 2147483647L));
+  run->add_option("--output", options.output, "output folder (created if missing)");
+  run->add_flag("--progress", options.progress,
+                "show a progress bar on standard error even when it is not a terminal");
+  ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
+  CLI::App* tables =
+      app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
+  tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
+  tables->add_option("--process", xtr.process, "the radiator's process name");
+  tables->add_option("--output", xtr.output, "output folder (created if missing)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : kExitBadConfig;
+  }
+  if (tables->parsed()) {
+    return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
+  }
+  return Run(options);
+}

@@ -1,0 +1,6 @@
+#include "zqxrays/binding/geometry/TransportationManager.hh"
+
+ZqTransportationManager* ZqTransportationManager::GetTransportationManager() {
+  static ZqTransportationManager instance;
+  return &instance;
+}

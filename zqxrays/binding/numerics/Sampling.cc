@@ -1,0 +1,70 @@
+#include "zqxrays/binding/numerics/Sampling.hh"
+
+#include <CLHEP/Random/RandGaussQ.h>
+#include <CLHEP/Random/Random.h>
+
+#include <cmath>
+
+namespace {
+// Gives access to CLHEP's table-interpolated inverse of the normal distribution
+// function, which CLHEP keeps for its own derived classes.
+struct GaussQuantile : CLHEP::RandGaussQ {
+  using CLHEP::RandGaussQ::transformQuick;
+};
+
+// Smallest k with u below the cumulative Poisson probability of k.
+int InvertPoisson(double mean, double u) {
+  double term = std::exp(-mean);
+  double sum = term;
+  if (u < sum) {
+    return 0;
+  }
+  int k = 0;
+  while (true) {
+    ++k;
+    term = term * mean / k;
+    const double next = sum + term;
+    // A u closer to 1 than the rounded sum can come would never be passed:
+    // once the sum no longer grows in double precision the remaining tail is
+    // below rounding, and the current k is returned.
+    if (u < next || next == sum) {
+      return k;
+    }
+    sum = next;
+  }
+}
+
+// Normal approximation for large means, rounded to the nearest count.
+int GaussianPoisson(double mean) {
+  constexpr double twoPi = 6.283185307179586;
+  constexpr double maxCount = 2e9; // keeps the count inside an int
+  const double r = std::sqrt(-2.0 * std::log(ZqFlatRandom()));
+  const double c = std::cos(twoPi * ZqFlatRandom());
+  const double v = r * c * std::sqrt(mean) + mean + 0.5;
+  // Written so that a v that is not a number also gives 0.
+  if (!(v > 0.0)) {
+    return 0;
+  }
+  if (v >= maxCount) {
+    return 2000000000;
+  }
+  return static_cast<int>(v);
+}
+} // namespace
+
+double ZqFlatRandom() {
+  return CLHEP::HepRandom::getTheEngine()->flat();
+}
+
+int ZqPoissonDeviate(double mean) {
+  constexpr double inversionLimit = 16.0; // largest mean sampled by inversion
+  // A mean that is not a number fails the comparison and takes the Gaussian branch.
+  if (mean <= inversionLimit) {
+    return InvertPoisson(mean, ZqFlatRandom());
+  }
+  return GaussianPoisson(mean);
+}
+
+double ZqGaussDeviate(double mean, double sigma) {
+  return mean + sigma * GaussQuantile::transformQuick(ZqFlatRandom());
+}

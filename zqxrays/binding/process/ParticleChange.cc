@@ -1,0 +1,58 @@
+#include "zqxrays/binding/process/ParticleChange.hh"
+
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/support/Exception.hh"
+
+ZqParticleChange::ZqParticleChange() = default;
+ZqParticleChange::~ZqParticleChange() = default;
+
+void ZqParticleChange::Initialize(const ZqTrack& track) {
+  fTrack = &track;
+  fSecondaries.clear();
+  fDeclared = 0;
+  const ZqDynamicParticle* particle = track.GetDynamicParticle();
+  fEnergy = particle->GetKineticEnergy();
+  fDirection = particle->GetMomentumDirection();
+  fPolarization = particle->GetPolarization();
+  fStatus = track.GetTrackStatus();
+  fLocalDeposit = 0.0;
+  fNonIonizingDeposit = 0.0;
+}
+
+void ZqParticleChange::SetNumberOfSecondaries(int n) {
+  fSecondaries.clear();
+  fDeclared = n > 0 ? n : 0;
+  fSecondaries.reserve(static_cast<std::size_t>(fDeclared));
+}
+
+void ZqParticleChange::AddSecondary(ZqTrack* secondary) {
+  std::unique_ptr<ZqTrack> owned(secondary);
+  if (GetNumberOfSecondaries() >= fDeclared) {
+    ZqException("ZqParticleChange::AddSecondary", "pc001", JustWarning,
+                "More secondaries than declared with SetNumberOfSecondaries (" +
+                    std::to_string(fDeclared) + "); the extra secondary is dropped.");
+    return;
+  }
+  fSecondaries.push_back(std::move(owned));
+}
+
+void ZqParticleChange::AddSecondary(ZqDynamicParticle* particle, bool) {
+  if (fTrack == nullptr) {
+    delete particle;
+    ZqException("ZqParticleChange::AddSecondary", "pc002", JustWarning,
+                "A secondary particle was added before Initialize; it is dropped.");
+    return;
+  }
+  auto* secondary = new ZqTrack(particle, fTrack->GetGlobalTime(), fTrack->GetPosition());
+  secondary->SetTouchableHandle(fTrack->GetTouchableHandle());
+  secondary->SetParentID(fTrack->GetTrackID());
+  AddSecondary(secondary);
+}
+
+std::vector<std::unique_ptr<ZqTrack>> ZqParticleChange::TakeSecondaries() {
+  std::vector<std::unique_ptr<ZqTrack>> taken;
+  taken.swap(fSecondaries);
+  fDeclared = 0;
+  return taken;
+}

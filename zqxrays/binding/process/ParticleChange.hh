@@ -1,0 +1,65 @@
+// What a process proposes after acting on a track: the particle's new energy,
+// direction, status and local deposit, and the secondary tracks it created.
+// The record owns its secondaries until the host takes them.
+#pragma once
+
+#include "zqxrays/binding/support/Types.hh"
+
+#include <CLHEP/Vector/ThreeVector.h>
+
+#include <memory>
+#include <vector>
+
+class ZqDynamicParticle;
+class ZqTrack;
+
+class ZqParticleChange {
+public:
+  ZqParticleChange();
+  ~ZqParticleChange();
+  ZqParticleChange(const ZqParticleChange&) = delete;
+  ZqParticleChange& operator=(const ZqParticleChange&) = delete;
+
+  // Starts a new proposal from the track's present state, with no secondaries.
+  void Initialize(const ZqTrack& track);
+
+  // Declares how many secondaries follow; drops a list not yet taken.
+  void SetNumberOfSecondaries(int n);
+  int GetNumberOfSecondaries() const { return static_cast<int>(fSecondaries.size()); }
+  int GetDeclaredNumberOfSecondaries() const { return fDeclared; }
+  // Takes ownership. A secondary beyond the declared number is refused with a
+  // warning and deleted.
+  void AddSecondary(ZqTrack* secondary);
+  // A new track at the current track's position, time and touchable.
+  void AddSecondary(ZqDynamicParticle* particle, bool isGoodForTracking = false);
+  ZqTrack* GetSecondary(int i) const { return fSecondaries[static_cast<std::size_t>(i)].get(); }
+  std::vector<std::unique_ptr<ZqTrack>> TakeSecondaries();
+
+  void ProposeEnergy(double kineticEnergy) { fEnergy = kineticEnergy; }
+  double GetEnergy() const { return fEnergy; }
+  void ProposeMomentumDirection(const CLHEP::Hep3Vector& direction) { fDirection = direction; }
+  void ProposeMomentumDirection(double x, double y, double z) { fDirection.set(x, y, z); }
+  const CLHEP::Hep3Vector& GetMomentumDirection() const { return fDirection; }
+  void ProposePolarization(const CLHEP::Hep3Vector& polarization) { fPolarization = polarization; }
+  const CLHEP::Hep3Vector& GetPolarization() const { return fPolarization; }
+  void ProposeTrackStatus(ZqTrackStatus status) { fStatus = status; }
+  ZqTrackStatus GetTrackStatus() const { return fStatus; }
+  void ProposeLocalEnergyDeposit(double energy) { fLocalDeposit = energy; }
+  double GetLocalEnergyDeposit() const { return fLocalDeposit; }
+  void ProposeNonIonizingEnergyDeposit(double energy) { fNonIonizingDeposit = energy; }
+  double GetNonIonizingEnergyDeposit() const { return fNonIonizingDeposit; }
+
+  // The track of the last Initialize (null before any).
+  const ZqTrack* GetCurrentTrack() const { return fTrack; }
+
+private:
+  const ZqTrack* fTrack = nullptr;
+  std::vector<std::unique_ptr<ZqTrack>> fSecondaries;
+  int fDeclared = 0;
+  double fEnergy = 0.0;
+  CLHEP::Hep3Vector fDirection;
+  CLHEP::Hep3Vector fPolarization;
+  ZqTrackStatus fStatus = fAlive;
+  double fLocalDeposit = 0.0;
+  double fNonIonizingDeposit = 0.0;
+};

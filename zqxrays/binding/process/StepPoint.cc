@@ -1,0 +1,5 @@
+#include "zqxrays/binding/process/StepPoint.hh"
+
+const ZqVPhysicalVolume* ZqStepPoint::GetPhysicalVolume() const {
+  return fTouchable ? fTouchable->GetVolume() : nullptr;
+}

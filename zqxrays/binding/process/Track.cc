@@ -1,0 +1,71 @@
+#include "zqxrays/binding/process/Track.hh"
+
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/geometry/VPhysicalVolume.hh"
+#include "zqxrays/binding/geometry/VTouchable.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/Step.hh"
+
+ZqTrack::ZqTrack(ZqDynamicParticle* particle, double globalTime, const CLHEP::Hep3Vector& position)
+    : fParticle(particle), fPosition(position), fGlobalTime(globalTime) {}
+
+ZqTrack::~ZqTrack() = default;
+
+const ZqParticleDefinition* ZqTrack::GetDefinition() const {
+  return fParticle->GetDefinition();
+}
+
+double ZqTrack::GetKineticEnergy() const {
+  return fParticle->GetKineticEnergy();
+}
+
+void ZqTrack::SetKineticEnergy(double energy) {
+  fParticle->SetKineticEnergy(energy);
+}
+
+const CLHEP::Hep3Vector& ZqTrack::GetMomentumDirection() const {
+  return fParticle->GetMomentumDirection();
+}
+
+void ZqTrack::SetMomentumDirection(const CLHEP::Hep3Vector& direction) {
+  fParticle->SetMomentumDirection(direction);
+}
+
+double ZqTrack::GetVelocity() const {
+  constexpr double kSpeedOfLight = 299.792458; // mm/ns
+  return fParticle->GetBeta() * kSpeedOfLight;
+}
+
+const ZqVPhysicalVolume* ZqTrack::GetVolume() const {
+  return fTouchable ? fTouchable->GetVolume() : nullptr;
+}
+
+const ZqMaterial* ZqTrack::GetMaterial() const {
+  if (fStep != nullptr) {
+    return fStep->GetPreStepPoint()->GetMaterial();
+  }
+  const ZqVPhysicalVolume* volume = GetVolume();
+  return volume ? volume->GetLogicalVolume()->GetMaterial() : nullptr;
+}
+
+const ZqMaterialCutsCouple* ZqTrack::GetMaterialCutsCouple() const {
+  if (fStep != nullptr) {
+    return fStep->GetPreStepPoint()->GetMaterialCutsCouple();
+  }
+  const ZqVPhysicalVolume* volume = GetVolume();
+  return volume ? volume->GetLogicalVolume()->GetMaterialCutsCouple() : nullptr;
+}
+
+using ZqTrackPool = ZqObjectPool<sizeof(ZqTrack), alignof(ZqTrack)>;
+
+void* ZqTrack::operator new(std::size_t size) {
+  return size == sizeof(ZqTrack) ? ZqTrackPool::Allocate() : ::operator new(size);
+}
+
+void ZqTrack::operator delete(void* p, std::size_t size) {
+  if (size == sizeof(ZqTrack)) {
+    ZqTrackPool::Release(p);
+  } else {
+    ::operator delete(p);
+  }
+}

@@ -1,0 +1,45 @@
+#include "zqxrays/binding/process/VProcess.hh"
+
+#include "zqxrays/binding/numerics/Sampling.hh"
+#include "zqxrays/binding/support/Ios.hh"
+
+#include <cfloat>
+#include <cmath>
+
+ZqVProcess::ZqVProcess(const ZqString& name, ZqProcessType type)
+    : fProcessName(name), fProcessType(type) {}
+
+ZqVProcess::~ZqVProcess() = default;
+
+void ZqVProcess::StartTracking(ZqTrack*) {
+  fNumberOfInteractionLengthLeft = -1.0;
+  fCurrentInteractionLength = -1.0;
+}
+
+void ZqVProcess::EndTracking() {}
+
+void ZqVProcess::ResetNumberOfInteractionLengthLeft() {
+  fNumberOfInteractionLengthLeft = -std::log(ZqFlatRandom());
+}
+
+void ZqVProcess::ClearNumberOfInteractionLengthLeft() {
+  fNumberOfInteractionLengthLeft = -1.0;
+  fCurrentInteractionLength = -1.0;
+}
+
+void ZqVProcess::SubtractNumberOfInteractionLengthLeft(double stepLength) {
+  if (fNumberOfInteractionLengthLeft < 0.0 || fCurrentInteractionLength <= 0.0 ||
+      fCurrentInteractionLength >= DBL_MAX) {
+    return;
+  }
+  fNumberOfInteractionLengthLeft -= stepLength / fCurrentInteractionLength;
+  if (fNumberOfInteractionLengthLeft < 0.0) {
+    // The step overshot the interaction point by rounding only: act at once.
+    fNumberOfInteractionLengthLeft = 0.0;
+  }
+}
+
+void ZqVProcess::DumpInfo() const {
+  Zqcout << "Process Name " << fProcessName << "\n  Process Type " << fProcessType << "\n  SubType "
+         << fProcessSubType << std::endl;
+}

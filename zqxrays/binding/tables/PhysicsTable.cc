@@ -1,0 +1,17 @@
+#include "zqxrays/binding/tables/PhysicsTable.hh"
+
+#include "zqxrays/binding/tables/PhysicsVector.hh"
+
+void ZqPhysicsTable::insertAt(std::size_t index, ZqPhysicsVector* vector) {
+  if (index >= fVectors.size()) {
+    fVectors.resize(index + 1, nullptr);
+  }
+  fVectors[index] = vector;
+}
+
+void ZqPhysicsTable::clearAndDestroy() {
+  for (ZqPhysicsVector* vector : fVectors) {
+    delete vector;
+  }
+  fVectors.clear();
+}

@@ -1,0 +1,66 @@
+// Runs events in the stand-in host. It owns none of the geometry or the
+// processes: it is given a world volume, processes (registered once, in order)
+// and a particle gun.
+//
+// Per event: the primary (track ID 1) is tracked; secondaries go on a stack
+// (LIFO) and are tracked in turn, a suspended track waits below its
+// secondaries. Optical photons and gammas are not tracked: they are recorded
+// with the observer where they are created and killed.
+// A process is attached to a particle type the first time that type is
+// tracked: if IsApplicable, PreparePhysicsTable and BuildPhysicsTable are
+// called once for it.
+// With a seed set, BeamOn seeds CLHEP's static engine with it once at its
+// start, so that a run is reproducible.
+#pragma once
+
+#include "zqxrays/host/ParticleGun.hh"
+#include "zqxrays/host/SteppingManager.hh"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class ZqParticleDefinition;
+class ZqProcessManager;
+class ZqRunObserver;
+class ZqTrack;
+class ZqVPhysicalVolume;
+class ZqVProcess;
+
+class ZqRunManager {
+public:
+  ZqRunManager();
+  ~ZqRunManager();
+  ZqRunManager(const ZqRunManager&) = delete;
+  ZqRunManager& operator=(const ZqRunManager&) = delete;
+
+  // Also the world of the tracking navigator.
+  void SetWorldVolume(ZqVPhysicalVolume* world);
+  // Not owned; the order of registration is the order of the DoIts.
+  void AddProcess(ZqVProcess* process);
+  ZqParticleGun& GetParticleGun() { return fGun; }
+  // Not owned; may be null.
+  void SetObserver(ZqRunObserver* observer) { fObserver = observer; }
+  void SetSeed(long seed);
+  ZqSteppingManager& GetSteppingManager() { return fStepping; }
+
+  void BeamOn(int numberOfEvents);
+  int GetNumberOfEventsDone() const { return fEventsDone; }
+
+private:
+  void RunEvent(int eventID);
+  void HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqStep& step);
+  const std::vector<ZqVProcess*>& ProcessesFor(const ZqParticleDefinition* particle);
+
+  ZqSteppingManager fStepping;
+  ZqParticleGun fGun;
+  ZqRunObserver* fObserver = nullptr;
+  std::vector<ZqVProcess*> fProcesses;
+  std::map<const ZqParticleDefinition*, std::unique_ptr<ZqProcessManager>> fManagers;
+  std::vector<std::unique_ptr<ZqTrack>> fStack;
+  int fEventID = 0;
+  int fNextTrackID = 1;
+  int fEventsDone = 0;
+  bool fHasSeed = false;
+  long fSeed = 0;
+};

@@ -1,0 +1,97 @@
+// Tracks one track through the geometry, step by step, until it stops, dies,
+// leaves the world or is suspended by a process.
+//
+// One step:
+//  1. The pre-step point is the track's present state.
+//  2. Every process proposes a post-step length (discrete processes: mean free
+//     path times interaction lengths left) with a force condition, and an
+//     along-step length; the continuous energy loss limits the step to 20 % of
+//     the residual range (never below 1 mm of it); in a magnetic field the
+//     sagitta of the chord stays below kMaxSagitta. The navigator gives the
+//     distance to the next boundary (along the chord in a field).
+//  3. The particle moves (helix in a field), loses energy by the range table
+//     (charged particles in matter only), the post-step point is filled and the
+//     track takes the post-step position, time and touchable.
+//  4. Every process's interaction lengths left are decreased by the step, the
+//     along-step DoIts run, then the post-step DoIts in registration order:
+//     Forced and StronglyForced processes after every step, a NotForced one
+//     when it limited the step. Each particle change is applied in turn.
+// A particle whose kinetic energy reaches 0 is stopped: the at-rest processes
+// (shortest time wins; Forced ones always) act and the track is killed.
+#pragma once
+
+#include "zqxrays/binding/process/Step.hh"
+#include "zqxrays/binding/support/Types.hh"
+
+#include <CLHEP/Vector/ThreeVector.h>
+
+#include <cfloat>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ZqNavigator;
+class ZqParticleChange;
+class ZqTrack;
+class ZqVProcess;
+
+class ZqSteppingManager {
+public:
+  // Receives each secondary as it is created, with the step that created it;
+  // parent ID and creator process are set, the track ID is the receiver's.
+  using SecondaryHandler = std::function<void(std::unique_ptr<ZqTrack>, const ZqStep&)>;
+  // Called after every step, once all DoIts were applied.
+  using StepAction = std::function<void(const ZqTrack&, const ZqStep&)>;
+
+  static constexpr double kMaxSagitta = 0.01;       // mm, chord-to-helix distance in a field
+  static constexpr double kRangeFraction = 0.2;     // largest part of the range lost in a step
+  static constexpr double kFinalRange = 1.0;        // mm, range below which a step may end it
+  static constexpr long kDefaultMaxSteps = 1000000; // steps per track before it is killed
+
+  explicit ZqSteppingManager(ZqNavigator* navigator);
+
+  void SetSecondaryHandler(SecondaryHandler handler) { fSecondaryHandler = std::move(handler); }
+  void SetStepAction(StepAction action) { fStepAction = std::move(action); }
+  void SetMaxStepsPerTrack(long maxSteps) { fMaxSteps = maxSteps; }
+
+  // Locates the track (if it has no touchable yet), calls StartTracking on
+  // every process and tracks it. Returns the final status: fStopAndKill, or
+  // fSuspend when a process suspended it (its secondaries were handed over;
+  // call again to resume it).
+  ZqTrackStatus ProcessTrack(ZqTrack& track, const std::vector<ZqVProcess*>& processes);
+
+private:
+  struct Transport {
+    double length;               // path length (arc in a field)
+    CLHEP::Hep3Vector end;       // end point
+    CLHEP::Hep3Vector direction; // direction at the end
+    bool boundary;               // the step ends on a geometry boundary
+  };
+
+  void SetPointFromTrack(ZqStepPoint& point, const ZqTrack& track) const;
+  // Fills the pre-step point from the track and clears the step's length and deposits.
+  void BeginStep(const ZqTrack& track);
+  void OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& processes);
+  void AtRest(ZqTrack& track, const std::vector<ZqVProcess*>& processes);
+  Transport Propagate(const ZqTrack& track, double proposedLength);
+  // The continuous loss of the coming step: stopping power (MeV/mm), range
+  // (mm; 0 when the particle loses nothing) and the step limit it sets.
+  struct Loss {
+    double dedx = 0.0;
+    double range = 0.0;
+    double stepLimit = DBL_MAX;
+  };
+  Loss ContinuousLoss(const ZqTrack& track) const;
+  double EnergyAfter(const ZqTrack& track, double length, const Loss& loss) const;
+  void Apply(ZqTrack& track, ZqParticleChange* change, const ZqVProcess* process);
+  void Locate(ZqTrack& track, const CLHEP::Hep3Vector& direction, bool crossedBoundary);
+
+  ZqNavigator* fNavigator;
+  ZqStep fStep;
+  SecondaryHandler fSecondaryHandler;
+  StepAction fStepAction;
+  long fMaxSteps = kDefaultMaxSteps;
+  double fPreviousStepSize = 0.0;
+  std::vector<ZqForceCondition> fConditions; // per process, of the current step
+};

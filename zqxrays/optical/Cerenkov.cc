@@ -1,0 +1,320 @@
+#include "zqxrays/optical/Cerenkov.hh"
+
+#include "zqxrays/binding/eloss/LossTableManager.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/Sampling.hh"
+#include "zqxrays/binding/particles/OpticalPhoton.hh"
+#include "zqxrays/binding/particles/ParticleDefinition.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/Step.hh"
+#include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
+#include "zqxrays/binding/tables/PhysicsTable.hh"
+
+#include <CLHEP/Vector/ThreeVector.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+constexpr double kSpeedOfLight = 299.792458; // mm/ns
+constexpr double kTwoPi = 6.283185307179586;
+// alpha / (hbar c): 369.81 photons per eV per cm, in photons per MeV per mm.
+constexpr double kYieldFactor = 3.6981e7;
+constexpr double kMinStep = 0.001; // mm; shorter ranges above threshold make no light
+constexpr int kCerenkovSubType = 21;
+} // namespace
+
+ZqCerenkov::ZqCerenkov(const ZqString& processName, ZqProcessType type)
+    : ZqVProcess(processName, type) {
+  SetProcessSubType(kCerenkovSubType);
+  fpParticleChange = &fParticleChange;
+  if (fVerboseLevel > 0) {
+    Zqcout << GetProcessName() << " is created " << std::endl;
+  }
+  BuildThePhysicsTable();
+}
+
+ZqCerenkov::~ZqCerenkov() {
+  if (fCerenkovIntegrals != nullptr) {
+    fCerenkovIntegrals->clearAndDestroy();
+    delete fCerenkovIntegrals;
+  }
+}
+
+bool ZqCerenkov::IsApplicable(const ZqParticleDefinition& particle) {
+  // Written so that a charge that is not a number counts as charged.
+  return particle.GetParticleName() != "chargedblipon" && !particle.IsShortLived() &&
+         !(particle.GetPDGCharge() == 0.0);
+}
+
+void ZqCerenkov::BuildThePhysicsTable() {
+  if (fCerenkovIntegrals != nullptr) {
+    return;
+  }
+  const std::vector<ZqMaterial*>* materials = ZqMaterial::GetMaterialTable();
+  const std::size_t numberOfMaterials = ZqMaterial::GetNumberOfMaterials();
+  fCerenkovIntegrals = new ZqPhysicsTable(numberOfMaterials);
+
+  for (std::size_t i = 0; i < numberOfMaterials; ++i) {
+    auto* integrals = new ZqPhysicsOrderedFreeVector();
+    ZqMaterialPropertiesTable* properties = (*materials)[i]->GetMaterialPropertiesTable();
+    const ZqPhysicsOrderedFreeVector* rindex =
+        properties != nullptr ? properties->GetProperty("RINDEX") : nullptr;
+    // Only a medium whose smallest index exceeds 1 can radiate at all; a vector
+    // without points is taken as no index.
+    if (rindex != nullptr && !rindex->IsEmpty() && rindex->GetFirstValue() > 1.0) {
+      // Running trapezoid integral of 1/n^2 over photon energy (MeV).
+      double previousEnergy = rindex->Energy(0);
+      double previousInverseSquare = 1.0 / ((*rindex)[0] * (*rindex)[0]);
+      double integral = 0.0;
+      integrals->InsertValues(previousEnergy, integral);
+      for (std::size_t j = 1; j < rindex->GetVectorLength(); ++j) {
+        const double energy = rindex->Energy(j);
+        const double inverseSquare = 1.0 / ((*rindex)[j] * (*rindex)[j]);
+        integral += (energy - previousEnergy) * 0.5 * (previousInverseSquare + inverseSquare);
+        integrals->InsertValues(energy, integral);
+        previousEnergy = energy;
+        previousInverseSquare = inverseSquare;
+      }
+    }
+    fCerenkovIntegrals->insertAt(i, integrals);
+  }
+}
+
+const ZqPhysicsOrderedFreeVector* ZqCerenkov::IntegralsOf(const ZqMaterial* material) const {
+  if (material == nullptr || fCerenkovIntegrals == nullptr ||
+      material->GetIndex() >= fCerenkovIntegrals->size()) {
+    return nullptr;
+  }
+  return static_cast<const ZqPhysicsOrderedFreeVector*>(
+      (*fCerenkovIntegrals)[material->GetIndex()]);
+}
+
+const ZqPhysicsOrderedFreeVector* ZqCerenkov::RadiatingIndex(const ZqMaterial* material) const {
+  if (IntegralsOf(material) == nullptr) {
+    return nullptr;
+  }
+  ZqMaterialPropertiesTable* properties = material->GetMaterialPropertiesTable();
+  if (properties == nullptr) {
+    return nullptr;
+  }
+  const ZqPhysicsOrderedFreeVector* rindex = properties->GetProperty("RINDEX");
+  return rindex != nullptr && !rindex->IsEmpty() ? rindex : nullptr;
+}
+
+double ZqCerenkov::GetAverageNumberOfPhotons(double charge, double beta, const ZqMaterial* material,
+                                             const ZqPhysicsOrderedFreeVector* rindex) const {
+  if (beta <= 0.0) {
+    return 0.0;
+  }
+  const ZqPhysicsOrderedFreeVector* integrals = IntegralsOf(material);
+  if (integrals == nullptr || integrals->IsEmpty() || rindex == nullptr || rindex->IsEmpty()) {
+    return 0.0;
+  }
+  const double inverseBeta = 1.0 / beta;
+  const double pMin = rindex->GetFirstEnergy();
+  const double pMax = rindex->GetLastEnergy();
+  const double nMin = rindex->GetFirstValue();
+  const double nMax = rindex->GetLastValue();
+  const double integralMax = integrals->GetLastValue();
+
+  // The emitting range is where n(E) > 1/beta; with n increasing in E it runs
+  // from the threshold energy (or the first energy) to the last energy.
+  double dp = 0.0;
+  double ge = 0.0;
+  if (inverseBeta > nMax) {
+    // below threshold at every energy
+  } else if (nMin > inverseBeta) {
+    dp = pMax - pMin;
+    ge = integralMax;
+  } else {
+    const double thresholdEnergy = rindex->GetEnergy(inverseBeta);
+    dp = pMax - thresholdEnergy;
+    const double integralMin = integrals->Value(thresholdEnergy);
+    ge = integralMax - integralMin;
+    if (fVerboseLevel > 0) {
+      Zqcout << "CAImin = " << integralMin << std::endl;
+      Zqcout << "ge = " << ge << std::endl;
+    }
+  }
+  // Frank-Tamm: the integral of (1 - 1/(beta n)^2) dE over the emitting range.
+  return kYieldFactor * charge * charge * (dp - ge * inverseBeta * inverseBeta);
+}
+
+double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, double,
+                                                        ZqForceCondition* condition) {
+  *condition = NotForced;
+
+  const ZqDynamicParticle* particle = track.GetDynamicParticle();
+  const ZqParticleDefinition* definition = particle->GetDefinition();
+  const double kineticEnergy = particle->GetKineticEnergy();
+  const double mass = particle->GetMass();
+  const double pdgMass = definition->GetPDGMass();
+  const double momentum = std::sqrt(kineticEnergy * (kineticEnergy + 2.0 * mass));
+
+  const ZqMaterial* material = track.GetMaterial();
+  const ZqPhysicsOrderedFreeVector* rindex = RadiatingIndex(material);
+  if (rindex == nullptr) {
+    return DBL_MAX;
+  }
+
+  // Written so that a threshold that is not a number goes on.
+  const double betaMin = 1.0 / rindex->GetLastValue();
+  if (betaMin >= 1.0) {
+    return DBL_MAX; // n <= 1 everywhere: the medium cannot radiate
+  }
+  const double totalEnergy = kineticEnergy + mass;
+  const double gamma = totalEnergy / pdgMass;
+  const double gammaMin = 1.0 / std::sqrt(1.0 - betaMin * betaMin);
+  if (gammaMin > gamma) {
+    return DBL_MAX; // below threshold
+  }
+
+  // The path the particle can still travel above threshold.
+  const ZqMaterialCutsCouple* couple = track.GetMaterialCutsCouple();
+  ZqLossTableManager* losses = ZqLossTableManager::Instance();
+  const double thresholdEnergy = (gammaMin - 1.0) * pdgMass;
+  const double rangeAboveThreshold = losses->GetRange(definition, kineticEnergy, couple) -
+                                     losses->GetRange(definition, thresholdEnergy, couple);
+  if (rangeAboveThreshold < kMinStep) {
+    return DBL_MAX;
+  }
+  double limit =
+      rangeAboveThreshold > 0.0 && rangeAboveThreshold < DBL_MAX ? rangeAboveThreshold : DBL_MAX;
+
+  const double beta = momentum / totalEnergy;
+  if (fPhotonsPerStepLimit > 0) {
+    const double photonsPerMm =
+        GetAverageNumberOfPhotons(definition->GetPDGCharge(), beta, material, rindex);
+    if (photonsPerMm > 0.0) {
+      const double step = fPhotonsPerStepLimit / photonsPerMm;
+      if (step > 0.0) {
+        limit = std::min(limit, step);
+      }
+    }
+  }
+  if (fBetaChangeLimit > 0.0) {
+    // Energy the particle may lose before beta falls to beta (1 - f), over its
+    // stopping power.
+    const double f = fBetaChangeLimit;
+    const double dedx = losses->GetDEDX(definition, kineticEnergy, couple);
+    const double reducedBeta = beta * (1.0 - f);
+    const double step = pdgMass * (gamma - 1.0 / std::sqrt(1.0 - reducedBeta * reducedBeta)) / dedx;
+    if (step > 0.0) {
+      limit = std::min(limit, step);
+    }
+  }
+
+  *condition = StronglyForced;
+  return limit;
+}
+
+ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
+  fParticleChange.Initialize(track);
+
+  const ZqStepPoint* pre = step.GetPreStepPoint();
+  const ZqStepPoint* post = step.GetPostStepPoint();
+  const CLHEP::Hep3Vector x0 = pre->GetPosition();
+  const CLHEP::Hep3Vector chord = post->GetPosition() - x0;
+  const CLHEP::Hep3Vector p0 = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
+  const double t0 = pre->GetGlobalTime();
+  const double length = step.GetStepLength();
+  const double vPre = pre->GetVelocity();
+  const double vPost = post->GetVelocity();
+
+  const ZqMaterial* material = track.GetMaterial();
+  const ZqPhysicsOrderedFreeVector* rindex = RadiatingIndex(material);
+  if (rindex == nullptr) {
+    return &fParticleChange;
+  }
+
+  const double charge = track.GetDefinition()->GetPDGCharge();
+  const double beta1 = vPre / kSpeedOfLight;
+  const double beta2 = vPost / kSpeedOfLight;
+  const double beta = 0.5 * (beta1 + beta2);
+
+  const double photonsPerMm = GetAverageNumberOfPhotons(charge, beta, material, rindex);
+  if (photonsPerMm <= 0.0) {
+    fParticleChange.SetNumberOfSecondaries(0);
+    return &fParticleChange;
+  }
+  const int numberOfPhotons = ZqPoissonDeviate(photonsPerMm * length);
+  if (numberOfPhotons <= 0) {
+    fParticleChange.SetNumberOfSecondaries(0);
+    return &fParticleChange;
+  }
+
+  fParticleChange.SetNumberOfSecondaries(numberOfPhotons);
+  if (fStackPhotonsFirst && track.GetTrackStatus() == fAlive) {
+    fParticleChange.ProposeTrackStatus(fSuspend);
+  }
+
+  const double pMin = rindex->GetFirstEnergy();
+  const double dp = rindex->GetLastEnergy() - pMin;
+  const double inverseBeta = 1.0 / beta;
+  const double maxCos = inverseBeta / rindex->GetLastValue();
+  const double maxSin2 = (1.0 - maxCos) * (1.0 + maxCos);
+  // Yields at the two ends of the step. A negative yield, possible only for an
+  // index that falls with energy, counts as none, so that the sampling of the
+  // emission point below always ends.
+  const double mean1 = std::max(0.0, GetAverageNumberOfPhotons(charge, beta1, material, rindex));
+  const double mean2 = std::max(0.0, GetAverageNumberOfPhotons(charge, beta2, material, rindex));
+  const double meanMax = std::max(mean1, mean2);
+  const double meanVelocity = 0.5 * (vPre + vPost); // the parent's, mm/ns
+  const ZqParticleDefinition* photon = ZqOpticalPhoton::OpticalPhoton();
+  const ZqTouchableHandle& touchable = pre->GetTouchableHandle();
+  const int parentID = track.GetTrackID();
+
+  for (int i = 0; i < numberOfPhotons; ++i) {
+    // Energy flat in the index range, accepted with the Frank-Tamm weight sin^2(theta).
+    double energy;
+    double cosTheta;
+    double sin2Theta;
+    do {
+      energy = pMin + ZqFlatRandom() * dp;
+      cosTheta = inverseBeta / rindex->Value(energy);
+      sin2Theta = (1.0 - cosTheta) * (1.0 + cosTheta);
+    } while (ZqFlatRandom() * maxSin2 > sin2Theta);
+
+    const double phi = kTwoPi * ZqFlatRandom();
+    const double sinTheta = std::sqrt(sin2Theta);
+    const double cosPhi = std::cos(phi);
+    const double sinPhi = std::sin(phi);
+    CLHEP::Hep3Vector direction(sinTheta * cosPhi, sinTheta * sinPhi, cosTheta);
+    direction.rotateUz(p0);
+    // In the plane of the direction and the chord, perpendicular to the direction.
+    CLHEP::Hep3Vector polarization(cosTheta * cosPhi, cosTheta * sinPhi, -sinTheta);
+    polarization.rotateUz(p0);
+
+    // The same photon as built from the momentum and then given its energy,
+    // without computing a kinetic energy only to overwrite it.
+    auto* particle = new ZqDynamicParticle(photon, direction, energy);
+    particle->SetPolarization(polarization);
+
+    // Emission point along the chord, weighted by the yield falling (or
+    // rising) linearly from the pre-step to the post-step point.
+    double fraction;
+    double delta;
+    double expected;
+    do {
+      fraction = ZqFlatRandom();
+      delta = fraction * length;
+      expected = mean1 - delta * (mean1 - mean2) / length;
+    } while (ZqFlatRandom() * meanMax > expected);
+
+    auto* secondary = new ZqTrack(particle, t0 + delta / meanVelocity, x0 + fraction * chord);
+    secondary->SetTouchableHandle(touchable);
+    secondary->SetParentID(parentID);
+    fParticleChange.AddSecondary(secondary);
+  }
+
+  if (fVerboseLevel > 0) {
+    Zqcout << "\n Exiting from ZqCerenkov::DoIt -- NumberOfSecondaries = "
+           << fParticleChange.GetNumberOfSecondaries() << std::endl;
+  }
+  return &fParticleChange;
+}

@@ -1,0 +1,54 @@
+// Incoherent synchrotron radiation of electrons and positrons in a magnetic
+// field, for Lorentz factors of 1000 and more.
+//
+// The mean number of photons per unit length of a relativistic particle
+// depends only on the field component perpendicular to its direction, so the
+// mean free path is fLambdaConst / B_perp whatever the energy. Each interaction
+// emits one photon whose energy, in units of the critical energy
+// Ecr = 1.5 hbar c^2 gamma^2 B_perp / m_e, follows the universal photon-number
+// spectrum, the integral of K_5/3 from E/Ecr to infinity; it is drawn by
+// inverting the cumulative spectrum with Chebyshev fits. The emitter keeps its
+// direction and loses the photon's energy.
+#pragma once
+
+#include "zqxrays/binding/process/ParticleChange.hh"
+#include "zqxrays/binding/process/VDiscreteProcess.hh"
+
+class ZqPropagatorInField;
+
+class ZqSynchrotronRadiation : public ZqVDiscreteProcess {
+public:
+  explicit ZqSynchrotronRadiation(const ZqString& processName = "SynRad",
+                                  ZqProcessType type = fElectromagnetic);
+  ~ZqSynchrotronRadiation() override;
+
+  ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
+  bool IsApplicable(const ZqParticleDefinition& particle) override;
+  // Builds nothing; prints the description for the electron when verbose.
+  void BuildPhysicsTable(const ZqParticleDefinition& particle) override;
+  // fLambdaConst / B_perp in mm, DBL_MAX below the Lorentz-factor threshold,
+  // for a neutral particle or without a perpendicular field. Not forced.
+  double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
+                         ZqForceCondition* condition) override;
+
+  void PrintInfoDefinition();
+
+  // One photon energy in MeV for Lorentz factor gamma and perpendicular field
+  // B_perp (internal units); one uniform number.
+  double GetRandomEnergySR(double gamma, double perpendicularField);
+
+  // The photon energy, in units of the critical energy, below which a
+  // fraction x in [0, 1) of the photons lie. Accurate to about 1e-6 relative
+  // for 1 - x down to 4e-15; closer to 1 the result stays at the end of the
+  // fit, about 33 critical energies.
+  static double InvSynFracInt(double x);
+
+private:
+  const ZqParticleDefinition* fGammaDefinition;
+  const ZqParticleDefinition* fElectronDefinition;
+  const ZqParticleDefinition* fPositronDefinition;
+  double fLambdaConst;
+  double fEnergyConst;
+  ZqPropagatorInField* fPropagatorInField;
+  ZqParticleChange fParticleChange;
+};

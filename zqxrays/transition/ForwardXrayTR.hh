@@ -1,0 +1,117 @@
+// Forward X-ray transition radiation of a fast charged particle crossing the
+// interface between two named media.
+//
+// At construction the process tabulates, for 50 Lorentz factors and for both
+// directions of crossing, the mean number of photons per crossing above each
+// photon energy and above each squared emission angle theta2. The density is
+// the single-interface formula of an ultra-relativistic particle in media
+// described by their plasma energies; each table integrates it with a Simpson
+// rule over one variable and a closed-form antiderivative over the other.
+// At a boundary crossing between the two media (of different states, not solid
+// against liquid) the process emits a Poisson number of photons sampled from
+// the tables, forward around the particle's direction.
+//
+// Table layout: entry k (k < fTotBin) holds Lorentz-factor bin k for the
+// crossing from the couple of lower index into the couple of higher index,
+// entry fTotBin + k the opposite crossing. Node m of a vector holds the number
+// of photons between its abscissa and that of node fBinTR - 1 (0 there).
+#pragma once
+
+#include "zqxrays/transition/TransitionRadiation.hh"
+
+class ZqMaterial;
+class ZqPhysicsLogVector;
+class ZqPhysicsTable;
+class ZqPhysicsVector;
+
+class ZqForwardXrayTR : public ZqTransitionRadiation {
+public:
+  // No tables: the process never emits.
+  explicit ZqForwardXrayTR(const ZqString& processName);
+  // Finds the material-cuts couples of the two media by exact material name and
+  // builds the tables; the couples must exist before.
+  ZqForwardXrayTR(const ZqString& firstMaterialName, const ZqString& secondMaterialName,
+                  const ZqString& processName = "XrayTR");
+  ~ZqForwardXrayTR() override;
+
+  ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
+
+  // Builds both tables for the two couples (replacing tables built before).
+  void BuildXrayTRtables();
+
+  // Photons per MeV and per unit theta2, without fCofTR, at fGamma between the
+  // media of squared plasma energies fFirstPlasmaEnergy2 and fSecondPlasmaEnergy2.
+  double SpectralAngleTRdensity(double energy, double theta2) const override;
+  // Antiderivative of the density over theta2.
+  double SpectralDensity(double energy, double theta2) const;
+  double AngleInterval(double energy, double theta2Low, double theta2High) const;
+  // Antiderivative of the density over energy.
+  double AngleDensity(double energy, double theta2) const;
+  double EnergyInterval(double energy1, double energy2, double theta2) const;
+  // Integral over energy of AngleInterval(energy, 0, fTableMaxAngle2).
+  double EnergySum(double energy1, double energy2) const;
+  // Integral over theta2 of EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2).
+  double AngleSum(double theta2Low, double theta2High) const;
+
+  // Total energy (MeV) of photons sampled for a crossing from couple iFrom into
+  // couple iTo in Lorentz-factor bin iTkin, the two bins iTkin - 1 and iTkin
+  // weighted equally (bin iTkin - 1 alone for iTkin = fTotBin). The index
+  // addresses the tables as if they held every ordered pair of couples, which
+  // they match when the couples table holds two couples; an index outside the
+  // tables is refused with a warning and gives 0.
+  double GetEnergyTR(int iFrom, int iTo, int iTkin) const;
+  double GetThetaTR(int iFrom, int iTo, int iTkin) const;
+
+  const ZqPhysicsTable* GetEnergyIntegralTable() const { return fEnergyIntegralTable; }
+  const ZqPhysicsTable* GetAngleIntegralTable() const { return fAngleIntegralTable; }
+  const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid; }
+
+  // Class-wide settings, read whenever an operation runs.
+  static inline int fSympsonNumber = 100;       // Simpson double-intervals of the sums
+  static inline double fTheMinEnergyTR = 0.001; // MeV, lowest photon energy of the tables
+  static inline double fTheMaxEnergyTR = 0.1;   // MeV, highest photon energy of the tables
+  static inline double fTheMaxAngle = 0.001;    // rad^2, upper clamp of the largest theta2
+  static inline double fTheMinAngle = 5.0e-06;  // rad^2, lower clamp of the largest theta2
+  static inline int fBinTR = 50;                // nodes of every energy and angle vector
+  static inline double fMinProtonTkin = 1.0e5;  // MeV, lowest proton energy of the grid
+  static inline double fMaxProtonTkin = 1.0e8;  // MeV, highest proton energy of the grid
+  static inline int fTotBin = 50;               // bins of the Lorentz-factor grid
+  // 4 pi r_e (hbar c)^2 in MeV^2 mm^3: times electrons per mm^3, the squared
+  // plasma energy in MeV^2.
+  static inline double fPlasmaCof = 1.3788420335043557e-30;
+  static inline double fCofTR = 0.002322819455430674; // fine-structure constant / pi
+
+protected:
+  ZqPhysicsTable* fAngleIntegralTable = nullptr;   // owned
+  ZqPhysicsTable* fEnergyIntegralTable = nullptr;  // owned
+  ZqPhysicsLogVector* fProtonEnergyGrid = nullptr; // owned
+  // Working state of the density operations: the pair and bin being tabulated.
+  double fTableMinEnergyTR = 0.0;    // MeV
+  double fTableMaxEnergyTR = 0.0;    // MeV
+  double fTableMaxAngle2 = 0.0;      // rad^2
+  double fGamma = 0.0;               // Lorentz factor
+  double fFirstPlasmaEnergy2 = 0.0;  // MeV^2, medium left
+  double fSecondPlasmaEnergy2 = 0.0; // MeV^2, medium entered
+
+private:
+  // The energy or angle vectors of one table at entries t and t + 1 (t alone
+  // above the grid) with their interpolation weights.
+  struct Slice {
+    const ZqPhysicsVector* first;
+    const ZqPhysicsVector* second; // null: single entry
+    double w1;
+    double w2;
+    double Value(int node) const;
+    double Abscissa(int node) const;
+  };
+  // Whether entries t (and t + 1 when both) exist in both tables with fBinTR nodes.
+  bool HasEntries(int t, bool both) const;
+  void ReleaseTables();
+  double SampleEnergy(const Slice& energies) const;
+  double SampleTheta2(const Slice& angles) const;
+  // Whether a crossing between these media radiates here: different states,
+  // and not solid against liquid.
+  static bool StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered);
+
+  bool fMissingTablesReported = false;
+};

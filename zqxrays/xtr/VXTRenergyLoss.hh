@@ -1,0 +1,234 @@
+// X-ray transition radiation (XTR) of a charged particle crossing a radiator
+// made of fPlateCount plates of one material separated by gaps of a gas.
+//
+// The stack is not part of the geometry: one envelope logical volume stands for
+// it and the plates and gaps are parameters of the process, which acts only
+// while the particle is inside the envelope. Before tracking the process
+// tabulates, for 50 Lorentz factors, the number of XTR photons per mm above
+// each photon energy (and optionally the angular distributions); during
+// tracking it turns the yield into a mean free path and emits one photon per
+// interaction with energy and angle sampled from the tables.
+//
+// Radiator classes specialise the stack's interference through two virtual
+// operations: GetStackFactor (the spectral-angular density of one crossing of
+// the stack, divided by fCofTR, per MeV and per unit of the squared angle
+// theta2) and SpectralXTRdEdx (its integral over theta2 at fGamma). The base
+// versions describe a single interface without interference.
+//
+// Units: MeV, mm, ns; angles enter as theta2 (rad^2). The process owns and
+// deletes the envelope logical volume it is given (not its solid).
+#pragma once
+
+#include "zqxrays/binding/process/ParticleChange.hh"
+#include "zqxrays/binding/process/VDiscreteProcess.hh"
+
+#include <CLHEP/Vector/ThreeVector.h>
+
+#include <complex>
+#include <vector>
+
+class ZqLogicalVolume;
+class ZqMaterial;
+class ZqPhysicsFreeVector;
+class ZqPhysicsLogVector;
+class ZqPhysicsTable;
+class ZqSandiaTable;
+
+class ZqVXTRenergyLoss : public ZqVDiscreteProcess {
+public:
+  ZqVXTRenergyLoss(ZqLogicalVolume* anEnvelope, const ZqMaterial* foilMat, const ZqMaterial* gasMat,
+                   double a, double b, int n, const ZqString& processName = "XTRenergyLoss",
+                   ZqProcessType type = fElectromagnetic);
+  ~ZqVXTRenergyLoss() override;
+
+  // Host-called operations.
+  ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
+  // Every charged particle type.
+  bool IsApplicable(const ZqParticleDefinition& particle) override;
+  // The energy table and, with fAngleDistribution, the angle-for-energy bank.
+  void BuildPhysicsTable(const ZqParticleDefinition& particle) override;
+  // Finite only inside the envelope, above the lowest tabulated Lorentz factor
+  // and once the energy table exists.
+  double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
+                         ZqForceCondition* condition) override;
+
+  // Spectral-angular density of one radiator crossing over fCofTR (1/MeV); may
+  // be negative. Must depend on its arguments only.
+  virtual double GetStackFactor(double energy, double gamma, double varAngle) const;
+  // The clipped stack factor integrated over theta2 from 0 to fTableMaxAngle2
+  // at fGamma (1/MeV); may overwrite fCurrentEnergy.
+  virtual double SpectralXTRdEdx(double energy);
+
+  // Tables.
+  void BuildEnergyTable();
+  void BuildAngleForEnergyBank();
+  void BuildAngleTable();
+  void BuildGlobalAngleTable();
+  // Cumulative resonance angular distribution of a regular stack at a photon
+  // energy for fGamma, n nodes; owned by the caller.
+  ZqPhysicsFreeVector* GetAngleVector(double energy, int n);
+
+  // Integrands over theta2 at fCurrentEnergy and over energy at fCurrentAngle2:
+  // the stack factor clipped at 0.
+  double SpectralAngleXTRdEdx(double varAngle);
+  double AngleSpectralXTRdEdx(double energy);
+  // Angular density of a regular stack summed over interference resonances at fGamma.
+  double AngleXTRdEdx(double varAngle);
+
+  // Single-boundary densities, alone and times the stack factor (not clipped).
+  double OneBoundaryXTRNdensity(double energy, double gamma, double varAngle) const;
+  double XTRNSpectralAngleDensity(double varAngle);
+  double XTRNAngleSpectralDensity(double energy);
+  double XTRNAngleDensity(double varAngle);  // over energy; sets fCurrentAngle2
+  double XTRNSpectralDensity(double energy); // over theta2; sets fCurrentEnergy
+
+  // Complex single-interface factor (1/MeV): (theta2 E / (hbar c)^2) (Zp - Zg)^2.
+  std::complex<double> OneInterfaceXTRdEdx(double energy, double gamma, double varAngle) const;
+
+  // Media: formation zones (mm), complex zones with absorption, linear
+  // photo-absorption (1/mm), zone times absorption, Compton attenuation.
+  double GetPlateFormationZone(double energy, double gamma, double varAngle) const;
+  std::complex<double> GetPlateComplexFZ(double energy, double gamma, double varAngle) const;
+  void ComputePlatePhotoAbsCof();
+  double GetPlateLinearPhotoAbs(double energy) const;
+  double GetPlateZmuProduct(double energy, double gamma, double varAngle) const;
+  void GetPlateZmuProduct() const; // writes "plateZmu.dat"
+
+  double GetGasFormationZone(double energy, double gamma, double varAngle) const;
+  std::complex<double> GetGasComplexFZ(double energy, double gamma, double varAngle) const;
+  void ComputeGasPhotoAbsCof();
+  double GetGasLinearPhotoAbs(double energy) const;
+  double GetGasZmuProduct(double energy, double gamma, double varAngle) const;
+  void GetGasZmuProduct() const; // writes "gasZmu.dat"
+
+  // Empirical Compton cross-section per atom (mm^2); 0 outside its domain.
+  static double GetComptonPerAtom(double gammaEnergy, double Z);
+  double GetPlateCompton(double energy) const;
+  double GetGasCompton(double energy) const;
+
+  // Writes "numberE.dat" (photons per mm per Lorentz-factor bin) and an empty
+  // "numberAng.dat"; needs the energy table.
+  void GetNumberOfPhotons() const;
+
+  // Sampling from the tables. iTkin is the Lorentz-factor bin of the particle
+  // (the first grid node above its proton-equivalent kinetic energy, fTotBin
+  // above the grid); the energy is uniform within the sampled interval and the
+  // squared angle interpolated in the cumulative angle table of bin iTkin.
+  double GetXTRrandomEnergy(double scaledTkin, int iTkin);
+  double GetXTRenergy(int iPlace, double position, int iTransfer);
+  double GetRandomAngle(double energyXTR, int iTkin);
+  double GetAngleXTR(int iTR, double position, int iAngle);
+
+  void SetEmitAtExit(bool flag) { fEmitAtExit = flag; }
+  // Angle tables are built by BuildPhysicsTable: set before it. Set after it,
+  // the angles stay Gaussian (with a warning) until the tables are rebuilt.
+  void SetAngleDistribution(bool flag);
+  void SetIncludeCompton(bool flag) { fIncludeCompton = flag; }
+
+  double GetGamma() const { return fGamma; }
+  double GetRadiatorThickness() const { return fRadiatorThickness; }
+  double GetPlatePlasmaEnergy2() const { return fPlatePlasmaEnergy2; }
+  double GetGasPlasmaEnergy2() const { return fGasPlasmaEnergy2; }
+  const ZqPhysicsTable* GetEnergyTable() const { return fEnergyTable; }
+  const ZqPhysicsTable* GetGlobalAngleTable() const { return fGlobalAngleTable; }
+  const std::vector<ZqPhysicsTable*>& GetAngleTableBank() const { return fAngleTableBank; }
+  const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid; }
+  const ZqPhysicsLogVector* GetPhotonEnergyGrid() const { return fPhotonEnergyGrid; }
+
+protected:
+  // Rules shared by the radiators. Formation zone (mm) of a medium of squared
+  // plasma energy wp2: (2 hbar c / E) / (1/gamma^2 + theta2 + wp2/E^2).
+  static double FormationZone(double energy, double gamma, double varAngle, double plasmaEnergy2);
+  // Half the zone damped by the absorption within it, h / (1 - i h mu), h = zone / 2.
+  static std::complex<double> ComplexFormationZone(double zone, double mu);
+  // a1/E + a2/E^2 + a3/E^3 + a4/E^4 from the table's coefficients at E (1/mm).
+  static double SandiaLinearAbsorption(const ZqSandiaTable& table, double energy);
+  static int SmallestIntegerNotBelow(double x);
+  // Prints the thickness-distribution shapes as the radiators announce them:
+  // "fAlphaPlate = <a> ; fAlphaGas = <b>" and an end of line.
+  void PrintShapeParameters() const;
+  // Real interference order at which a regular stack's mode is emitted at
+  // theta2 = 0, for fGamma: ((a + b) E / gamma^2 + (a wp2 + b wg2) / E) / (4 pi hbar c).
+  double ModeNumber(double energy) const;
+  // Weight of interference order k of a regular stack:
+  // sin^2(pi a (k + cGas) / (a + b)) |k - modeNumber| / ((k + cGas)^2 (k - cPlate)^2).
+  double ResonanceModeTerm(int k, double modeNumber, double cPlate, double cGas) const;
+  // Sum over `modes` interference orders of a regular stack at fGamma, from
+  // the lowest order emitted at a real angle:
+  //   (c1 + c2)^2 / E * sum_k ResonanceModeTerm(k, m, c1, c2)
+  // with c1,2 = t(p,g) (wp^2 - wg^2) / (4 pi hbar c E) and m the mode number.
+  // For N transparent periods the photon-number spectrum (over fCofTR) is 4 N
+  // times this. At verbosity above 2 the modes are printed when `printModes`
+  // is set. The discrete-mode spectra of the regular radiators build on it.
+  double DiscreteModeSum(double energy, int modes, bool printModes) const;
+  // Amplitude damping of the whole stack, exp(-N (mu_p tp + mu_g tg) / 2).
+  double StackDamping(double energy) const;
+
+  ZqLogicalVolume* fRadiatorVolume;
+  ZqPhysicsTable* fGlobalAngleTable = nullptr;
+  ZqPhysicsTable* fEnergyTable = nullptr;
+  ZqPhysicsLogVector* fProtonEnergyGrid = nullptr;
+  ZqPhysicsLogVector* fPhotonEnergyGrid = nullptr;
+  double fTheMinEnergyTR = 0.001; // MeV, 1 keV
+  double fTheMaxEnergyTR = 0.1;   // MeV, 100 keV
+  double fTableMinEnergyTR = 0.0; // MeV, set by the table builders
+  double fTableMaxEnergyTR = 0.0; // MeV
+  double fTheMaxAngle = 0.01;     // rad^2, upper clamp of fTableMaxAngle2
+  double fTheMinAngle = 5.0e-6;   // rad^2, lower clamp (the builders use 0.001)
+  double fTableMaxAngle2 = 0.0;   // rad^2, theta2 limit of the current bin
+  int fBinTR = 50;                // bins of photon-energy and angle vectors
+  double fMinProtonTkin = 1.0e5;  // MeV, 100 GeV
+  double fMaxProtonTkin = 1.0e8;  // MeV, 100 TeV
+  int fTotBin = 50;               // Lorentz-factor bins
+  double fGamma = 0.0;            // of the bin being built or the last mean free path
+  double fCurrentEnergy = 0.0;    // MeV, held while integrating over theta2
+  double fCurrentAngle2 = 0.0;    // rad^2, held while integrating over energy
+  double fMeanFreePathCache;      // mm, for fGamma
+  double fPlasmaCof;              // MeV^2 mm^3, 4 pi r_e (hbar c)^2
+  double fCofTR;                  // fine-structure constant over pi
+  bool fEmitAtExit = false;
+  bool fAngleDistribution = false;
+  bool fIncludeCompton = false;
+  double fPlatePlasmaEnergy2; // MeV^2
+  double fGasPlasmaEnergy2;   // MeV^2
+  int fPlateMaterialIndex;
+  int fGasMaterialIndex;
+  int fPlateCount;
+  double fRadiatorThickness; // mm
+  double fPlateThickness;    // mm
+  double fGasThickness;      // mm
+  double fAlphaPlate = 0.0;  // shape of the plate-thickness distribution
+  double fAlphaGas = 0.0;    // shape of the gap-thickness distribution
+  const ZqSandiaTable* fPlatePhotoAbsCof = nullptr;
+  const ZqSandiaTable* fGasPhotoAbsCof = nullptr;
+  ZqParticleChange fParticleChange;
+  ZqPhysicsTable* fCurrentAngleTable = nullptr;
+  std::vector<ZqPhysicsTable*> fAngleTableBank;
+
+private:
+  // Lorentz factor of bin i of fProtonEnergyGrid.
+  double BinLorentzFactor(int i) const;
+  // Starts bin i of a table builder: fGamma, fTheMinAngle and fTableMaxAngle2 =
+  // cof / gamma^2 clamped to [fTheMinAngle, fTheMaxAngle].
+  void StartLorentzFactorBin(int i, double cof);
+  void SetTableEnergyLimits();
+  bool HasAngleBank() const;
+  bool IsInRadiator(const ZqTrack& track) const;
+  // Smallest bin whose proton kinetic energy exceeds scaledTkin, or fTotBin.
+  int FindTkinBin(double scaledTkin) const;
+  // Energy-table bins around a particle and their weights, linear in the proton
+  // kinetic energy; above the grid the last bin alone (weights 1 and 0).
+  struct BinBlend {
+    int lower;
+    int upper;
+    double w1;
+    double w2;
+  };
+  BinBlend BlendBins(double scaledTkin, int iTkin) const;
+  double BlendedEnergyTableValue(const BinBlend& blend, int node) const;
+  // Path length (mm) from a point of the envelope along a direction to its surface.
+  double DistanceToExit(const ZqStep& step, const CLHEP::Hep3Vector& position,
+                        const CLHEP::Hep3Vector& direction) const;
+  void WriteZmuProduct(const char* fileName, const char* title,
+                       double (ZqVXTRenergyLoss::*zmu)(double, double, double) const) const;
+};

@@ -1,0 +1,17 @@
+// Gamma-distributed radiator (foam or fibres) as a model: the XTR flux that
+// leaves the radiator, with the absorption along the rest of the stack, its
+// photons starting at the envelope's exit. Only the stack factor differs from
+// the base.
+#pragma once
+
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
+
+class ZqXTRGammaRadModel : public ZqVXTRenergyLoss {
+public:
+  ZqXTRGammaRadModel(ZqLogicalVolume* anEnvelope, double alphaPlate, double alphaGas,
+                     const ZqMaterial* foilMat, const ZqMaterial* gasMat, double a, double b, int n,
+                     const ZqString& processName = "XTRGammaRadModel");
+  ~ZqXTRGammaRadModel() override = default;
+
+  double GetStackFactor(double energy, double gamma, double varAngle) const override;
+};

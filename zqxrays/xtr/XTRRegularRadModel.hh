@@ -1,0 +1,18 @@
+// Regular radiator (N plates, N gaps of fixed thicknesses) as a model: the XTR
+// flux that leaves the stack, with the intensity absorbed along the rest of
+// the stack, its photons starting at the envelope's exit. The photon number
+// spectrum is the discrete-mode sum of a regular stack, damped by absorption.
+#pragma once
+
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
+
+class ZqXTRRegularRadModel : public ZqVXTRenergyLoss {
+public:
+  ZqXTRRegularRadModel(ZqLogicalVolume* anEnvelope, const ZqMaterial* foilMat,
+                       const ZqMaterial* gasMat, double a, double b, int n,
+                       const ZqString& processName = "RegularXTRmodel");
+  ~ZqXTRRegularRadModel() override = default;
+
+  double GetStackFactor(double energy, double gamma, double varAngle) const override;
+  double SpectralXTRdEdx(double energy) override;
+};
