@@ -11,7 +11,7 @@
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
-#include "zqxrays/binding/particles/MuonMinus.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/Step.hh"

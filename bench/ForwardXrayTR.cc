@@ -9,7 +9,7 @@
 #include "zqxrays/binding/geometry/PVPlacement.hh"
 #include "zqxrays/binding/geometry/TouchableHistory.hh"
 #include "zqxrays/binding/materials/Material.hh"
-#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"

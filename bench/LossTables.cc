@@ -4,8 +4,7 @@
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
-#include "zqxrays/binding/particles/Electron.hh"
-#include "zqxrays/binding/particles/Proton.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 
 #include <benchmark/benchmark.h>
 

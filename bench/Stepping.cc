@@ -3,7 +3,7 @@
 // muon without any process (the loop's own overhead: geometry and energy loss).
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
-#include "zqxrays/binding/particles/MuonMinus.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/host/LayeredDetector.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/RunManager.hh"

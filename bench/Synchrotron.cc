@@ -2,7 +2,7 @@
 // of one emission and of one quadrature-based spectral value.
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/UniformMagField.hh"
-#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"

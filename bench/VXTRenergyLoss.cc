@@ -5,7 +5,7 @@
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
-#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Ios.hh"
 
 #include <benchmark/benchmark.h>

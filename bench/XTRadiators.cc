@@ -10,7 +10,7 @@
 #include "tests/support/RadiatorMedia.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
-#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/xtr/GammaXTRadiator.hh"
 #include "zqxrays/xtr/RegularXTRadiator.hh"

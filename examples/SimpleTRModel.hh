@@ -12,8 +12,8 @@
 
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
-#include "zqxrays/binding/particles/Gamma.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/Track.hh"

@@ -5,7 +5,7 @@
 // Prints the photons per event against the model's expectation.
 #include "examples/SimpleTRModel.hh"
 #include "zqxrays/binding/materials/Material.hh"
-#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/host/LayeredDetector.hh"
 #include "zqxrays/host/RecordedSecondary.hh"

@@ -1,7 +1,7 @@
 // Cerenkov light of a 1 GeV muon in 1 cm of water, with libZqxrays alone.
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
-#include "zqxrays/binding/particles/MuonMinus.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/host/StepDriver.hh"
 #include "zqxrays/optical/Cerenkov.hh"
 

@@ -2,7 +2,7 @@
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
-#include "zqxrays/binding/particles/MuonMinus.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/optical/Cerenkov.hh"
 

@@ -8,7 +8,7 @@
 #include "support/RadiatorMedia.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
-#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 #include "zqxrays/binding/tables/PhysicsVector.hh"

@@ -1,8 +1,7 @@
 #include "zqxrays/host/RunManager.hh"
 
 #include "zqxrays/binding/geometry/TransportationManager.hh"
-#include "zqxrays/binding/particles/Gamma.hh"
-#include "zqxrays/binding/particles/OpticalPhoton.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ProcessManager.hh"
 #include "zqxrays/binding/process/Track.hh"

@@ -2,9 +2,7 @@
 
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
-#include "zqxrays/binding/particles/Electron.hh"
-#include "zqxrays/binding/particles/Gamma.hh"
-#include "zqxrays/binding/particles/Positron.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/BestUnit.hh"

@@ -9,18 +9,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
-#include "zqxrays/binding/particles/Alpha.hh"
-#include "zqxrays/binding/particles/ChargedBlipon.hh"
-#include "zqxrays/binding/particles/Deuteron.hh"
-#include "zqxrays/binding/particles/Electron.hh"
-#include "zqxrays/binding/particles/Gamma.hh"
-#include "zqxrays/binding/particles/KaonMinus.hh"
-#include "zqxrays/binding/particles/MuonMinus.hh"
-#include "zqxrays/binding/particles/MuonPlus.hh"
-#include "zqxrays/binding/particles/Neutron.hh"
-#include "zqxrays/binding/particles/Positron.hh"
-#include "zqxrays/binding/particles/Proton.hh"
-#include "zqxrays/binding/particles/Triton.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "zqxrays/binding/materials/IonisationParameters.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
-#include "zqxrays/binding/particles/Proton.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Exception.hh"
 
 #include <cfloat>

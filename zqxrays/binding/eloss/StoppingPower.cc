@@ -2,9 +2,8 @@
 
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
-#include "zqxrays/binding/particles/Electron.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
-#include "zqxrays/binding/particles/Positron.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 
 #include <cmath>
 

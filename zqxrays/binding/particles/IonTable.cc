@@ -1,10 +1,6 @@
 #include "zqxrays/binding/particles/IonTable.hh"
 
-#include "zqxrays/binding/particles/Alpha.hh"
-#include "zqxrays/binding/particles/Deuteron.hh"
-#include "zqxrays/binding/particles/He3.hh"
-#include "zqxrays/binding/particles/Proton.hh"
-#include "zqxrays/binding/particles/Triton.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Exception.hh"
 
 #include <algorithm>
