@@ -223,6 +223,12 @@ TEST(SynchrotronTest, InMatMeanFreePathCarriesBetaAndEnergyCut) {
   EXPECT_EQ(inMat.GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
   inMat.SetMinKineticEnergy(0.01);
   EXPECT_EQ(inMat.GetMeanFreePath(*MakeTrack(Positron(), 999.0), 0.0, &condition), DBL_MAX);
+  // Exactly at the Lorentz-factor threshold the path is already finite, though
+  // emission starts only above it.
+  const double betaAtThreshold = std::sqrt(1.0 - 1e-6);
+  EXPECT_NEAR(inMat.GetMeanFreePath(*MakeTrack(Electron(), 1000.0), 0.0, &condition) /
+                  (betaAtThreshold * reference),
+              1.0, 1e-12);
   ZqTrack photon(new ZqDynamicParticle(ZqGamma::Definition(), {0, 0, 1}, 1e4), 0.0, {});
   EXPECT_EQ(inMat.GetMeanFreePath(photon, 0.0, &condition), DBL_MAX);
 
