@@ -23,6 +23,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -221,6 +222,12 @@ TEST(SynchrotronTest, InMatMeanFreePathCarriesBetaAndEnergyCut) {
   EXPECT_EQ(inMat.GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
   inMat.SetMinKineticEnergy(0.01);
   EXPECT_EQ(inMat.GetMeanFreePath(*MakeTrack(Positron(), 999.0), 0.0, &condition), DBL_MAX);
+  // Exactly at the Lorentz-factor threshold the path is already finite, though
+  // emission starts only above it.
+  const double betaAtThreshold = std::sqrt(1.0 - 1e-6);
+  EXPECT_NEAR(inMat.GetMeanFreePath(*MakeTrack(Electron(), 1000.0), 0.0, &condition) /
+                  (betaAtThreshold * reference),
+              1.0, 1e-12);
   ZqTrack photon(new ZqDynamicParticle(ZqGamma::Definition(), {0, 0, 1}, 1e4), 0.0, {});
   EXPECT_EQ(inMat.GetMeanFreePath(photon, 0.0, &condition), DBL_MAX);
 
@@ -331,7 +338,7 @@ TEST(SynchrotronTest, IntegralProbabilityMatchesBesselIntegralsAndTable) {
   EXPECT_NEAR(tiny, 1.0, 0.01);
 }
 
-TEST(SynchrotronTest, PowerSpectrumAndAngularFunctionsMatchBesselIntegrals) {
+TEST(SynchrotronTest, PowerSpectrumMatchesBesselIntegral) {
   ZqSynchrotronRadiationInMat process;
   const double norm = 9.0 * std::sqrt(3.0) / (8.0 * kPi);
   // The 80-point rule loses accuracy where the integrand decays slowly (small xi).
@@ -343,22 +350,61 @@ TEST(SynchrotronTest, PowerSpectrumAndAngularFunctionsMatchBesselIntegrals) {
   // The power spectrum vanishes like xi^(1/3) at 0 and has no support below.
   EXPECT_EQ(process.GetEnergyProbSR(0.0), 1.0);
   EXPECT_EQ(process.GetEnergyProbSR(-1.0), 1.0);
+}
 
-  // Angular density at xi = 0.5 from the Bessel-type integrals
-  // k_nu = int_eta^inf K_nu at eta = xi (1 + g^2)^(3/2) / 2:
-  // xi (1 + g^2) (k_2/3^2 + k_1/3^2 g^2 / (1 + g^2)).
-  const double xi = 0.5;
-  process.GetIntProbSR(xi);
-  const auto one = [](double) { return 1.0; };
-  for (double g : {0.0, 0.5, 1.0, 2.0}) {
-    const double b = 1.0 + g * g;
-    const double eta = 0.5 * xi * b * std::sqrt(b);
-    const double k13 = BesselKIntegral(1.0 / 3.0, eta, one);
-    const double k23 = BesselKIntegral(2.0 / 3.0, eta, one);
-    const double expected = b * xi * (k23 * k23 + k13 * k13 * g * g / b);
-    EXPECT_NEAR(process.GetAngleNumberAtGammaKsi(g) / expected, 1.0, 1e-6) << "g = " << g;
-    // The order is left at 2/3.
-    EXPECT_NEAR(process.GetAngleK(eta) / k23, 1.0, 1e-6) << "g = " << g;
+// The angular density of the radiated energy at xi = E / Ecr and g = gamma psi
+// (psi the angle out of the orbit plane), with eta = xi (1 + g^2)^(3/2) / 2:
+// xi^2 (1 + g^2)^2 [K_2/3(eta)^2 + g^2 / (1 + g^2) K_1/3(eta)^2], here from the
+// library's Bessel functions.
+namespace {
+double AngularDensity(double xi, double g) {
+  const double b = 1.0 + g * g;
+  const double eta = 0.5 * xi * b * std::sqrt(b);
+  const double k13 = std::cyl_bessel_k(1.0 / 3.0, eta);
+  const double k23 = std::cyl_bessel_k(2.0 / 3.0, eta);
+  return xi * xi * b * b * (k23 * k23 + k13 * k13 * g * g / b);
+}
+} // namespace
+
+TEST(SynchrotronTest, AngularDensityIsBuiltFromTheBesselFunctionsThemselves) {
+  ZqSynchrotronRadiationInMat process;
+  // Before any xi is stored the density is its limit 0 at xi = 0.
+  EXPECT_EQ(process.GetAngleNumberAtGammaKsi(1.0), 0.0);
+  // From eta = 2e-6 through 0.005 (xi = 0.01 in the orbit plane) to eta near
+  // 30; the points with g > 0.5 weigh K_1/3 against K_2/3.
+  struct Case {
+    double xi, g;
+  };
+  const Case cases[] = {{4e-6, 0.0}, {0.01, 0.0}, {0.01, 3.0}, {0.1, 0.2}, {0.5, 0.0}, {0.5, 0.5},
+                        {0.5, 1.0},  {0.5, 2.0},  {4.0, 0.0},  {4.0, 1.0}, {10.0, 1.5}};
+  for (const Case& c : cases) {
+    process.GetIntProbSR(c.xi);
+    EXPECT_NEAR(process.GetAngleNumberAtGammaKsi(c.g) / AngularDensity(c.xi, c.g), 1.0, 1e-5)
+        << "xi = " << c.xi << ", g = " << c.g;
+    // The order is left at 2/3: GetAngleK is K_2/3 itself.
+    const double b = 1.0 + c.g * c.g;
+    const double eta = 0.5 * c.xi * b * std::sqrt(b);
+    EXPECT_NEAR(process.GetAngleK(eta) / std::cyl_bessel_k(2.0 / 3.0, eta), 1.0, 1e-5)
+        << "eta = " << eta;
+  }
+  // K_nu has its pole at 0 and no real value below.
+  EXPECT_EQ(process.GetAngleK(0.0), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(process.GetAngleK(-1.0), std::numeric_limits<double>::infinity());
+}
+
+TEST(SynchrotronTest, AngularDensityIntegratesToTheUniversalSpectrum) {
+  // Over all angles out of the orbit plane the density gives the spectrum:
+  // int_-inf^inf dg = (2 pi / sqrt 3) F(xi), F(xi) = xi int_xi^inf K_5/3
+  // (integrated independently). The density is even in g and falls like
+  // exp(-xi g^3) beyond g ~ xi^(-1/3); the range reaches eta = 40.
+  ZqSynchrotronRadiationInMat process;
+  for (double xi : {0.01, 0.1, 1.0, 3.0, 10.0}) {
+    process.GetIntProbSR(xi);
+    const double gMax = std::sqrt(std::pow(80.0 / xi, 2.0 / 3.0) - 1.0);
+    const double integral =
+        2.0 * Simpson([&](double g) { return process.GetAngleNumberAtGammaKsi(g); }, 0.0, gMax, 40);
+    EXPECT_NEAR(integral / (2.0 * kPi / std::sqrt(3.0) * xi * SpectrumF(xi)), 1.0, 1e-6)
+        << "xi = " << xi;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
@@ -22,6 +23,7 @@ constexpr double kSqrtXiStep = 0.01;                    // bin width in sqrt(E /
 constexpr double kLastEdgeXi = 4.0;                     // (200 / 100)^2
 constexpr double kKeV = 0.001;                          // MeV
 constexpr double kMetre = 1000.0;                       // mm
+constexpr double kAngleKScale = 0.125;                  // t = s / 8 in GetIntegrandForAngleK
 } // namespace
 
 const double ZqSynchrotronRadiationInMat::fIntegralProbabilityOfSR[kIntegralProbabilityBins] = {
@@ -172,9 +174,9 @@ ZqSynchrotronRadiationInMat::Laguerre(double (ZqSynchrotronRadiationInMat::*inte
   return integrator.Laguerre(this, integrand, fLaguerreAlpha, fLaguerrePoints);
 }
 
-// The integrands below divide the hyperbolic cosines before multiplying by the
-// exponential, so that at the largest nodes (t near 300) no intermediate
-// overflows even for a tiny xi.
+// The two spectral integrands divide the hyperbolic cosines before
+// multiplying by the exponential, so that at the largest nodes (t near 300)
+// no intermediate overflows even for a tiny xi.
 double ZqSynchrotronRadiationInMat::GetProbSpectrumSRforEnergy(double t) {
   const double coshT = std::cosh(t);
   return std::exp(t - fCurrentKsi * coshT) * (std::cosh(5.0 * t / 3.0) / coshT);
@@ -185,9 +187,14 @@ double ZqSynchrotronRadiationInMat::GetProbSpectrumSRforInt(double t) {
   return std::exp(t - fCurrentKsi * coshT) * (std::cosh(5.0 * t / 3.0) / coshT / coshT);
 }
 
-double ZqSynchrotronRadiationInMat::GetIntegrandForAngleK(double t) {
-  const double coshT = std::cosh(t);
-  return std::exp(t - fCurrentEta * coshT) * (std::cosh(fBesselOrder * t) / coshT);
+// K_nu(eta) = int_0^inf exp(-eta cosh t) cosh(nu t) dt with t = s / 8. In t
+// the integrand ends within the first few Laguerre nodes at large eta and
+// grows like e^t before it ends near t = ln(2 / eta) at small eta, which the
+// 80-point rule resolves to only 2e-4; stretched eightfold it is resolved to
+// 2e-6. At the largest node (s near 300) nothing overflows, even at tiny eta.
+double ZqSynchrotronRadiationInMat::GetIntegrandForAngleK(double s) {
+  const double t = kAngleKScale * s;
+  return kAngleKScale * std::exp(s - fCurrentEta * std::cosh(t)) * std::cosh(fBesselOrder * t);
 }
 
 double ZqSynchrotronRadiationInMat::GetEnergyProbSR(double xi) {
@@ -210,20 +217,27 @@ double ZqSynchrotronRadiationInMat::GetIntProbSR(double xi) {
 }
 
 double ZqSynchrotronRadiationInMat::GetAngleK(double eta) {
+  if (eta <= 0.0) {
+    return std::numeric_limits<double>::infinity();
+  }
   fCurrentEta = eta;
   return Laguerre(&ZqSynchrotronRadiationInMat::GetIntegrandForAngleK);
 }
 
 double ZqSynchrotronRadiationInMat::GetAngleNumberAtGammaKsi(double gpsi) {
   fCurrentGammaPsi = gpsi;
+  const double xi = fCurrentKsi;
+  if (xi <= 0.0) {
+    return 0.0; // the limit xi^(2/3) -> 0 of the density
+  }
   const double a = gpsi * gpsi;
   const double b = 1.0 + a;
-  const double eta = 0.5 * fCurrentKsi * b * std::sqrt(b);
+  const double eta = 0.5 * xi * b * std::sqrt(b);
   fBesselOrder = 0.3333333333333333; // 1/3
   const double k1 = GetAngleK(eta);
   fBesselOrder = 0.6666666666666666; // 2/3
   const double k2 = GetAngleK(eta);
-  return b * fCurrentKsi * (k2 * k2 + k1 * k1 * a / b);
+  return xi * xi * b * (b * k2 * k2 + a * k1 * k1);
 }
 
 ZqParticleChange* ZqSynchrotronRadiationInMat::PostStepDoIt(const ZqTrack& track,

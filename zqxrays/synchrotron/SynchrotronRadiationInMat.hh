@@ -10,11 +10,11 @@
 // and beyond the last entry (E > 3.96 Ecr) from the exact inverse of the
 // spectrum's tail; the stepping path does no quadrature.
 //
-// The spectral functions integrate Bessel functions through
-// K_nu(x) = int_0^inf exp(-x cosh t) cosh(nu t) dt with the Gauss-Laguerre
-// rule (the weight exp(-t) taken out of the integrands). They keep their
-// arguments in scratch fields, so one object serves one such computation at a
-// time.
+// The spectral and angular functions integrate Bessel functions through
+// K_nu(x) = int_0^inf exp(-x cosh t) cosh(nu t) dt with the 80-point
+// Gauss-Laguerre rule (the weight exp(-t) taken out of the integrands). They
+// keep their arguments in scratch fields, so one object serves one such
+// computation at a time.
 #pragma once
 
 #include "zqxrays/binding/process/ParticleChange.hh"
@@ -57,18 +57,28 @@ public:
   // 1 for xi <= 0.
   double GetIntProbSR(double xi);
   // Laguerre integrands (the weight exp(-t) taken out) of the two functions
-  // above and of GetAngleK.
+  // above, and of GetAngleK in the variable s = 8 t.
   double GetProbSpectrumSRforEnergy(double t);
   double GetProbSpectrumSRforInt(double t);
-  double GetIntegrandForAngleK(double t);
-  // The Bessel-type integral int_eta^inf K_nu(x) dx for the current order
-  // fBesselOrder.
+  double GetIntegrandForAngleK(double s);
+  // The modified Bessel function K_nu(eta) itself, for the current order
+  // fBesselOrder (1/3 or 2/3): within 2e-6 relative for 1e-6 <= eta <= 700
+  // and 1e-8 for 0.005 <= eta <= 50. +infinity for eta <= 0, where K_nu has
+  // its pole.
   double GetAngleK(double eta);
-  // Angular density at gamma * psi for the xi stored by the last
-  // GetEnergyProbSR or GetIntProbSR, from the integrals k_nu = GetAngleK(eta)
-  // at eta = xi (1 + g^2)^(3/2) / 2: xi (1 + g^2) (k_2/3^2 + k_1/3^2 g^2 /
-  // (1 + g^2)), the in-plane and the perpendicular polarisation. Leaves the
-  // order at 2/3.
+  // Angular density of the energy radiated at xi = E / Ecr, for the xi stored
+  // by the last GetEnergyProbSR or GetIntProbSR, at g = gamma psi with psi the
+  // angle out of the orbit plane:
+  //   xi^2 (1 + g^2)^2 [K_2/3(eta)^2 + g^2 / (1 + g^2) K_1/3(eta)^2],
+  //   eta = xi (1 + g^2)^(3/2) / 2,
+  // the polarisation in the orbit plane and the one across it. Normalised so
+  // that int_-inf^inf dg = (2 pi / sqrt 3) F(xi), F(xi) = xi int_xi^inf K_5/3
+  // (16 pi^2 / 27 times GetEnergyProbSR(xi)): the radiated energy per unit
+  // frequency and solid angle is d^2I / (domega dOmega) = (3 alpha hbar
+  // gamma^2 / 4 pi^2) times this, and over the whole cone (dOmega = 2 pi
+  // dpsi) it gives sqrt 3 alpha hbar gamma F(xi) per turn. The density falls
+  // like exp(-xi g^3) beyond g ~ xi^(-1/3). 0 before any xi is stored;
+  // otherwise leaves the order at 2/3.
   double GetAngleNumberAtGammaKsi(double gpsi);
 
   void SetMinKineticEnergy(double energy) { fMinKineticEnergy = energy; }
