@@ -397,8 +397,9 @@ TEST(ScintillationTest, SplitBetweenFastAndSlow) {
     int fast;
     const char* report;
   } cases[] = {
-      {0.8, 1.0, 5, nullptr},    {0.8, 0.3, 2, nullptr},   {1.7, 1.0, 7, "Scint05"},
-      {0.8, -0.2, 0, "Scint05"}, {0.8, 1.4, 7, "Scint05"}, {-INFINITY, 1.0, 0, "mat202"},
+      {0.8, 1.0, 5, nullptr},   {0.8, 0.3, 2, nullptr},        {1.7, 1.0, 7, nullptr},
+      {0.8, 1.4, 7, nullptr},   {0.8, -0.2, 0, "Scint05"},     {-0.5, 1.0, 0, "Scint05"},
+      {0.8, NAN, 0, "Scint05"}, {-INFINITY, 1.0, 0, "mat202"},
   };
   for (const Case& c : cases) {
     RecordingExceptionHandler handler;

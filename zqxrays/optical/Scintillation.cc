@@ -18,6 +18,7 @@
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -290,22 +291,23 @@ int ZqScintillation::SamplePhotonCount(double mean, double resolutionScale) {
 
 // The fast share of a two-component material: the process's share, or the
 // material's "YIELDRATIO" (always read) when the share is left at exactly 1.
-// Outside [0, 1] it would give a negative count, so it is clamped.
+// A share above 1 puts every photon into the fast component; one below 0 (or
+// not a number) would give a negative fast count, so it is taken as 0 with a
+// warning.
 double ZqScintillation::FastShare(const ZqMaterial& material,
                                   const ZqMaterialPropertiesTable& properties) {
   const double yieldRatio = properties.GetConstProperty("YIELDRATIO");
   const bool fromMaterial = fFastYieldShare == 1.0;
   const double share = fromMaterial ? yieldRatio : fFastYieldShare;
-  if (share >= 0.0 && share <= 1.0) {
-    return share;
+  if (share >= 0.0) {
+    return std::min(share, 1.0);
   }
   std::ostringstream text;
   text << "Fast share " << share
        << (fromMaterial ? " from YIELDRATIO of material " : " set for material ")
-       << material.GetName() << " lies outside [0, 1]; it is clamped to " << (share > 1.0 ? 1 : 0)
-       << ".";
+       << material.GetName() << " is below 0 or not a number; it is taken as 0.";
   WarnOnce("ZqScintillation::PostStepDoIt", "Scint05", text.str());
-  return share > 1.0 ? 1.0 : 0.0;
+  return 0.0;
 }
 
 ZqScintillation::Component ZqScintillation::FastComponent() const {
