@@ -26,6 +26,7 @@
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 
+#include "support/BoundedEngine.hh"
 #include "support/CountingEngine.hh"
 #include "support/RecordingExceptionHandler.hh"
 
@@ -526,7 +527,13 @@ TEST(ScintillationTest, SampleTimeFollowsTheRiseAndDecayDistribution) {
   ZqScintillation process;
   struct Case {
     double tau1, tau2;
-  } cases[] = {{0.9, 2.1}, {2.0, 1.0}, {0.01, 5.0}};
+    double tries; // mean number of tries of two draws each
+  } cases[] = {
+      {0.9, 2.1, 3.0 / 2.1},
+      {2.0, 1.0, 3.0},
+      {0.01, 5.0, 5.01 / 5.0},
+      {300.0, 2.0, 1.0}, // a long rise: drawn as a sum of two exponential times, one try
+  };
   const int n = 20000;
   for (const Case& c : cases) {
     CountingEngine engine(977);
@@ -550,30 +557,48 @@ TEST(ScintillationTest, SampleTimeFollowsTheRiseAndDecayDistribution) {
       const double p = RiseDecayCdf(quantiles[k], c.tau1, c.tau2);
       EXPECT_NEAR(below[k] / double(n), p, 5.0 * std::sqrt(p * (1.0 - p) / n)) << label;
     }
-    // Two numbers per try, (tau1 + tau2) / tau2 tries on average (geometric count).
-    const double tries = (c.tau1 + c.tau2) / c.tau2;
-    EXPECT_NEAR(engine.Draws() / (2.0 * n), tries, 5.0 * std::sqrt(tries * (tries - 1.0) / n))
+    // Two numbers per try; by rejection (tau1 + tau2) / tau2 tries on average
+    // (geometric count).
+    EXPECT_NEAR(engine.Draws() / (2.0 * n), c.tries, 5.0 * std::sqrt(c.tries * (c.tries - 1.0) / n))
         << label;
   }
 }
 
-TEST(ScintillationTest, SampleTimeRefusesTimesThatWouldNeverBeAccepted) {
+// Times that no try of the rejection would accept, or that would need too
+// many tries, end all the same: no delay for an unusable decay time, the pure
+// decay for an unusable rise time (each with one warning), a direct draw for
+// a rise time far above the decay time.
+TEST(ScintillationTest, SampleTimeEndsForEveryInput) {
+  const double ln2 = std::log(2.0);
   struct Case {
     double tau1, tau2;
-    long draws;
-    bool noDelay;
-  } cases[] = {{0.9, 0.0, 0, true}, {0.9, -1.0, 0, true}, {-0.5, 2.0, 1, false}};
+    long drawsPerCall;
+    double time; // with every uniform number 0.5
+    bool warned;
+  } cases[] = {
+      {0.9, 0.0, 0, 0.0, true},
+      {0.9, -1.0, 0, 0.0, true},
+      {0.9, NAN, 0, 0.0, true},
+      {0.9, INFINITY, 0, 0.0, true},
+      {NAN, NAN, 0, 0.0, true},
+      {-0.5, 2.0, 1, 2.0 * ln2, true},
+      {NAN, 2.0, 1, 2.0 * ln2, true},
+      {INFINITY, 2.0, 1, 2.0 * ln2, true},
+      {-INFINITY, 2.0, 1, 2.0 * ln2, true},
+      {1e300, 2.0, 2, 4.0 * ln2, false},
+  };
   for (const Case& c : cases) {
     RecordingExceptionHandler handler;
     ZqScintillation fresh;
-    CountingEngine engine;
+    BoundedEngine engine(1000);
     ScopedEngine use(engine);
-    engine.Script({0.5, 0.5});
+    engine.Script({0.5, 0.5, 0.5, 0.5});
+    const std::string label = std::to_string(c.tau1) + " " + std::to_string(c.tau2);
     const double first = fresh.sample_time(c.tau1, c.tau2);
     fresh.sample_time(c.tau1, c.tau2);
-    EXPECT_EQ(engine.Draws(), 2 * c.draws) << c.tau1 << " " << c.tau2;
-    EXPECT_NEAR(first, c.noDelay ? 0.0 : -c.tau2 * std::log(0.5), 1e-12);
-    EXPECT_EQ(handler.Count("Scint04"), 1); // once per cause
+    EXPECT_EQ(engine.Draws(), 2 * c.drawsPerCall) << label;
+    EXPECT_NEAR(first, c.time, 1e-12) << label;
+    EXPECT_EQ(handler.Count("Scint04"), c.warned ? 1 : 0) << label; // once per cause
   }
 }
 
@@ -678,6 +703,15 @@ TEST(ScintillationTest, UnservedMaterialsWarnOnce) {
         FastOnly(p);
         p.AddConstProperty("FASTTIMECONSTANT", -3.0);
       });
+  ZqMaterial* nanDecay = ScintMaterial("ScintTest NaNDecay", [](ZqMaterialPropertiesTable& p) {
+    FastOnly(p);
+    p.AddConstProperty("FASTTIMECONSTANT", NAN);
+  });
+  ZqMaterial* infiniteDecay =
+      ScintMaterial("ScintTest InfiniteDecay", [](ZqMaterialPropertiesTable& p) {
+        FastOnly(p);
+        p.AddConstProperty("FASTTIMECONSTANT", INFINITY);
+      });
   ZqScintillation process;
   static int generation = 0; // a fresh name even when the test is repeated
   ZqMaterial* late = ScintMaterial("ScintTest Late " + std::to_string(generation++), FastOnly);
@@ -685,7 +719,11 @@ TEST(ScintillationTest, UnservedMaterialsWarnOnce) {
     const ZqMaterial* material;
     const char* code;
     int photons;
-  } cases[] = {{emptyFast, "Scint03", 0}, {late, "Scint07", 0}, {negativeDecay, "Scint04", 20}};
+  } cases[] = {{emptyFast, "Scint03", 0},
+               {late, "Scint07", 0},
+               {negativeDecay, "Scint04", 20},
+               {nanDecay, "Scint04", 20},
+               {infiniteDecay, "Scint04", 20}};
   for (const Case& c : cases) {
     RecordingExceptionHandler handler;
     for (int step = 0; step < 2; ++step) {

@@ -29,6 +29,14 @@
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kGaussianCountAbove = 10.0; // mean photon number above which the count is Gaussian
+// Largest rise time, in decay times, for which the emission time is drawn by
+// rejection; beyond it a photon would need over a hundred tries on average.
+constexpr double kMaxRiseOverDecay = 100.0;
+
+// A time constant the emission-time sampling can use: at least 0 and finite.
+bool IsUsableTime(double tau) {
+  return tau >= 0.0 && !std::isinf(tau);
+}
 
 // Running trapezoid integral of a spectrum (photon energy in MeV, relative
 // intensity) into `integral`. A spectrum without points or whose first
@@ -337,10 +345,11 @@ void ZqScintillation::EmitComponent(const Component& component, int count,
                  "after the process was built): this component emits no photons.");
     return;
   }
-  if (rise == 0.0 && decay < 0.0) {
-    WarnOnce("ZqScintillation::PostStepDoIt", "Scint04",
-             "Material " + material.GetName() + " has a negative " + component.timeKey +
-                 ": its photons are emitted without delay.");
+  if (rise == 0.0 && !IsUsableTime(decay)) {
+    std::ostringstream text;
+    text << "Material " << material.GetName() << " has " << component.timeKey << " = " << decay
+         << " ns, not a finite time of at least 0: its photons are emitted without delay.";
+    WarnOnce("ZqScintillation::PostStepDoIt", "Scint04", text.str());
     decay = 0.0;
   }
   EmitPhotons(count, *integral, rise, decay, track, step);
@@ -407,18 +416,24 @@ void ZqScintillation::EmitPhotons(int count, const ZqPhysicsOrderedFreeVector& i
 }
 
 double ZqScintillation::sample_time(double tau1, double tau2) {
-  if (!(tau2 > 0.0)) {
+  if (!(tau2 > 0.0) || std::isinf(tau2)) {
     // The density narrows to t = 0 as the decay time goes to 0.
     WarnOnce("ZqScintillation::sample_time", "Scint04",
-             "Scintillation with a rise time needs a decay time above 0: photons are emitted "
-             "without delay.");
+             "Scintillation with a rise time needs a finite decay time above 0: photons are "
+             "emitted without delay.");
     return 0.0;
   }
-  if (tau1 < 0.0) {
+  if (!IsUsableTime(tau1)) {
     WarnOnce("ZqScintillation::sample_time", "Scint04",
-             "Negative scintillation rise time: the rise is ignored and the delay is the pure "
-             "exponential decay.");
+             "Scintillation rise time negative or not finite: the rise is ignored and the delay "
+             "is the pure exponential decay.");
     return -tau2 * std::log(ZqFlatRandom());
+  }
+  if (tau1 > kMaxRiseOverDecay * tau2) {
+    // The density is that of the sum of two exponential times, of means tau2
+    // and tau1 tau2 / (tau1 + tau2): drawn directly, two numbers.
+    const double decayTime = -tau2 * std::log(ZqFlatRandom());
+    return decayTime - tau2 / (1.0 + tau2 / tau1) * std::log(ZqFlatRandom());
   }
   while (true) {
     const double u1 = ZqFlatRandom();
