@@ -475,6 +475,96 @@ TEST(ScintillationTest, DrawOrderOfOnePhoton) {
   }
 }
 
+// Each component reads its own spectrum, decay time and rise time. Every
+// material below carries all four time constants, so a component that reads
+// the other's shows in the delay; the flat spectra [2, 3] eV (fast) and
+// [4, 5] eV (slow) show which spectrum a photon came from. One photon of a
+// neutral parent (emitted at x1), scripted draw by draw.
+TEST(ScintillationTest, EachComponentReadsItsOwnSpectrumAndTimes) {
+  auto timeConstants = [](ZqMaterialPropertiesTable& p) {
+    p.AddConstProperty("SCINTILLATIONYIELD", 1000.0);
+    p.AddConstProperty("RESOLUTIONSCALE", 0.0);
+    p.AddConstProperty("FASTTIMECONSTANT", 2.0);
+    p.AddConstProperty("FASTSCINTILLATIONRISETIME", 1.0);
+    p.AddConstProperty("SLOWTIMECONSTANT", 20.0);
+    p.AddConstProperty("SLOWSCINTILLATIONRISETIME", 5.0);
+  };
+  auto fastSpectrum = [](ZqMaterialPropertiesTable& p) {
+    p.AddProperty("FASTCOMPONENT", {2 * eV, 3 * eV}, {1.0, 1.0});
+  };
+  auto slowSpectrum = [](ZqMaterialPropertiesTable& p) {
+    p.AddProperty("SLOWCOMPONENT", {4 * eV, 5 * eV}, {1.0, 1.0});
+  };
+  ZqMaterial* fastOnly = ScintMaterial("ScintTest Own fast", [&](ZqMaterialPropertiesTable& p) {
+    timeConstants(p);
+    fastSpectrum(p);
+  });
+  ZqMaterial* slowOnly = ScintMaterial("ScintTest Own slow", [&](ZqMaterialPropertiesTable& p) {
+    timeConstants(p);
+    slowSpectrum(p);
+  });
+  auto both = [&](const std::string& name, double yieldRatio) {
+    return ScintMaterial(name, [&](ZqMaterialPropertiesTable& p) {
+      timeConstants(p);
+      fastSpectrum(p);
+      slowSpectrum(p);
+      p.AddConstProperty("YIELDRATIO", yieldRatio);
+    });
+  };
+  ZqMaterial* allFast = both("ScintTest Own both, all fast", 1.0);
+  ZqMaterial* allSlow = both("ScintTest Own both, all slow", 0.0);
+  ZqScintillation process;
+
+  // Delays. Without rise time one number u: -tau ln u. With it, tries of
+  // (u1, u2) at t = -tau ln(1 - u1), accepted when u2 <= 1 - exp(-t / rise):
+  // the fast try (0.5, 0.5) passes with rise 1 (limit 0.75) but not with the
+  // slow rise 5 (limit 0.24); the slow try (0.5, 0.99) fails with rise 5
+  // (limit 0.9375) but passes with the fast rise 1, and the slow one then
+  // takes its second try (0.25, 0.01).
+  const std::vector<double> noRise = {0.7};
+  const std::vector<double> fastRise = {0.5, 0.5};
+  const std::vector<double> slowRise = {0.5, 0.99, 0.25, 0.01};
+  const double fastDelay = -2.0 * std::log(0.7), slowDelay = -20.0 * std::log(0.7);
+  const double fastRiseDelay = 2.0 * std::log(2.0), slowRiseDelay = -20.0 * std::log(0.75);
+  const double fast = 2.25 * eV, slow = 4.25 * eV; // with the energy number 0.25
+  struct Case {
+    const char* what;
+    const ZqMaterial* material;
+    bool useRise;
+    const std::vector<double>& delayDraws;
+    double energy, delay;
+  } cases[] = {
+      {"fast only", fastOnly, false, noRise, fast, fastDelay},
+      {"fast only, rise", fastOnly, true, fastRise, fast, fastRiseDelay},
+      {"slow only", slowOnly, false, noRise, slow, slowDelay},
+      {"slow only, rise", slowOnly, true, slowRise, slow, slowRiseDelay},
+      {"both, all fast", allFast, false, noRise, fast, fastDelay},
+      {"both, all fast, rise", allFast, true, fastRise, fast, fastRiseDelay},
+      {"both, all slow", allSlow, false, noRise, slow, slowDelay},
+      {"both, all slow, rise", allSlow, true, slowRise, slow, slowRiseDelay},
+  };
+  for (const Case& c : cases) {
+    RecordingExceptionHandler handler;
+    process.SetUseRiseTime(c.useRise);
+    BoundedEngine engine(1000);
+    ScopedEngine use(engine);
+    // Poisson at mean 1 (1000 / MeV * 0.001 MeV): 0.5 gives one photon; then
+    // energy, cos(theta), phi and polarisation.
+    engine.Script({0.5, 0.25, 0.1, 0.3, 0.6});
+    for (double u : c.delayDraws) {
+      engine.Script({u});
+    }
+    StepSetup s(ZqNeutron::Definition(), c.material, 0.001);
+    ZqParticleChange* change = process.PostStepDoIt(s.track, s.step);
+    ASSERT_EQ(change->GetNumberOfSecondaries(), 1) << c.what;
+    const ZqTrack* photon = change->GetSecondary(0);
+    EXPECT_NEAR(EnergyOf(photon), c.energy, 1e-12 * eV) << c.what;
+    EXPECT_NEAR(photon->GetGlobalTime(), 1.0 + 10.0 / 150.0 + c.delay, 1e-12) << c.what;
+    EXPECT_EQ(engine.Draws(), static_cast<long>(5 + c.delayDraws.size())) << c.what;
+    EXPECT_TRUE(handler.Reports().empty()) << c.what;
+  }
+}
+
 // Many photons of a charged step with the ramp spectrum S = E - 2 eV on
 // [2, 4] eV, tabulated every 0.1 eV: fixed-seed distributions against closed
 // forms (5 sigma).
