@@ -1,5 +1,6 @@
 #include "zqxrays/optical/Cerenkov.hh"
 
+#include "support/BoundedEngine.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
 #include "zqxrays/binding/eloss/LossTableManager.hh"
@@ -111,8 +112,11 @@ ZqMaterialPropertiesTable* WithRindex(const Curve& curve) {
 // The media of these tests, created once before any process of a test.
 struct Media {
   ZqMaterial *constant, *water, *singlePoint, *firstIsOne, *noProperties, *noRindex, *emptyRindex,
-      *noLight;
+      *noLight, *dip;
 };
+// An index that falls and rises again: its tabulated yield is negative at
+// beta 0.55 and 0.68 and positive at their mean, 0.615.
+const Curve kDip{{2 * eV, 3 * eV, 4 * eV, 5 * eV}, {1.6, 1.2, 1.45, 2.0}};
 const Media& TestMedia() {
   static const Media media = [] {
     Media m{};
@@ -128,6 +132,7 @@ const Media& TestMedia() {
     empty->AddProperty("RINDEX", new ZqPhysicsOrderedFreeVector());
     m.emptyRindex = Water("CerenkovTest empty RINDEX", empty);
     m.noLight = Water("CerenkovTest n<=1", WithRindex({{2 * eV, 3 * eV}, {0.9, 1.0}}));
+    m.dip = Water("CerenkovTest dip", WithRindex(kDip));
     return m;
   }();
   return media;
@@ -531,19 +536,38 @@ TEST(CerenkovTest, NoPhotonsWhereNoLightIsMade) {
 TEST(CerenkovTest, DrawsFollowTheRejectionLoopsInOrder) {
   const Media& media = TestMedia();
   const double muonMass = ZqMuonMinus::Definition()->GetPDGMass();
+  // Just above threshold (1 / 1.345) the tabulated yield of the water index is
+  // negative, for beta between 0.74349 and 0.74516.
+  const double betaInBand = 0.7443;
+  const double tInBand = KineticEnergyAtBeta(betaInBand, muonMass);
+  // The place where the yield, linear from its pre-step to its negative
+  // post-step value, is halfway from crossing 0 to the end of the step.
+  const double placeOfNegativeYield = [&] {
+    ZqCerenkov probe;
+    const double m1 = probe.GetAverageNumberOfPhotons(-1.0, Beta(10000.0, muonMass), media.water,
+                                                      Rindex(media.water));
+    const double m2 =
+        probe.GetAverageNumberOfPhotons(-1.0, betaInBand, media.water, Rindex(media.water));
+    EXPECT_LT(m2, 0.0);
+    return 0.5 * (1.0 + m1 / (m1 - m2));
+  }();
   struct Case {
     const char* what;
     double tPost;       // MeV; the pre-step energy is 10 GeV
     double firstPlace;  // fraction tried first for the emission point
+    double firstWeight; // the uniform number that weighs it
     long positionDraws; // 2 if the first point is accepted, 4 if rejected
     double acceptedPlace;
   };
   const Case cases[] = {
       // Same speed at both ends: a flat yield accepts any point.
-      {"flat yield", 10000.0, 0.3, 2, 0.3},
+      {"flat yield", 10000.0, 0.3, 0.5, 2, 0.3},
       // No light at the post-step point: the yield falls to 0 along the step, and
       // the point at 0.9 (weight 0.1 < 0.5) is refused, the one at 0.2 kept.
-      {"yield falling to zero", KineticEnergyAtBeta(0.7, muonMass), 0.9, 4, 0.2},
+      {"yield falling to zero", KineticEnergyAtBeta(0.7, muonMass), 0.9, 0.5, 4, 0.2},
+      // Post-step point in the negative band: where the yield has fallen below 0
+      // even the smallest weight refuses the point.
+      {"yield falling below zero", tInBand, placeOfNegativeYield, 1e-9, 4, 0.2},
   };
   for (const Case& c : cases) {
     ZqCerenkov process;
@@ -563,7 +587,7 @@ TEST(CerenkovTest, DrawsFollowTheRejectionLoopsInOrder) {
                    // envelope of the mean speed (sin^2 there is 0.958 of its maximum)
                    0.5, 0.95,
                    0.25, // phi = pi / 2
-                   c.firstPlace, 0.5, 0.2, 0.5});
+                   c.firstPlace, c.firstWeight, 0.2, 0.5});
     const ZqParticleChange* change = process.PostStepDoIt(f.track, f.step);
     ASSERT_EQ(change->GetNumberOfSecondaries(), 1) << c.what;
     EXPECT_EQ(engine.Draws(), 1 + 4 + 1 + c.positionDraws) << c.what;
@@ -586,6 +610,37 @@ TEST(CerenkovTest, DrawsFollowTheRejectionLoopsInOrder) {
                 1e-12)
         << c.what;
   }
+}
+
+// Neither end of the step has a positive yield, the mean speed has: the
+// emission point cannot be weighted by the yield and is drawn uniformly, in
+// one try per photon (a loop that never ends exhausts the engine's draws).
+TEST(CerenkovTest, EmissionPointIsUniformWhenNeitherEndRadiates) {
+  const Media& media = TestMedia();
+  const double muonMass = ZqMuonMinus::Definition()->GetPDGMass();
+  const double tPre = KineticEnergyAtBeta(0.68, muonMass);
+  const double tPost = KineticEnergyAtBeta(0.55, muonMass);
+  ZqCerenkov process;
+  const ZqPhysicsOrderedFreeVector* rindex = Rindex(media.dip);
+  ASSERT_LT(process.GetAverageNumberOfPhotons(1.0, 0.68, media.dip, rindex), 0.0);
+  ASSERT_LT(process.GetAverageNumberOfPhotons(1.0, 0.55, media.dip, rindex), 0.0);
+  StepFixture probe(media.dip, tPre, tPost, {0, 0, 0}, {0, 0, 1});
+  const double perMm = process.GetAverageNumberOfPhotons(1.0, probe.MeanBeta(), media.dip, rindex);
+  ASSERT_GT(perMm, 0.0);
+  // Length for a mean of one photon; a uniform 0.5 then gives exactly one photon.
+  const double length = 1.0 / perMm;
+  StepFixture f(media.dip, tPre, tPost, {0, 0, 0}, {0, 0, length});
+
+  BoundedEngine engine(1000);
+  ScopedEngine scoped(engine);
+  engine.Script({0.5,             // Poisson: one photon
+                 0.999999, 0.5,   // E at the top, where n = 2 gives the largest angle: accepted
+                 0.25,            // phi
+                 0.9, 0.999999}); // any point is accepted at once, whatever its weight
+  const ZqParticleChange* change = process.PostStepDoIt(f.track, f.step);
+  ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
+  EXPECT_EQ(engine.Draws(), 6);
+  EXPECT_NEAR(change->GetSecondary(0)->GetPosition().z(), 0.9 * length, 1e-12);
 }
 
 TEST(CerenkovTest, PhotonsLieOnTheirConeAlongTheChord) {

@@ -18,6 +18,7 @@
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 
+#include "support/BoundedEngine.hh"
 #include "support/CountingEngine.hh"
 #include "support/RecordingExceptionHandler.hh"
 
@@ -389,8 +390,9 @@ TEST(ScintillationTest, SplitBetweenFastAndSlow) {
     int fast;
     const char* report;
   } cases[] = {
-      {0.8, 1.0, 5, nullptr},    {0.8, 0.3, 2, nullptr},   {1.7, 1.0, 7, "Scint05"},
-      {0.8, -0.2, 0, "Scint05"}, {0.8, 1.4, 7, "Scint05"}, {-INFINITY, 1.0, 0, "mat202"},
+      {0.8, 1.0, 5, nullptr},   {0.8, 0.3, 2, nullptr},        {1.7, 1.0, 7, nullptr},
+      {0.8, 1.4, 7, nullptr},   {0.8, -0.2, 0, "Scint05"},     {-0.5, 1.0, 0, "Scint05"},
+      {0.8, NAN, 0, "Scint05"}, {-INFINITY, 1.0, 0, "mat202"},
   };
   for (const Case& c : cases) {
     RecordingExceptionHandler handler;
@@ -465,6 +467,96 @@ TEST(ScintillationTest, DrawOrderOfOnePhoton) {
   }
 }
 
+// Each component reads its own spectrum, decay time and rise time. Every
+// material below carries all four time constants, so a component that reads
+// the other's shows in the delay; the flat spectra [2, 3] eV (fast) and
+// [4, 5] eV (slow) show which spectrum a photon came from. One photon of a
+// neutral parent (emitted at x1), scripted draw by draw.
+TEST(ScintillationTest, EachComponentReadsItsOwnSpectrumAndTimes) {
+  auto timeConstants = [](ZqMaterialPropertiesTable& p) {
+    p.AddConstProperty("SCINTILLATIONYIELD", 1000.0);
+    p.AddConstProperty("RESOLUTIONSCALE", 0.0);
+    p.AddConstProperty("FASTTIMECONSTANT", 2.0);
+    p.AddConstProperty("FASTSCINTILLATIONRISETIME", 1.0);
+    p.AddConstProperty("SLOWTIMECONSTANT", 20.0);
+    p.AddConstProperty("SLOWSCINTILLATIONRISETIME", 5.0);
+  };
+  auto fastSpectrum = [](ZqMaterialPropertiesTable& p) {
+    p.AddProperty("FASTCOMPONENT", {2 * eV, 3 * eV}, {1.0, 1.0});
+  };
+  auto slowSpectrum = [](ZqMaterialPropertiesTable& p) {
+    p.AddProperty("SLOWCOMPONENT", {4 * eV, 5 * eV}, {1.0, 1.0});
+  };
+  ZqMaterial* fastOnly = ScintMaterial("ScintTest Own fast", [&](ZqMaterialPropertiesTable& p) {
+    timeConstants(p);
+    fastSpectrum(p);
+  });
+  ZqMaterial* slowOnly = ScintMaterial("ScintTest Own slow", [&](ZqMaterialPropertiesTable& p) {
+    timeConstants(p);
+    slowSpectrum(p);
+  });
+  auto both = [&](const std::string& name, double yieldRatio) {
+    return ScintMaterial(name, [&](ZqMaterialPropertiesTable& p) {
+      timeConstants(p);
+      fastSpectrum(p);
+      slowSpectrum(p);
+      p.AddConstProperty("YIELDRATIO", yieldRatio);
+    });
+  };
+  ZqMaterial* allFast = both("ScintTest Own both, all fast", 1.0);
+  ZqMaterial* allSlow = both("ScintTest Own both, all slow", 0.0);
+  ZqScintillation process;
+
+  // Delays. Without rise time one number u: -tau ln u. With it, tries of
+  // (u1, u2) at t = -tau ln(1 - u1), accepted when u2 <= 1 - exp(-t / rise):
+  // the fast try (0.5, 0.5) passes with rise 1 (limit 0.75) but not with the
+  // slow rise 5 (limit 0.24); the slow try (0.5, 0.99) fails with rise 5
+  // (limit 0.9375) but passes with the fast rise 1, and the slow one then
+  // takes its second try (0.25, 0.01).
+  const std::vector<double> noRise = {0.7};
+  const std::vector<double> fastRise = {0.5, 0.5};
+  const std::vector<double> slowRise = {0.5, 0.99, 0.25, 0.01};
+  const double fastDelay = -2.0 * std::log(0.7), slowDelay = -20.0 * std::log(0.7);
+  const double fastRiseDelay = 2.0 * std::log(2.0), slowRiseDelay = -20.0 * std::log(0.75);
+  const double fast = 2.25 * eV, slow = 4.25 * eV; // with the energy number 0.25
+  struct Case {
+    const char* what;
+    const ZqMaterial* material;
+    bool useRise;
+    const std::vector<double>& delayDraws;
+    double energy, delay;
+  } cases[] = {
+      {"fast only", fastOnly, false, noRise, fast, fastDelay},
+      {"fast only, rise", fastOnly, true, fastRise, fast, fastRiseDelay},
+      {"slow only", slowOnly, false, noRise, slow, slowDelay},
+      {"slow only, rise", slowOnly, true, slowRise, slow, slowRiseDelay},
+      {"both, all fast", allFast, false, noRise, fast, fastDelay},
+      {"both, all fast, rise", allFast, true, fastRise, fast, fastRiseDelay},
+      {"both, all slow", allSlow, false, noRise, slow, slowDelay},
+      {"both, all slow, rise", allSlow, true, slowRise, slow, slowRiseDelay},
+  };
+  for (const Case& c : cases) {
+    RecordingExceptionHandler handler;
+    process.SetUseRiseTime(c.useRise);
+    BoundedEngine engine(1000);
+    ScopedEngine use(engine);
+    // Poisson at mean 1 (1000 / MeV * 0.001 MeV): 0.5 gives one photon; then
+    // energy, cos(theta), phi and polarisation.
+    engine.Script({0.5, 0.25, 0.1, 0.3, 0.6});
+    for (double u : c.delayDraws) {
+      engine.Script({u});
+    }
+    StepSetup s(ZqNeutron::Definition(), c.material, 0.001);
+    ZqParticleChange* change = process.PostStepDoIt(s.track, s.step);
+    ASSERT_EQ(change->GetNumberOfSecondaries(), 1) << c.what;
+    const ZqTrack* photon = change->GetSecondary(0);
+    EXPECT_NEAR(EnergyOf(photon), c.energy, 1e-12 * eV) << c.what;
+    EXPECT_NEAR(photon->GetGlobalTime(), 1.0 + 10.0 / 150.0 + c.delay, 1e-12) << c.what;
+    EXPECT_EQ(engine.Draws(), static_cast<long>(5 + c.delayDraws.size())) << c.what;
+    EXPECT_TRUE(handler.Reports().empty()) << c.what;
+  }
+}
+
 // Many photons of a charged step with the ramp spectrum S = E - 2 eV on
 // [2, 4] eV, tabulated every 0.1 eV: fixed-seed distributions against closed
 // forms (5 sigma).
@@ -517,7 +609,13 @@ TEST(ScintillationTest, SampleTimeFollowsTheRiseAndDecayDistribution) {
   ZqScintillation process;
   struct Case {
     double tau1, tau2;
-  } cases[] = {{0.9, 2.1}, {2.0, 1.0}, {0.01, 5.0}};
+    double tries; // mean number of tries of two draws each
+  } cases[] = {
+      {0.9, 2.1, 3.0 / 2.1},
+      {2.0, 1.0, 3.0},
+      {0.01, 5.0, 5.01 / 5.0},
+      {300.0, 2.0, 1.0}, // a long rise: drawn as a sum of two exponential times, one try
+  };
   const int n = 20000;
   for (const Case& c : cases) {
     CountingEngine engine(977);
@@ -541,30 +639,48 @@ TEST(ScintillationTest, SampleTimeFollowsTheRiseAndDecayDistribution) {
       const double p = RiseDecayCdf(quantiles[k], c.tau1, c.tau2);
       EXPECT_NEAR(below[k] / double(n), p, 5.0 * std::sqrt(p * (1.0 - p) / n)) << label;
     }
-    // Two numbers per try, (tau1 + tau2) / tau2 tries on average (geometric count).
-    const double tries = (c.tau1 + c.tau2) / c.tau2;
-    EXPECT_NEAR(engine.Draws() / (2.0 * n), tries, 5.0 * std::sqrt(tries * (tries - 1.0) / n))
+    // Two numbers per try; by rejection (tau1 + tau2) / tau2 tries on average
+    // (geometric count).
+    EXPECT_NEAR(engine.Draws() / (2.0 * n), c.tries, 5.0 * std::sqrt(c.tries * (c.tries - 1.0) / n))
         << label;
   }
 }
 
-TEST(ScintillationTest, SampleTimeRefusesTimesThatWouldNeverBeAccepted) {
+// Times that no try of the rejection would accept, or that would need too
+// many tries, end all the same: no delay for an unusable decay time, the pure
+// decay for an unusable rise time (each with one warning), a direct draw for
+// a rise time far above the decay time.
+TEST(ScintillationTest, SampleTimeEndsForEveryInput) {
+  const double ln2 = std::log(2.0);
   struct Case {
     double tau1, tau2;
-    long draws;
-    bool noDelay;
-  } cases[] = {{0.9, 0.0, 0, true}, {0.9, -1.0, 0, true}, {-0.5, 2.0, 1, false}};
+    long drawsPerCall;
+    double time; // with every uniform number 0.5
+    bool warned;
+  } cases[] = {
+      {0.9, 0.0, 0, 0.0, true},
+      {0.9, -1.0, 0, 0.0, true},
+      {0.9, NAN, 0, 0.0, true},
+      {0.9, INFINITY, 0, 0.0, true},
+      {NAN, NAN, 0, 0.0, true},
+      {-0.5, 2.0, 1, 2.0 * ln2, true},
+      {NAN, 2.0, 1, 2.0 * ln2, true},
+      {INFINITY, 2.0, 1, 2.0 * ln2, true},
+      {-INFINITY, 2.0, 1, 2.0 * ln2, true},
+      {1e300, 2.0, 2, 4.0 * ln2, false},
+  };
   for (const Case& c : cases) {
     RecordingExceptionHandler handler;
     ZqScintillation fresh;
-    CountingEngine engine;
+    BoundedEngine engine(1000);
     ScopedEngine use(engine);
-    engine.Script({0.5, 0.5});
+    engine.Script({0.5, 0.5, 0.5, 0.5});
+    const std::string label = std::to_string(c.tau1) + " " + std::to_string(c.tau2);
     const double first = fresh.sample_time(c.tau1, c.tau2);
     fresh.sample_time(c.tau1, c.tau2);
-    EXPECT_EQ(engine.Draws(), 2 * c.draws) << c.tau1 << " " << c.tau2;
-    EXPECT_NEAR(first, c.noDelay ? 0.0 : -c.tau2 * std::log(0.5), 1e-12);
-    EXPECT_EQ(handler.Count("Scint04"), 1); // once per cause
+    EXPECT_EQ(engine.Draws(), 2 * c.drawsPerCall) << label;
+    EXPECT_NEAR(first, c.time, 1e-12) << label;
+    EXPECT_EQ(handler.Count("Scint04"), c.warned ? 1 : 0) << label; // once per cause
   }
 }
 
@@ -669,6 +785,15 @@ TEST(ScintillationTest, UnservedMaterialsWarnOnce) {
         FastOnly(p);
         p.AddConstProperty("FASTTIMECONSTANT", -3.0);
       });
+  ZqMaterial* nanDecay = ScintMaterial("ScintTest NaNDecay", [](ZqMaterialPropertiesTable& p) {
+    FastOnly(p);
+    p.AddConstProperty("FASTTIMECONSTANT", NAN);
+  });
+  ZqMaterial* infiniteDecay =
+      ScintMaterial("ScintTest InfiniteDecay", [](ZqMaterialPropertiesTable& p) {
+        FastOnly(p);
+        p.AddConstProperty("FASTTIMECONSTANT", INFINITY);
+      });
   ZqScintillation process;
   static int generation = 0; // a fresh name even when the test is repeated
   ZqMaterial* late = ScintMaterial("ScintTest Late " + std::to_string(generation++), FastOnly);
@@ -676,7 +801,11 @@ TEST(ScintillationTest, UnservedMaterialsWarnOnce) {
     const ZqMaterial* material;
     const char* code;
     int photons;
-  } cases[] = {{emptyFast, "Scint03", 0}, {late, "Scint07", 0}, {negativeDecay, "Scint04", 20}};
+  } cases[] = {{emptyFast, "Scint03", 0},
+               {late, "Scint07", 0},
+               {negativeDecay, "Scint04", 20},
+               {nanDecay, "Scint04", 20},
+               {infiniteDecay, "Scint04", 20}};
   for (const Case& c : cases) {
     RecordingExceptionHandler handler;
     for (int step = 0; step < 2; ++step) {

@@ -258,11 +258,17 @@ ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& s
   const double inverseBeta = 1.0 / beta;
   const double maxCos = inverseBeta / rindex->GetLastValue();
   const double maxSin2 = (1.0 - maxCos) * (1.0 + maxCos);
-  // Yields at the two ends of the step. A negative yield, possible only for an
-  // index that falls with energy, counts as none, so that the sampling of the
-  // emission point below always ends.
-  const double mean1 = std::max(0.0, GetAverageNumberOfPhotons(charge, beta1, material, rindex));
-  const double mean2 = std::max(0.0, GetAverageNumberOfPhotons(charge, beta2, material, rindex));
+  // Yields at the two ends of the step, as they are. Even a rising index gives
+  // a slightly negative yield just above threshold, where the tabulated 1/n^2,
+  // linear between nodes, lies above the true one; the emission point below is
+  // then refused where the interpolated yield is negative. When neither end has
+  // a positive yield no point could be accepted: the point is then uniform.
+  double mean1 = GetAverageNumberOfPhotons(charge, beta1, material, rindex);
+  double mean2 = GetAverageNumberOfPhotons(charge, beta2, material, rindex);
+  if (mean1 <= 0.0 && mean2 <= 0.0) {
+    mean1 = 0.0;
+    mean2 = 0.0;
+  }
   const double meanMax = std::max(mean1, mean2);
   const double meanVelocity = 0.5 * (vPre + vPost); // the parent's, mm/ns
   const ZqParticleDefinition* photon = ZqOpticalPhoton::OpticalPhoton();

@@ -57,7 +57,9 @@ public:
 
   // Mean number of photons per mm for a charge (units of the positron charge)
   // at speed beta in a material with the given "RINDEX" vector. 0 for a
-  // material without photons, including one created after the process.
+  // material without photons, including one created after the process; just
+  // above threshold slightly below 0, where the tabulated integral of 1/n^2
+  // runs above the exact one.
   double GetAverageNumberOfPhotons(double charge, double beta, const ZqMaterial* material,
                                    const ZqPhysicsOrderedFreeVector* rindex) const;
 

@@ -13,6 +13,7 @@
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -23,6 +24,14 @@
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kGaussianCountAbove = 10.0; // mean photon number above which the count is Gaussian
+// Largest rise time, in decay times, for which the emission time is drawn by
+// rejection; beyond it a photon would need over a hundred tries on average.
+constexpr double kMaxRiseOverDecay = 100.0;
+
+// A time constant the emission-time sampling can use: at least 0 and finite.
+bool IsUsableTime(double tau) {
+  return tau >= 0.0 && !std::isinf(tau);
+}
 
 // Running trapezoid integral of a spectrum (photon energy in MeV, relative
 // intensity) into `integral`. A spectrum without points or whose first
@@ -285,22 +294,23 @@ int ZqScintillation::SamplePhotonCount(double mean, double resolutionScale) {
 
 // The fast share of a two-component material: the process's share, or the
 // material's "YIELDRATIO" (always read) when the share is left at exactly 1.
-// Outside [0, 1] it would give a negative count, so it is clamped.
+// A share above 1 puts every photon into the fast component; one below 0 (or
+// not a number) would give a negative fast count, so it is taken as 0 with a
+// warning.
 double ZqScintillation::FastShare(const ZqMaterial& material,
                                   const ZqMaterialPropertiesTable& properties) {
   const double yieldRatio = properties.GetConstProperty("YIELDRATIO");
   const bool fromMaterial = fFastYieldShare == 1.0;
   const double share = fromMaterial ? yieldRatio : fFastYieldShare;
-  if (share >= 0.0 && share <= 1.0) {
-    return share;
+  if (share >= 0.0) {
+    return std::min(share, 1.0);
   }
   std::ostringstream text;
   text << "Fast share " << share
        << (fromMaterial ? " from YIELDRATIO of material " : " set for material ")
-       << material.GetName() << " lies outside [0, 1]; it is clamped to " << (share > 1.0 ? 1 : 0)
-       << ".";
+       << material.GetName() << " is below 0 or not a number; it is taken as 0.";
   WarnOnce("ZqScintillation::PostStepDoIt", "Scint05", text.str());
-  return share > 1.0 ? 1.0 : 0.0;
+  return 0.0;
 }
 
 ZqScintillation::Component ZqScintillation::FastComponent() const {
@@ -330,10 +340,11 @@ void ZqScintillation::EmitComponent(const Component& component, int count,
                  "after the process was built): this component emits no photons.");
     return;
   }
-  if (rise == 0.0 && decay < 0.0) {
-    WarnOnce("ZqScintillation::PostStepDoIt", "Scint04",
-             "Material " + material.GetName() + " has a negative " + component.timeKey +
-                 ": its photons are emitted without delay.");
+  if (rise == 0.0 && !IsUsableTime(decay)) {
+    std::ostringstream text;
+    text << "Material " << material.GetName() << " has " << component.timeKey << " = " << decay
+         << " ns, not a finite time of at least 0: its photons are emitted without delay.";
+    WarnOnce("ZqScintillation::PostStepDoIt", "Scint04", text.str());
     decay = 0.0;
   }
   EmitPhotons(count, *integral, rise, decay, track, step);
@@ -400,18 +411,24 @@ void ZqScintillation::EmitPhotons(int count, const ZqPhysicsOrderedFreeVector& i
 }
 
 double ZqScintillation::sample_time(double tau1, double tau2) {
-  if (!(tau2 > 0.0)) {
+  if (!(tau2 > 0.0) || std::isinf(tau2)) {
     // The density narrows to t = 0 as the decay time goes to 0.
     WarnOnce("ZqScintillation::sample_time", "Scint04",
-             "Scintillation with a rise time needs a decay time above 0: photons are emitted "
-             "without delay.");
+             "Scintillation with a rise time needs a finite decay time above 0: photons are "
+             "emitted without delay.");
     return 0.0;
   }
-  if (tau1 < 0.0) {
+  if (!IsUsableTime(tau1)) {
     WarnOnce("ZqScintillation::sample_time", "Scint04",
-             "Negative scintillation rise time: the rise is ignored and the delay is the pure "
-             "exponential decay.");
+             "Scintillation rise time negative or not finite: the rise is ignored and the delay "
+             "is the pure exponential decay.");
     return -tau2 * std::log(ZqFlatRandom());
+  }
+  if (tau1 > kMaxRiseOverDecay * tau2) {
+    // The density is that of the sum of two exponential times, of means tau2
+    // and tau1 tau2 / (tau1 + tau2): drawn directly, two numbers.
+    const double decayTime = -tau2 * std::log(ZqFlatRandom());
+    return decayTime - tau2 / (1.0 + tau2 / tau1) * std::log(ZqFlatRandom());
   }
   while (true) {
     const double u1 = ZqFlatRandom();

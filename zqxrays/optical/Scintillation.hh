@@ -73,9 +73,11 @@ public:
   // Emission time (ns) of a scintillator with rise time tau1 and decay time
   // tau2, density (tau1 + tau2) / tau2^2 * exp(-t/tau2) * (1 - exp(-t/tau1)),
   // sampled by rejection from the exponential of mean tau2 (two draws per try,
-  // (tau1 + tau2) / tau2 tries on average). A decay time of 0 or below gives
-  // no delay, a negative rise time the pure exponential decay (one draw); each
-  // with a warning.
+  // (tau1 + tau2) / tau2 tries on average). A rise time above 100 decay times
+  // takes the same density as the sum of two exponential times (two draws).
+  // A decay time of 0 or below, or not finite, gives no delay; a rise time
+  // below 0 or not finite the pure exponential decay (one draw); each with a
+  // warning. Every input returns.
   double sample_time(double tau1, double tau2);
 
 private:
