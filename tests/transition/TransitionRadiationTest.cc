@@ -699,6 +699,9 @@ TEST(VTransitionRadiationTest, StartsOnlyAboveTheLorentzFactorInsideTheRegion) {
   EXPECT_EQ(condition, StronglyForced);
   EXPECT_TRUE(r.process.IsApplicable(*ZqElectron::Definition()));
   EXPECT_FALSE(r.process.IsApplicable(*ZqGamma::Definition()));
+  // Transition radiation, like the other two processes of this kind.
+  EXPECT_EQ(r.process.GetProcessSubType(), 24);
+  EXPECT_EQ(ZqForwardXrayTR("NoMedia").GetProcessSubType(), 24);
 }
 
 TEST(VTransitionRadiationTest, SegmentsMergeByMaterialAndEndWhenThePassageEnds) {
