@@ -104,15 +104,17 @@ double LogIntegral(const std::function<double(double)>& f, double a, double b, d
                   relative);
 }
 
-// Photons per crossing in an energy and theta2 window, with alpha / pi.
-double ClassicCount(double gamma, double w1, double w2, double emin, double emax, double vmax) {
-  return kAlphaOverPi *
-         LogIntegral(
-             [&](double e) {
-               return Integral([&](double v) { return ClassicDensity(e, v, gamma, w1, w2); }, 0.0,
-                               vmax, 1e-8);
-             },
-             emin, emax, 1e-7);
+// Photons per crossing with energies in [emin, emax] and theta2 in [vmin, vmax],
+// with alpha / pi; given a weight, the integral of weight(E, theta2) over them.
+double ClassicCount(double gamma, double w1, double w2, double emin, double emax, double vmin,
+                    double vmax, const std::function<double(double, double)>& weight = nullptr) {
+  const auto overAngle = [&](double e) {
+    const auto integrand = [&](double v) {
+      return ClassicDensity(e, v, gamma, w1, w2) * (weight ? weight(e, v) : 1.0);
+    };
+    return Integral(integrand, vmin, vmax, 1e-8);
+  };
+  return kAlphaOverPi * LogIntegral(overAngle, emin, emax, 1e-7);
 }
 
 // A particle of any charge, registered once under its own name.
@@ -196,6 +198,11 @@ public:
     fFirstPlasmaEnergy2 = w1 * w1;
     fSecondPlasmaEnergy2 = w2 * w2;
   }
+  void SetWindow(double minEnergy, double maxEnergy, double maxAngle2) {
+    fTableMinEnergyTR = minEnergy;
+    fTableMaxEnergyTR = maxEnergy;
+    fTableMaxAngle2 = maxAngle2;
+  }
   double FirstPlasmaEnergy2() const { return fFirstPlasmaEnergy2; }
   int FirstCouple() const { return fFirstCoupleIndex; }
   int SecondCouple() const { return fSecondCoupleIndex; }
@@ -247,6 +254,7 @@ struct Interfaces {
 double BinGamma(const ZqForwardXrayTR& process, int k) {
   return 1.0 + process.GetProtonEnergyGrid()->Energy(static_cast<std::size_t>(k)) / kProtonMass;
 }
+
 } // namespace
 
 class ForwardXrayTRTest : public ::testing::Test {
@@ -334,25 +342,60 @@ TEST_F(ForwardXrayTRTest, TablesAreCumulativePhotonCountsForBothDirections) {
                 c.maxAngle2, 1e-12 * c.maxAngle2)
         << "bin " << c.bin;
   }
-  // Totals against the classic formula integrated over each table's window:
-  // the energy table up to its node fBinTR - 1, the angle table likewise in theta2.
+  // Cumulative counts against the classic formula integrated over each node's
+  // window: the energy table from its node up to node fBinTR - 1 over all theta2
+  // of the bin, the angle table likewise in theta2 over all photon energies. At
+  // large gamma the angle density peaks near 1/gamma^2, far inside the first
+  // theta2 node interval, so node 0 against node 1 shows whether it is resolved.
   const double w1 = PlasmaEnergy(Foil());
   const double w2 = PlasmaEnergy(Air());
+  const auto last = static_cast<std::size_t>(nodes - 1);
   for (int k : {0, 30, bins - 1}) {
     const ZqPhysicsVector& energies = *(*p.GetEnergyIntegralTable())[static_cast<std::size_t>(k)];
     const ZqPhysicsVector& angles = *(*p.GetAngleIntegralTable())[static_cast<std::size_t>(k)];
     const double gamma = BinGamma(p, k);
-    const double lastEnergy = energies.Energy(static_cast<std::size_t>(nodes - 1));
-    const double lastAngle2 = angles.Energy(static_cast<std::size_t>(nodes - 1));
-    const double energyTotal =
-        ClassicCount(gamma, w1, w2, 0.001, lastEnergy, angles.GetMaxEnergy());
-    const double angleTotal = ClassicCount(gamma, w1, w2, 0.001, 0.1, lastAngle2);
-    EXPECT_NEAR(energies[0], energyTotal, 1e-5 * energyTotal) << "bin " << k;
-    // The angle table's rule takes 200 steps over each theta2 node interval and
-    // so barely resolves the rise of the density below 1/gamma^2 in the first
-    // one: at large gamma its total is low by up to about 1 %.
-    EXPECT_NEAR(angles[0], angleTotal, 1e-2 * angleTotal) << "bin " << k;
-    EXPECT_LE(angles[0], angleTotal * (1 + 1e-6)) << "bin " << k;
+    for (std::size_t m : {0, 1, 24}) {
+      const double energyCount = ClassicCount(gamma, w1, w2, energies.Energy(m),
+                                              energies.Energy(last), 0.0, angles.GetMaxEnergy());
+      const double angleCount =
+          ClassicCount(gamma, w1, w2, 0.001, 0.1, angles.Energy(m), angles.Energy(last));
+      EXPECT_NEAR(energies[m], energyCount, 2e-6 * energyCount) << "bin " << k << " node " << m;
+      EXPECT_NEAR(angles[m], angleCount, 2e-6 * angleCount) << "bin " << k << " node " << m;
+    }
+  }
+}
+
+// The sums of the angle table over one theta2 node interval, for media whose
+// densities peak far inside the first interval, above all a gas against
+// vacuum, whose peak lies near 1/gamma^2 for every photon energy.
+TEST(ForwardXrayTRSumTest, AngleSumsResolveThePeakAtLargeLorentzFactors) {
+  ForwardProbe p("AngleSums");
+  const double foil = PlasmaEnergy(Foil());
+  const double air = PlasmaEnergy(Air());
+  const double xenon = PlasmaEnergy(Xenon());
+  // Hydrogen at 1e-25 g/cm3 stands for vacuum.
+  static const ZqMaterial* const galactic =
+      ZqMaterial::BuildFromFormula("TRVacuum", "H2", 1e-25 * CLHEP::g / CLHEP::cm3, kStateGas);
+  const double vacuum = PlasmaEnergy(galactic);
+  struct Case {
+    const char* what;
+    double gamma, w1, w2;
+    double maxAngle2; // rad^2, the bin's largest theta2
+  };
+  for (const Case& c :
+       {Case{"foil/air, lowest bin", 107.6, foil, air, 1e-3},
+        Case{"foil/air, top bin", 92827.0, foil, air, 5e-6},
+        Case{"xenon/vacuum, middle bin", 6717.0, xenon, vacuum, 1e4 / (6717.0 * 6717.0)},
+        Case{"xenon/vacuum, top bin", 92827.0, xenon, vacuum, 5e-6}}) {
+    p.SetMedia(c.gamma, c.w1, c.w2);
+    p.SetWindow(0.001, 0.1, c.maxAngle2);
+    const double step = c.maxAngle2 / 50; // node interval of the angle vectors
+    for (int m : {0, 1, 20}) {
+      const double low = m * step;
+      const double exact = ClassicCount(c.gamma, c.w1, c.w2, 0.001, 0.1, low, low + step);
+      const double sum = ZqForwardXrayTR::fCofTR * p.AngleSum(low, low + step);
+      EXPECT_NEAR(sum, exact, 2e-6 * exact) << c.what << ", interval " << m;
+    }
   }
 }
 
@@ -420,8 +463,8 @@ TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
   const double gamma = BinGamma(*fProcess, bins - 1);
   const std::size_t last = static_cast<std::size_t>(ZqForwardXrayTR::fBinTR - 1);
   const double unitMean =
-      0.5 * (ClassicCount(gamma, w1, w2, 0.001, energies.Energy(last), angles.GetMaxEnergy()) +
-             ClassicCount(gamma, w1, w2, 0.001, 0.1, angles.Energy(last)));
+      0.5 * (ClassicCount(gamma, w1, w2, 0.001, energies.Energy(last), 0.0, angles.GetMaxEnergy()) +
+             ClassicCount(gamma, w1, w2, 0.001, 0.1, 0.0, angles.Energy(last)));
   // Expected photon energy: node j is chosen with probability
   // (value(j-1) - value(j)) / total.
   double meanEnergy = 0.0;

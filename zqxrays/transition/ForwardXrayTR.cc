@@ -208,12 +208,19 @@ double ZqForwardXrayTR::EnergySum(double energy1, double energy2) const {
                      energy1, energy2, fSympsonNumber);
 }
 
+// Over theta2 the photon count rises from 0 to a peak near 1/gamma^2 (plus the
+// media's s/E^2) and falls off beyond; at large Lorentz factors the peak is far
+// narrower than a node interval of the angle grid. The rule therefore runs in
+// u = ln((theta2 + 1/gamma^2) / (theta2Low + 1/gamma^2)), in which every scale
+// of the density from 1/gamma^2 upward is resolved alike.
 double ZqForwardXrayTR::AngleSum(double theta2Low, double theta2High) const {
-  return SimpsonRule(
-      [this](double theta2) {
-        return EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2);
-      },
-      theta2Low, theta2High, fSympsonNumber);
+  const double base = theta2Low + 1.0 / (fGamma * fGamma);
+  const auto integrand = [&](double u) {
+    const double theta2 = theta2Low + base * std::expm1(u);
+    const double jacobian = base * std::exp(u); // d theta2 / du
+    return EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2) * jacobian;
+  };
+  return SimpsonRule(integrand, 0.0, std::log1p((theta2High - theta2Low) / base), fSympsonNumber);
 }
 
 double ZqForwardXrayTR::Slice::Value(int node) const {

@@ -50,7 +50,9 @@ public:
   double EnergyInterval(double energy1, double energy2, double theta2) const;
   // Integral over energy of AngleInterval(energy, 0, fTableMaxAngle2).
   double EnergySum(double energy1, double energy2) const;
-  // Integral over theta2 of EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2).
+  // Integral over theta2 of EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2),
+  // by the Simpson rule in ln(theta2 + 1/fGamma^2), which resolves the peak of
+  // the density near 1/fGamma^2 at every Lorentz factor.
   double AngleSum(double theta2Low, double theta2High) const;
 
   // Total energy (MeV) of photons sampled for a crossing from couple iFrom into
