@@ -15,6 +15,8 @@
 // crossing from the couple of lower index into the couple of higher index,
 // entry fTotBin + k the opposite crossing. Node m of a vector holds the number
 // of photons between its abscissa and that of node fBinTR - 1 (0 there).
+// A photon's energy and squared angle are drawn by inverting these cumulative
+// counts, taken linear between two nodes, each from one uniform number.
 #pragma once
 
 #include "zqxrays/transition/TransitionRadiation.hh"
@@ -105,6 +107,9 @@ private:
     double w2;
     double Value(int node) const;
     double Abscissa(int node) const;
+    // The abscissa between nodes lower and lower + 1 at which the cumulative
+    // count, linear in between, equals position (one inverse of the table).
+    double Inverse(int lower, double position) const;
   };
   // Whether entries t (and t + 1 when both) exist in both tables with fBinTR nodes.
   bool HasEntries(int t, bool both) const;
