@@ -374,6 +374,12 @@ TEST_F(ForwardXrayTRTest, TablesAreCumulativePhotonCountsForBothDirections) {
                 c.maxAngle2, 1e-12 * c.maxAngle2)
         << "bin " << c.bin;
   }
+  // The effective range that the header and the README state: the tables stop
+  // at the node before the last.
+  EXPECT_NEAR((*p.GetEnergyIntegralTable())[0]->Energy(static_cast<std::size_t>(nodes - 1)),
+              0.0912011, 1e-7);
+  EXPECT_NEAR(BinGamma(p, 0), 107.58, 0.005);
+  EXPECT_NEAR(BinGamma(p, bins - 1), 92827.3, 0.05);
   // Cumulative counts against the classic formula integrated over each node's
   // window: the energy table from its node up to node fBinTR - 1 over all theta2
   // of the bin, the angle table likewise in theta2 over all photon energies. At
