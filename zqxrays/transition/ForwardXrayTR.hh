@@ -15,6 +15,17 @@
 // crossing from the couple of lower index into the couple of higher index,
 // entry fTotBin + k the opposite crossing. Node m of a vector holds the number
 // of photons between its abscissa and that of node fBinTR - 1 (0 there).
+// A photon's energy and squared angle are drawn by inverting these cumulative
+// counts, taken linear between two nodes, each from one uniform number.
+//
+// Effective range: every vector, and the proton grid, has one node more than
+// it has bins, from the lowest to the highest setting, and the tables stop at
+// the node before the last. With the default settings photons have energies
+// from 1 keV to 0.1 MeV * 10^(-2/50) = 91.2 keV (not 100 keV) and squared
+// angles up to 49/50 of the bin's largest theta2; the Lorentz-factor bins lie
+// at proton kinetic energies from 1e5 MeV to 1e8 MeV * 10^(-3/50) = 8.71e7 MeV
+// (gamma 107.6 to 92 827). A particle above the top bin is treated as in that
+// bin, one below the lowest bin emits nothing.
 #pragma once
 
 #include "zqxrays/transition/TransitionRadiation.hh"
@@ -50,7 +61,9 @@ public:
   double EnergyInterval(double energy1, double energy2, double theta2) const;
   // Integral over energy of AngleInterval(energy, 0, fTableMaxAngle2).
   double EnergySum(double energy1, double energy2) const;
-  // Integral over theta2 of EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2).
+  // Integral over theta2 of EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2),
+  // by the Simpson rule in ln(theta2 + 1/fGamma^2), which resolves the peak of
+  // the density near 1/fGamma^2 at every Lorentz factor.
   double AngleSum(double theta2Low, double theta2High) const;
 
   // Total energy (MeV) of photons sampled for a crossing from couple iFrom into
@@ -69,12 +82,12 @@ public:
   // Class-wide settings, read whenever an operation runs.
   static inline int fSympsonNumber = 100;       // Simpson double-intervals of the sums
   static inline double fTheMinEnergyTR = 0.001; // MeV, lowest photon energy of the tables
-  static inline double fTheMaxEnergyTR = 0.1;   // MeV, highest photon energy of the tables
+  static inline double fTheMaxEnergyTR = 0.1;   // MeV, top of the energy grid (see above)
   static inline double fTheMaxAngle = 0.001;    // rad^2, upper clamp of the largest theta2
   static inline double fTheMinAngle = 5.0e-06;  // rad^2, lower clamp of the largest theta2
-  static inline int fBinTR = 50;                // nodes of every energy and angle vector
+  static inline int fBinTR = 50;                // nodes filled in every energy and angle vector
   static inline double fMinProtonTkin = 1.0e5;  // MeV, lowest proton energy of the grid
-  static inline double fMaxProtonTkin = 1.0e8;  // MeV, highest proton energy of the grid
+  static inline double fMaxProtonTkin = 1.0e8;  // MeV, top of the proton grid (see above)
   static inline int fTotBin = 50;               // bins of the Lorentz-factor grid
   // 4 pi r_e (hbar c)^2 in MeV^2 mm^3: times electrons per mm^3, the squared
   // plasma energy in MeV^2.
@@ -103,6 +116,9 @@ private:
     double w2;
     double Value(int node) const;
     double Abscissa(int node) const;
+    // The abscissa between nodes lower and lower + 1 at which the cumulative
+    // count, linear in between, equals position (one inverse of the table).
+    double Inverse(int lower, double position) const;
   };
   // Whether entries t (and t + 1 when both) exist in both tables with fBinTR nodes.
   bool HasEntries(int t, bool both) const;

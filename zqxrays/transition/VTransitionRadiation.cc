@@ -14,6 +14,7 @@
 
 ZqVTransitionRadiation::ZqVTransitionRadiation(const ZqString& processName, ZqProcessType type)
     : ZqVDiscreteProcess(processName, type), fMaxDeflectionCos(std::cos(0.1)) {
+  SetProcessSubType(24); // transition radiation
   fpParticleChange = &fParticleChange;
   Clear();
 }
