@@ -681,15 +681,20 @@ TEST(VXTRenergyLossTest, EmissionAtTheEnvelopeExit) {
   }
 }
 
-TEST(VXTRenergyLossTest, ResonanceTablesForTheRegularStackNames) {
+TEST(VXTRenergyLossTest, ResonanceAngleTablesAreASettingNotAName) {
+  // A name never changes the physics: a process named like a regular stack
+  // integrates its stack factor unless it is asked for resonance tables, and
+  // any name takes them when asked.
   struct Case {
     const char* name;
     bool resonance;
   };
-  for (const Case c : {Case{"RegularXTRmodel", true}, Case{"TranspRegXTRadiator", true},
-                       Case{"RegularXTRmodelX", false}}) {
+  for (const Case c : {Case{"RegularXTRmodel", false}, Case{"TranspRegXTRadiator", false},
+                       Case{"front radiator", true}}) {
     auto process =
         MakeRadiator<ConstantStackProbe>(new ZqLogicalVolume(nullptr, Air(), "E"), c.name);
+    EXPECT_FALSE(process->GetResonanceAngleTables()) << c.name;
+    process->SetResonanceAngleTables(c.resonance);
     ConsoleCapture console;
     process->BuildAngleForEnergyBank();
     ASSERT_EQ(process->GetAngleTableBank().size(), 50u);

@@ -124,6 +124,13 @@ public:
   // the angles stay Gaussian (with a warning) until the tables are rebuilt.
   void SetAngleDistribution(bool flag);
   void SetIncludeCompton(bool flag) { fIncludeCompton = flag; }
+  // Angle-for-energy tables from the interference resonances of a regular
+  // stack (BuildAngleTable) instead of the integral of the stack factor over
+  // theta2. The four regular radiators set it at construction; the process
+  // name plays no part, so any name may label a radiator. Set before
+  // BuildPhysicsTable.
+  void SetResonanceAngleTables(bool flag) { fResonanceAngleTables = flag; }
+  bool GetResonanceAngleTables() const { return fResonanceAngleTables; }
 
   double GetGamma() const { return fGamma; }
   double GetRadiatorThickness() const { return fRadiatorThickness; }
@@ -189,6 +196,7 @@ protected:
   bool fEmitAtExit = false;
   bool fAngleDistribution = false;
   bool fIncludeCompton = false;
+  bool fResonanceAngleTables = false;
   double fPlatePlasmaEnergy2; // MeV^2
   double fGasPlasmaEnergy2;   // MeV^2
   int fPlateMaterialIndex;
