@@ -905,6 +905,48 @@ TEST(VXTRenergyLossTest, ResonanceAngleTablesAreASettingNotAName) {
   }
 }
 
+TEST(VXTRenergyLossTest, EmissionAngleIsCappedAtOneTenthRadian) {
+  // Both angle sources reach beyond 0.1 rad: the Gaussian of width pi / gamma
+  // in its far tail (6 sigma) for an electron just above the tables (gamma
+  // 118), and the resonance angles of a stack of 1 um foils with 5 um gaps,
+  // whose highest orders lie near theta2 = 0.018 at 1 keV. Either way the
+  // photon leaves at 0.1 rad.
+  RadiatorGeometry g;
+  std::unique_ptr<ConstantStackProbe> process;
+  {
+    ConsoleCapture quiet;
+    process = std::make_unique<ConstantStackProbe>(g.envelope, Foil(), Air(), 0.001, 0.005, 100,
+                                                   "ThinStack");
+    process->SetResonanceAngleTables(true);
+    process->SetAngleDistribution(true);
+    process->BuildPhysicsTable(*ZqElectron::Electron());
+  }
+  // Bin 1 and the photon-energy node 1 serve a 60 MeV electron's photon in
+  // the lowest energy interval.
+  ASSERT_GT((*process->GetAngleTableBank()[1])(1)->Energy(48), 0.12 * 0.12);
+  CountingEngine engine;
+  ScopedEngine scoped(engine);
+  struct Case {
+    const char* what;
+    bool tables;
+    std::initializer_list<double> draws;
+  };
+  // Energy interval and energy in it, angle, azimuth.
+  const Case cases[] = {{"resonance tables, top angle interval", true, {1 - 1e-12, 0.5, 1e-9, 0.3}},
+                        {"Gaussian, 6 sigma", false, {0.5, 0.5, 1 - 1e-9, 0.3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    process->SetAngleDistribution(c.tables);
+    auto track = g.Track(ZqElectron::Electron(), 60.0);
+    engine.ResetCount();
+    engine.Script(c.draws);
+    const ZqTrack& photon = *process->PostStepDoIt(*track, g.step)->GetSecondary(0);
+    EXPECT_EQ(engine.Draws(), 4);
+    const CLHEP::Hep3Vector d = photon.GetMomentumDirection();
+    EXPECT_NEAR(std::atan2(d.perp(), d.z()), 0.1, 1e-12);
+  }
+}
+
 TEST(VXTRenergyLossTest, RefusalsAndLateAngleRequests) {
   RecordingExceptionHandler handler;
   RadiatorGeometry g;
