@@ -442,3 +442,24 @@ TEST(XTRadiatorTest, RegularKindsTakeResonanceAngleTablesUnderAnyName) {
                                      "TranspRegXTRadiator")
                    .GetResonanceAngleTables());
 }
+
+TEST(XTRadiatorTest, TransparentModelAddsComptonAttenuationWhenAsked) {
+  // The photons of period i cross the N - i periods behind it: the model's
+  // spectrum carries the geometric series (1 - e^(-N a)) / (1 - e^(-a)) of the
+  // attenuation a of one period, to which Compton scattering adds when asked.
+  // At 60 keV it outweighs photo-absorption in polypropylene by far.
+  const auto model = Regular<ZqXTRTransparentRegRadModel>(100);
+  model->SetStudy(5000.0, 0.001);
+  const double energy = 0.06;
+  const double photo =
+      kFoil * model->GetPlateLinearPhotoAbs(energy) + kGap * model->GetGasLinearPhotoAbs(energy);
+  const double total =
+      photo + kFoil * model->GetPlateCompton(energy) + kGap * model->GetGasCompton(energy);
+  ASSERT_GT(total, 3.0 * photo);
+  const auto series = [](double a) { return (1.0 - std::exp(-100.0 * a)) / (1.0 - std::exp(-a)); };
+  const double without = model->SpectralXTRdEdx(energy);
+  model->SetIncludeCompton(true);
+  const double with = model->SpectralXTRdEdx(energy);
+  EXPECT_NEAR(with / without, series(total) / series(photo), 1e-9);
+  EXPECT_LT(with / without, 0.995);
+}
