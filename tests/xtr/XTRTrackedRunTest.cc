@@ -6,7 +6,8 @@
 // and when its kind says.
 #include "support/ConsoleCapture.hh"
 #include "support/RadiatorMedia.hh"
-#include "zqxrays/binding/particles/Electron.hh"
+#include "zqxrays/binding/particles/ParticleDefinition.hh"
+#include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 #include "zqxrays/host/LayeredDetector.hh"
@@ -55,6 +56,7 @@ TEST(XTRTrackedRunTest, PhotonsPerEventFollowTheTablesAndModelPhotonsStartAtTheE
   constexpr double kLayer = 21.5; // mm, as long as the stack of 100 periods
   constexpr double kGunZ = -400.0;
   constexpr int kEvents = 2000;
+  const ZqParticleDefinition* electron = ZqParticleTable::Instance().Find("e-");
   const ZqMaterial* air = Air();
   ZqLayeredDetector detector(air, 500.0, 500.0, 500.0, -100.0);
   ZqLogicalVolume* front = detector.AddLayer("front", air, kLayer, 400.0, 400.0);
@@ -84,7 +86,7 @@ TEST(XTRTrackedRunTest, PhotonsPerEventFollowTheTablesAndModelPhotonsStartAtTheE
   run.AddProcess(radiator.get());
   run.AddProcess(model.get());
   ZqParticleGun& gun = run.GetParticleGun();
-  gun.particle = ZqElectron::Electron();
+  gun.particle = electron;
   gun.kineticEnergy = 2000.0;
   gun.position = CLHEP::Hep3Vector(0.0, 0.0, kGunZ);
   PhotonRecorder recorder;
@@ -92,7 +94,7 @@ TEST(XTRTrackedRunTest, PhotonsPerEventFollowTheTablesAndModelPhotonsStartAtTheE
   run.SetSeed(4321);
   run.BeamOn(kEvents);
 
-  const double mass = ZqElectron::Electron()->GetPDGMass();
+  const double mass = electron->GetPDGMass();
   const double tp = kProtonMass / mass * gun.kineticEnergy;
   const double gamma = 1.0 + gun.kineticEnergy / mass;
   const double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
