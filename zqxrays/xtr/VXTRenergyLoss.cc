@@ -518,9 +518,7 @@ void ZqVXTRenergyLoss::BuildEnergyTable() {
 
 void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
   // The regular stacks have analytic resonance angle tables.
-  const ZqString& name = GetProcessName();
-  if (name == "TranspRegXTRadiator" || name == "TranspRegXTRmodel" || name == "RegularXTRadiator" ||
-      name == "RegularXTRmodel") {
+  if (fResonanceAngleTables) {
     BuildAngleTable();
     return;
   }
