@@ -7,10 +7,19 @@
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <gtest/gtest.h>
 
+#ifdef ZQ_SANITIZE
+#include <fcntl.h>
+#include <sanitizer/lsan_interface.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xraylib.h>
+#endif
+
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 
 namespace {
 const double kGramPerCm3 = CLHEP::g / CLHEP::cm3;
@@ -188,31 +197,41 @@ TEST(MaterialTest, CompositionIsMergedNormalisedAndFromFormulaOrElement) {
   EXPECT_EQ(mixed->GetState(), kStateLiquid);
   EXPECT_NE(mixed->GetSandiaTable(), nullptr);
 
-  // Formulas with groups and decimal counts; mass fractions from standard weights
-  // (xraylib's are rounded: 2e-3).
+  // Formulas with groups, nested groups and decimal counts; every mass fraction
+  // by hand from standard atomic weights (xraylib's are rounded to 0.01 u, as
+  // H 1.01 for 1.008: 3e-3).
   struct FormulaCase {
     const char* formula;
-    int Z;
-    double fraction;
-    std::size_t elements;
+    std::map<int, double> fractions; // by atomic number
   };
-  for (const FormulaCase& f :
-       {FormulaCase{"C2H4", 6, 24.022 / 28.054, 2}, FormulaCase{"Ca(OH)2", 20, 40.078 / 74.092, 3},
-        FormulaCase{"((CH3)2)3", 6, 72.066 / 90.21, 2},
-        FormulaCase{"H2.5O1.25", 8, 19.99875 / 22.51875, 2}}) {
+  const FormulaCase formulas[] = {
+      {"C2H4", {{6, 24.022 / 28.054}, {1, 4.032 / 28.054}}},
+      {"Ca(OH)2", {{20, 40.078 / 74.092}, {8, 31.998 / 74.092}, {1, 2.016 / 74.092}}},
+      {"((CH3)2)3", {{6, 72.066 / 90.21}, {1, 18.144 / 90.21}}},
+      {"H2.5O1.25", {{8, 19.99875 / 22.51875}, {1, 2.52 / 22.51875}}},
+      // K4 Fe C6 N6, 368.345 g/mol
+      {"K4(Fe(CN)6)",
+       {{19, 156.392 / 368.345},
+        {26, 55.845 / 368.345},
+        {6, 72.066 / 368.345},
+        {7, 84.042 / 368.345}}},
+      // Ca O6 H6, 142.12 g/mol
+      {"Ca((OH)2)3", {{20, 40.078 / 142.12}, {8, 95.994 / 142.12}, {1, 6.048 / 142.12}}},
+  };
+  for (const FormulaCase& f : formulas) {
     SCOPED_TRACE(f.formula);
     const ZqMaterial* compound = ZqMaterial::BuildFromFormula(
         ZqString("MaterialTest ") + f.formula, f.formula, 0.94 * kGramPerCm3, kStateSolid);
     ASSERT_NE(compound, nullptr);
-    ASSERT_EQ(compound->GetNumberOfElements(), f.elements);
-    double fraction = 0.0, sum = 0.0;
+    ASSERT_EQ(compound->GetNumberOfElements(), f.fractions.size());
+    double sum = 0.0;
     for (std::size_t i = 0; i < compound->GetNumberOfElements(); ++i) {
+      const int Z = compound->GetElement(i)->GetZasInt();
+      ASSERT_EQ(f.fractions.count(Z), 1u) << "Z = " << Z;
+      const double expected = f.fractions.at(Z);
+      EXPECT_NEAR(compound->GetFractionVector()[i], expected, 3e-3 * expected) << "Z = " << Z;
       sum += compound->GetFractionVector()[i];
-      if (compound->GetElement(i)->GetZasInt() == f.Z) {
-        fraction = compound->GetFractionVector()[i];
-      }
     }
-    EXPECT_NEAR(fraction, f.fraction, 2e-3 * f.fraction);
     EXPECT_NEAR(sum, 1.0, 1e-12);
     EXPECT_NEAR(compound->GetDensity(), 0.94 * kGramPerCm3, 1e-12 * kGramPerCm3);
   }
@@ -222,6 +241,61 @@ TEST(MaterialTest, CompositionIsMergedNormalisedAndFromFormulaOrElement) {
   ASSERT_NE(xenon, nullptr);
   EXPECT_NEAR(xenon->GetDensity(), 5.485e-3 * kGramPerCm3, 1e-3 * 5.485e-3 * kGramPerCm3);
   EXPECT_EQ(xenon->GetFractionVector()[0], 1.0);
+}
+
+#ifdef ZQ_SANITIZE
+namespace {
+// Runs f in a child process and asks LeakSanitizer whether it leaked: 1 yes,
+// 0 no, 2 memory had leaked before f, -1 the child did not end normally.
+int LeaksInChild(const std::function<void()>& f) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open("/dev/null", O_WRONLY), STDERR_FILENO); // the leak reports and warnings
+    if (__lsan_do_recoverable_leak_check() != 0) {
+      _exit(2);
+    }
+    f();
+    _exit(__lsan_do_recoverable_leak_check() != 0 ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+#endif
+
+// Why formulas have a parser of their own: xraylib's CompoundParser reads the
+// same formulas, nested groups included, but leaks memory on a group directly
+// inside a group and on formulas it refuses, even when its result and error
+// are freed.
+TEST(MaterialTest, XraylibsFormulaParserLeaksWhereOursDoesNot) {
+#ifndef ZQ_SANITIZE
+  GTEST_SKIP() << "needs the sanitiser build (ZQ_SANITIZE) with leak detection";
+#else
+  const auto xraylib = [](const char* formula, bool free) {
+    return [=] {
+      xrl_error* error = nullptr;
+      compoundData* data = CompoundParser(formula, &error);
+      if (free && data) {
+        FreeCompoundData(data);
+      }
+      xrl_error_free(error);
+    };
+  };
+  if (LeaksInChild(xraylib("H2O", false)) != 1) {
+    GTEST_SKIP() << "leak detection is off (an unfreed result was not reported)";
+  }
+  for (const char* formula : {"Ca((OH)2)3", "C2H4)", "H0", "(H2O"}) {
+    SCOPED_TRACE(formula);
+    EXPECT_EQ(LeaksInChild(xraylib(formula, true)), 1);
+    EXPECT_EQ(LeaksInChild([=] {
+                ZqMaterial::BuildFromFormula(ZqString("MaterialTest leak ") + formula, formula,
+                                             1.0 * kGramPerCm3, kStateSolid);
+              }),
+              0);
+  }
+  EXPECT_EQ(LeaksInChild(xraylib("K4(Fe(CN)6)", true)), 0);
+#endif
 }
 
 TEST(MaterialTest, BadInputIsReportedAndBuildsNothing) {

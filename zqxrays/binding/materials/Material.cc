@@ -143,8 +143,11 @@ ZqString NistNameOfSynonym(const ZqString& synonym) {
 
 // Atoms per formula unit by atomic number, from a chemical formula such as
 // "C2H4", "CO2" or "Ca(OH)2": element symbols with optional (decimal) counts and
-// bracketed groups with a count, nested to any depth. (xraylib's own parser
-// leaks memory on every formula it rejects and refuses nested groups.)
+// bracketed groups with a count, nested to any depth. xraylib 4.0.0's
+// CompoundParser reads these formulas too, nested groups included, but leaks
+// memory on a group directly inside a group ("Ca((OH)2)3") and on most formulas
+// it refuses, even when its result and error are freed (LeakSanitizer; see
+// MaterialTest.XraylibsFormulaParserLeaksWhereOursDoesNot).
 class ZqFormulaParser {
 public:
   explicit ZqFormulaParser(const ZqString& formula) : fText(formula) {}
