@@ -3,6 +3,7 @@
 #include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/Alpha.hh"
 #include "zqxrays/binding/particles/Deuteron.hh"
@@ -26,7 +27,7 @@
 #include <sstream>
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+using ZqPhysicalConstants::kTwoPi;
 constexpr double kGaussianCountAbove = 10.0; // mean photon number above which the count is Gaussian
 
 // Running trapezoid integral of a spectrum (photon energy in MeV, relative

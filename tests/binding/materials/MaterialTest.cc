@@ -2,6 +2,7 @@
 #include "support/RecordingExceptionHandler.hh"
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <CLHEP/Units/PhysicalConstants.h>
 #include <CLHEP/Units/SystemOfUnits.h>
@@ -23,7 +24,7 @@
 
 namespace {
 const double kGramPerCm3 = CLHEP::g / CLHEP::cm3;
-const double kPlasmaCof = 1.3788420335043557e-30; // MeV^2 mm^3: E_p^2 = this * n_e
+using ZqPhysicalConstants::kPlasmaCof; // MeV^2 mm^3: E_p^2 = this * n_e
 
 // Electrons per gram from a formula and standard atomic weights (g/mol), independent of
 // the library's data.
@@ -36,7 +37,7 @@ double ElectronsPerGram(std::initializer_list<Atoms> formula) {
     electrons += a.count * a.Z;
     mass += a.count * a.A;
   }
-  return 6.02214076e23 * electrons / mass;
+  return ZqPhysicalConstants::kAvogadro * electrons / mass;
 }
 const Atoms H{0, 1, 1.008}, C{0, 6, 12.011}, N{0, 7, 14.007}, O{0, 8, 15.999}, Ar{0, 18, 39.948},
     Xe{0, 54, 131.293};
@@ -104,7 +105,8 @@ TEST(MaterialTest, ElectronAndAtomDensitiesFollowTheComposition) {
 
   // Water: three atoms per molecule, two of them hydrogen.
   const ZqMaterial* water = cases[0].material;
-  const double molecules = 6.02214076e23 / (2 * 1.008 + 15.999) / 1e3; // per mm^3 at 1 g/cm3
+  const double molecules =
+      ZqPhysicalConstants::kAvogadro / (2 * 1.008 + 15.999) / 1e3; // per mm^3 at 1 g/cm3
   EXPECT_NEAR(water->GetTotNbOfAtomsPerVolume(), 3 * molecules, 2e-3 * 3 * molecules);
   ASSERT_EQ(water->GetNumberOfElements(), 2u);
   const int hydrogen = water->GetElement(0)->GetZasInt() == 1 ? 0 : 1;

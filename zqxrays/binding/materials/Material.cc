@@ -3,9 +3,9 @@
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/materials/SandiaTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/support/Exception.hh"
 
-#include <CLHEP/Units/PhysicalConstants.h>
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <xraylib.h>
 
@@ -247,7 +247,8 @@ ZqMaterial::ZqMaterial(const ZqString& name, double density, std::vector<const Z
     : fName(name), fIndex(ZqMaterialRegistry::Instance().fTable.size()), fState(state),
       fDensity(density), fElements(std::move(elements)), fFractions(std::move(fractions)) {
   for (std::size_t i = 0; i < fElements.size(); ++i) {
-    const double atoms = CLHEP::Avogadro * fDensity * fFractions[i] / fElements[i]->GetA();
+    const double atoms =
+        ZqPhysicalConstants::kAvogadro * fDensity * fFractions[i] / fElements[i]->GetA();
     fVecNbOfAtomsPerVolume.push_back(atoms);
     fTotNbOfAtomsPerVolume += atoms;
     fElectronDensity += atoms * fElements[i]->GetZ();

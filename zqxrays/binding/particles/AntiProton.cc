@@ -1,8 +1,14 @@
 #include "zqxrays/binding/particles/AntiProton.hh"
 
-// Mass in MeV and charge in units of the positron charge (current PDG values).
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+
+namespace {
+using ZqPhysicalConstants::kProtonMass;
+} // namespace
+
+// Mass in MeV and charge in units of the positron charge.
 ZqAntiProton::ZqAntiProton()
-    : ZqParticleDefinition("anti_proton", 938.27208816, -1.0, -2212, "baryon") {}
+    : ZqParticleDefinition("anti_proton", kProtonMass, -1.0, -2212, "baryon") {}
 
 ZqAntiProton* ZqAntiProton::Definition() {
   static ZqAntiProton* instance = new ZqAntiProton();

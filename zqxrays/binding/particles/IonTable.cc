@@ -1,5 +1,6 @@
 #include "zqxrays/binding/particles/IonTable.hh"
 
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/Alpha.hh"
 #include "zqxrays/binding/particles/Deuteron.hh"
 #include "zqxrays/binding/particles/He3.hh"
@@ -12,8 +13,8 @@
 #include <string>
 
 namespace {
-constexpr double kProtonMass = 938.27208816;  // MeV
-constexpr double kNeutronMass = 939.56542052; // MeV
+using ZqPhysicalConstants::kNeutronMass;
+using ZqPhysicalConstants::kProtonMass;
 } // namespace
 
 std::map<std::pair<int, int>, std::unique_ptr<ZqParticleDefinition>>& ZqIonTable::Ions() {

@@ -1,7 +1,13 @@
 #include "zqxrays/binding/particles/Positron.hh"
 
-// Mass in MeV and charge in units of the positron charge (current PDG values).
-ZqPositron::ZqPositron() : ZqParticleDefinition("e+", 0.51099895, +1.0, -11, "lepton") {}
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+
+namespace {
+using ZqPhysicalConstants::kElectronMass;
+} // namespace
+
+// Mass in MeV and charge in units of the positron charge.
+ZqPositron::ZqPositron() : ZqParticleDefinition("e+", kElectronMass, +1.0, -11, "lepton") {}
 
 ZqPositron* ZqPositron::Definition() {
   static ZqPositron* instance = new ZqPositron();

@@ -1,7 +1,13 @@
 #include "zqxrays/binding/particles/Proton.hh"
 
-// Mass in MeV and charge in units of the positron charge (current PDG values).
-ZqProton::ZqProton() : ZqParticleDefinition("proton", 938.27208816, +1.0, 2212, "baryon") {}
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+
+namespace {
+using ZqPhysicalConstants::kProtonMass;
+} // namespace
+
+// Mass in MeV and charge in units of the positron charge.
+ZqProton::ZqProton() : ZqParticleDefinition("proton", kProtonMass, +1.0, 2212, "baryon") {}
 
 ZqProton* ZqProton::Definition() {
   static ZqProton* instance = new ZqProton();
