@@ -2,6 +2,8 @@
 // and the allowed values, exits with status 2 and leaves nothing behind; a good
 // one writes summaries that parse, agree with the Cerenkov relation and are
 // reproduced byte for byte by the same seed.
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -304,7 +306,7 @@ TEST_F(ZqxraysProgramTest, XtrTablesOfARegularStackRiseToSaturation) {
     yields.emplace_back(std::stod(line.substr(0, comma)), std::stod(line.substr(comma + 1)));
   }
   ASSERT_EQ(yields.size(), 50u);
-  EXPECT_NEAR(yields.front().first, 1.0 + 1e5 / 938.272013, 1e-6);
+  EXPECT_NEAR(yields.front().first, 1.0 + 1e5 / ZqPhysicalConstants::kProtonMass, 1e-6);
   const double saturation = yields.back().second;
   EXPECT_GT(saturation, 0.0);
   EXPECT_LT(yields.front().second, 0.01 * saturation); // below the onset

@@ -9,6 +9,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
@@ -30,10 +31,11 @@
 #include <vector>
 
 namespace {
-constexpr double eV = 1e-6;                  // MeV
-constexpr double kSpeedOfLight = 299.792458; // mm/ns
-// Fine-structure constant over hbar c (CODATA 2018), photons per MeV per mm.
-constexpr double kAlphaOverHbarC = 7.2973525693e-3 / 1.973269804e-10;
+constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
+using ZqPhysicalConstants::kSpeedOfLight;
+// Fine-structure constant over hbar c, photons per MeV per mm.
+constexpr double kAlphaOverHbarC =
+    ZqPhysicalConstants::kFineStructure / ZqPhysicalConstants::kHbarc;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A refractive index given by its points, interpolated linearly as the host does.

@@ -21,6 +21,7 @@
 #include "support/BoundedEngine.hh"
 #include "support/CountingEngine.hh"
 #include "support/RecordingExceptionHandler.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <gtest/gtest.h>
@@ -36,8 +37,8 @@
 
 namespace {
 
-constexpr double eV = 1e-6; // MeV
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
+using ZqPhysicalConstants::kTwoPi;
 
 // A plastic-like carbon material with the optical properties `configure` sets.
 // Materials are global: a second call with the same name replaces its table.

@@ -16,6 +16,7 @@
 #include "zqxrays/synchrotron/SynchrotronRadiationInMat.hh"
 
 #include "support/CountingEngine.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,12 @@
 #include <vector>
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kTesla = 0.001;
-constexpr double kElectronMass = 0.510998918; // MeV
-constexpr double kHbar = 6.582119569e-13;     // MeV ns
-constexpr double kSpeedOfLight = 299.792458;  // mm/ns
-constexpr double kFineStructure = 1.0 / 137.035999084;
+using ZqPhysicalConstants::kElectronMass;
+using ZqPhysicalConstants::kFineStructure;
+using ZqPhysicalConstants::kHbar;
+using ZqPhysicalConstants::kPi;
+using ZqPhysicalConstants::kSpeedOfLight;
+using ZqPhysicalConstants::kTesla;
 
 // Critical energy from the physical constants: 1.5 hbar c^2 gamma^2 B / m_e.
 double CriticalEnergy(double gamma, double field) {

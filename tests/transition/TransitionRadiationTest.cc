@@ -17,6 +17,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
@@ -39,11 +40,11 @@
 #include <vector>
 
 namespace {
-constexpr double kAlphaOverPi = 0.0072973525693 / 3.141592653589793;
-constexpr double kProtonMass = 938.272013;           // MeV
-constexpr double kHbarc = 1.973269804e-10;           // MeV mm
-constexpr double kElectronRadius = 2.8179403262e-12; // mm
-constexpr double kFourPi = 4.0 * 3.141592653589793;
+constexpr double kAlphaOverPi = ZqPhysicalConstants::kFineStructure / ZqPhysicalConstants::kPi;
+using ZqPhysicalConstants::kElectronRadius;
+using ZqPhysicalConstants::kHbarc;
+using ZqPhysicalConstants::kProtonMass;
+constexpr double kFourPi = 4.0 * ZqPhysicalConstants::kPi;
 
 const ZqMaterial* Water() {
   return ZqMaterial::BuildNist("Water, Liquid");

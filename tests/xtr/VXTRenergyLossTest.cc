@@ -17,6 +17,7 @@
 #include "zqxrays/binding/geometry/PVPlacement.hh"
 #include "zqxrays/binding/geometry/TouchableHistory.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
@@ -43,10 +44,10 @@
 #include <vector>
 
 namespace {
-constexpr double kHbarc = 1.973269631254185e-10; // MeV mm
-constexpr double kProtonMass = 938.272013;       // MeV
-constexpr double kLightSpeed = 299.792458;       // mm/ns
-constexpr double kPi = 3.141592653589793;
+using ZqPhysicalConstants::kHbarc;
+using ZqPhysicalConstants::kPi;
+using ZqPhysicalConstants::kProtonMass;
+using ZqPhysicalConstants::kSpeedOfLight;
 
 // Gives tests access to the working fields a study sets.
 class XtrProbe : public ZqVXTRenergyLoss {
@@ -240,7 +241,7 @@ TEST(VXTRenergyLossTest, ConstructionReportsTheRadiator) {
     EXPECT_NE(text.find("plate material = Polypropylene\n"), std::string::npos);
     EXPECT_NE(text.find("gas material = Air, Dry (near sea level)\n"), std::string::npos);
     // Squared plasma energy 4 pi r_e (hbar c)^2 n_e, printed in eV.
-    const double plate2 = 1.3788420335043557e-30 * Foil()->GetElectronDensity();
+    const double plate2 = ZqPhysicalConstants::kPlasmaCof * Foil()->GetElectronDensity();
     EXPECT_NEAR(process.GetPlatePlasmaEnergy2(), plate2, 1e-15 * plate2);
     std::ostringstream expected;
     expected << "plate plasma energy = " << std::sqrt(plate2) / 1e-6 << " eV\n";
@@ -317,8 +318,8 @@ TEST(VXTRenergyLossTest, ComptonCrossSection) {
   EXPECT_EQ(ZqVXTRenergyLoss::GetComptonPerAtom(2e4, 10.0), 0.0);
   // At 1 MeV binding is negligible: Z times the Klein-Nishina cross-section per
   // electron (2 pi r_e^2 [...]) within the fit's accuracy of a few percent.
-  const double re = 2.8179403262e-12; // classical electron radius, mm
-  const double k = 1.0 / 0.51099891;
+  const double re = ZqPhysicalConstants::kElectronRadius;
+  const double k = 1.0 / ZqPhysicalConstants::kElectronMass;
   const double kn = 2 * kPi * re * re *
                     ((1 + k) / (k * k) * (2 * (1 + k) / (1 + 2 * k) - std::log(1 + 2 * k) / k) +
                      std::log(1 + 2 * k) / (2 * k) - (1 + 3 * k) / ((1 + 2 * k) * (1 + 2 * k)));
@@ -426,8 +427,8 @@ TEST(VXTRenergyLossTest, ResonanceDensityAndAngleVectors) {
 // next, and are known in closed form.
 
 namespace {
-constexpr double kCofTR = 0.002322819455430674; // fine-structure constant over pi
-constexpr double kThickness = 0.215 * 100;      // mm, the stack of MakeRadiator
+constexpr double kCofTR = ZqPhysicalConstants::kFineStructure / kPi;
+constexpr double kThickness = 0.215 * 100; // mm, the stack of MakeRadiator
 
 // S = K (1 + h x)(1 + h x theta2 / V) with x = E / 100 keV and h = gamma / 1000:
 // the spectrum hardens and the angles widen with the Lorentz factor and the
@@ -872,7 +873,7 @@ TEST(VXTRenergyLossTest, EmissionAtTheEnvelopeExit) {
       const CLHEP::Hep3Vector path = photon.GetPosition() - g.centre;
       EXPECT_NEAR(photon.GetPosition().z(), g.centre.z() + c.half, 1e-9);
       EXPECT_NEAR(path.unit().dot(photon.GetMomentumDirection()), 1.0, 1e-12);
-      EXPECT_NEAR(photon.GetGlobalTime(), 7.0 + path.mag() / kLightSpeed, 1e-12);
+      EXPECT_NEAR(photon.GetGlobalTime(), 7.0 + path.mag() / kSpeedOfLight, 1e-12);
     }
   }
 }

@@ -6,6 +6,7 @@
 // and when its kind says.
 #include "support/ConsoleCapture.hh"
 #include "support/RadiatorMedia.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
@@ -26,8 +27,8 @@
 #include <vector>
 
 namespace {
-constexpr double kProtonMass = 938.272013; // MeV
-constexpr double kLightSpeed = 299.792458; // mm/ns
+using ZqPhysicalConstants::kProtonMass;
+using ZqPhysicalConstants::kSpeedOfLight;
 
 class PhotonRecorder : public ZqRunObserver {
 public:
@@ -122,7 +123,7 @@ TEST(XTRTrackedRunTest, PhotonsPerEventFollowTheTablesAndModelPhotonsStartAtTheE
     EXPECT_LT(p.perp(), 1e-9);
     EXPECT_GE(p.z(), frontZ);
     EXPECT_LE(p.z(), frontZ + kLayer);
-    EXPECT_NEAR(photon.time, (p.z() - kGunZ) / (beta * kLightSpeed), 1e-9);
+    EXPECT_NEAR(photon.time, (p.z() - kGunZ) / (beta * kSpeedOfLight), 1e-9);
   }
   // The model's photons start on its exit face, where the line of each
   // photon, drawn back, meets the track inside the layer: as late as the
@@ -139,7 +140,7 @@ TEST(XTRTrackedRunTest, PhotonsPerEventFollowTheTablesAndModelPhotonsStartAtTheE
     const double emissionZ = p.z() - flight * d.z();
     EXPECT_GE(emissionZ, backZ - 1e-6);
     EXPECT_LE(emissionZ, backZ + kLayer + 1e-6);
-    EXPECT_NEAR(photon.time, (emissionZ - kGunZ) / (beta * kLightSpeed) + flight / kLightSpeed,
+    EXPECT_NEAR(photon.time, (emissionZ - kGunZ) / (beta * kSpeedOfLight) + flight / kSpeedOfLight,
                 1e-6);
     ++tested;
   }

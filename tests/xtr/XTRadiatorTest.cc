@@ -8,6 +8,7 @@
 #include "support/RadiatorMedia.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsFreeVector.hh"
@@ -36,8 +37,8 @@
 
 namespace {
 using Complex = std::complex<double>;
-constexpr double kHbarc = 1.973269631254185e-10; // MeV mm
-constexpr double kPi = 3.141592653589793;
+using ZqPhysicalConstants::kHbarc;
+using ZqPhysicalConstants::kPi;
 
 ZqLogicalVolume* Envelope() {
   return new ZqLogicalVolume(nullptr, Air(), "Envelope");

@@ -3,6 +3,7 @@
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/IonTable.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
-constexpr double kProtonMass = 938.272013; // MeV, defines the Lorentz-factor bins
-constexpr double kKeV = 0.001;             // MeV
+using ZqPhysicalConstants::kKeV;
+using ZqPhysicalConstants::kProtonMass; // defines the Lorentz-factor bins
 
 // One Lorentz-factor bin: the photons per crossing in each photon-energy
 // interval [E_j, E_j+1] of the cumulative table, and their total.

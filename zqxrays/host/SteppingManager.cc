@@ -9,6 +9,7 @@
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/geometry/VSolid.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
@@ -21,8 +22,8 @@
 #include <cmath>
 
 namespace {
-constexpr double kSpeedOfLight = 299.792458; // mm/ns
-constexpr double kPi = 3.141592653589793;
+using ZqPhysicalConstants::kPi;
+using ZqPhysicalConstants::kSpeedOfLight;
 // Below this fraction of the range the loss is dE/dx times the step, which is
 // more precise than the difference of two range lookups.
 constexpr double kLinearLossLimit = 0.01;

@@ -3,6 +3,7 @@
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -20,8 +21,8 @@
 #include <cmath>
 
 namespace {
-constexpr double kSpeedOfLight = 299.792458; // mm/ns
-constexpr double kTwoPi = 6.283185307179586;
+using ZqPhysicalConstants::kSpeedOfLight;
+using ZqPhysicalConstants::kTwoPi;
 // alpha / (hbar c): 369.81 photons per eV per cm, in photons per MeV per mm.
 constexpr double kYieldFactor = 3.6981e7;
 constexpr double kMinStep = 0.001; // mm; shorter ranges above threshold make no light

@@ -1,6 +1,7 @@
 #include "zqxrays/synchrotron/SynchrotronRadiation.hh"
 
 #include "zqxrays/binding/geometry/TransportationManager.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -16,8 +17,8 @@
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
-constexpr double kTesla = 0.001;                     // internal field unit per tesla
-constexpr double kSpeedOfLight = 299.792458;         // mm/ns
+using ZqPhysicalConstants::kSpeedOfLight;
+using ZqPhysicalConstants::kTesla;
 constexpr double kMeanOverEcr = 0.30792014356780045; // 8 / (15 sqrt 3)
 constexpr double kRmsOverEcr = 0.5590998055737388;   // sqrt(211 / 675)
 

@@ -2,6 +2,7 @@
 
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/numerics/Integrator.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -16,14 +17,14 @@
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
-constexpr double kPi = 3.141592653589793;
+using ZqPhysicalConstants::kPi;
 constexpr double kNineSqrt3 = 15.588457268119894;       // 9 sqrt 3
 constexpr double kThreeOverFivePi = 0.1909859317102744; // 3 / (5 pi)
 constexpr double kSqrtXiStep = 0.01;                    // bin width in sqrt(E / Ecr)
 constexpr double kLastEdgeXi = 4.0;                     // (200 / 100)^2
-constexpr double kKeV = 0.001;                          // MeV
-constexpr double kMetre = 1000.0;                       // mm
-constexpr double kAngleKScale = 0.125;                  // t = s / 8 in GetIntegrandForAngleK
+using ZqPhysicalConstants::kKeV;
+using ZqPhysicalConstants::kMetre;
+constexpr double kAngleKScale = 0.125; // t = s / 8 in GetIntegrandForAngleK
 } // namespace
 
 const double ZqSynchrotronRadiationInMat::fIntegralProbabilityOfSR[kIntegralProbabilityBins] = {

@@ -6,6 +6,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -23,8 +24,8 @@
 #include <sstream>
 
 namespace {
-constexpr double kProtonMass = 938.272013; // MeV
-constexpr double kTwoPi = 6.283185307179586;
+using ZqPhysicalConstants::kProtonMass;
+using ZqPhysicalConstants::kTwoPi;
 constexpr const char* kOrigin = "ZqForwardXrayTR::ZqForwardXrayTR";
 
 // Index of the first couple whose material has exactly this name, or -1.

@@ -28,6 +28,7 @@
 // bin, one below the lowest bin emits nothing.
 #pragma once
 
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/transition/TransitionRadiation.hh"
 
 class ZqMaterial;
@@ -91,8 +92,9 @@ public:
   static inline int fTotBin = 50;               // bins of the Lorentz-factor grid
   // 4 pi r_e (hbar c)^2 in MeV^2 mm^3: times electrons per mm^3, the squared
   // plasma energy in MeV^2.
-  static inline double fPlasmaCof = 1.3788420335043557e-30;
-  static inline double fCofTR = 0.002322819455430674; // fine-structure constant / pi
+  static inline double fPlasmaCof = ZqPhysicalConstants::kPlasmaCof;
+  static inline double fCofTR =
+      ZqPhysicalConstants::kFineStructure / ZqPhysicalConstants::kPi; // alpha / pi
 
 protected:
   ZqPhysicsTable* fAngleIntegralTable = nullptr;   // owned

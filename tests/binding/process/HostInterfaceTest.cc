@@ -1,5 +1,6 @@
 #include "support/CountingEngine.hh"
 #include "support/RecordingExceptionHandler.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/IonTable.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -118,11 +119,16 @@ TEST(ParticleTest, StandardTypesAndIons) {
   struct Case {
     const char* name;
     double mass, charge;
-  } cases[] = {{"e-", 0.51099895, -1},      {"mu+", 105.6583755, 1},
-               {"pi-", 139.57039, -1},      {"kaon+", 493.677, 1},
-               {"proton", 938.27208816, 1}, {"neutron", 939.56542052, 0},
-               {"alpha", 3727.3794118, 2},  {"He3", 2808.39160743, 2},
-               {"opticalphoton", 0, 0},     {"chargedblipon", 0, 1}};
+  } cases[] = {{"e-", ZqPhysicalConstants::kElectronMass, -1},
+               {"mu+", 105.6583755, 1},
+               {"pi-", 139.57039, -1},
+               {"kaon+", 493.677, 1},
+               {"proton", ZqPhysicalConstants::kProtonMass, 1},
+               {"neutron", ZqPhysicalConstants::kNeutronMass, 0},
+               {"alpha", 3727.3794118, 2},
+               {"He3", 2808.39160743, 2},
+               {"opticalphoton", 0, 0},
+               {"chargedblipon", 0, 1}};
   for (const Case& c : cases) {
     const ZqParticleDefinition* p = ZqParticleTable::Instance().Find(c.name);
     ASSERT_NE(p, nullptr) << c.name;

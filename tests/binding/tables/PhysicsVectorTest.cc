@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 ZqPhysicsOrderedFreeVector Ordered(std::initializer_list<std::pair<double, double>> points) {
@@ -28,6 +29,64 @@ TEST(PhysicsVectorTest, LinearInterpolationAndCachedRepeat) {
                {5.0, 0.0},  {1.25, 15.0}, {4.75, 7.5}, {1.5, 20.0}};
   for (const Case& c : cases) {
     EXPECT_NEAR(v.Value(c.e), c.expected, 1e-12 * std::fabs(c.expected) + 1e-15) << c.e;
+  }
+}
+
+// Every mutator must drop the cached last lookup: each case looks a value up,
+// changes the vector, and looks the same abscissa up again.
+TEST(PhysicsVectorTest, EveryMutationDropsTheCachedLookup) {
+  RecordingExceptionHandler handler; // the first lookups below may be out of range
+  struct Case {
+    const char* what;
+    std::function<double()> before, after;
+    double expectedBefore, expectedAfter;
+  };
+  ZqPhysicsOrderedFreeVector empty, extended, inverted;
+  extended.InsertValues(1.0, 10.0);
+  extended.InsertValues(2.0, 20.0);
+  inverted.InsertValues(1.0, 0.0);
+  inverted.InsertValues(2.0, 1.0);
+  ZqPhysicsLinearVector linear(0.0, 4.0, 4);
+  ZqPhysicsFreeVector free(2);
+  free.PutValue(0, 0.0, 0.0);
+  free.PutValue(1, 4.0, 8.0);
+  const Case cases[] = {
+      {"first points of an empty vector", [&] { return empty.Value(1.5); },
+       [&] {
+         empty.InsertValues(1.0, 10.0);
+         empty.InsertValues(2.0, 20.0);
+         return empty.Value(1.5);
+       },
+       0.0, 15.0},
+      {"a point beyond the last", [&] { return extended.Value(3.0); },
+       [&] {
+         extended.InsertValues(4.0, 40.0);
+         return extended.Value(3.0);
+       },
+       20.0, 30.0},
+      {"inverse lookup after a point beyond the last", [&] { return inverted.GetEnergy(0.5); },
+       [&] {
+         inverted.InsertValues(3.0, 2.0);
+         return inverted.GetEnergy(1.5);
+       },
+       1.5, 2.5},
+      {"a node value", [&] { return linear.Value(1.5); },
+       [&] {
+         linear.PutValue(1, 6.0);
+         return linear.Value(1.5);
+       },
+       0.0, 3.0},
+      {"a node abscissa and value", [&] { return free.Value(2.0); },
+       [&] {
+         free.PutValue(1, 2.0, 2.0);
+         return free.Value(2.0);
+       },
+       4.0, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(c.before(), c.expectedBefore);
+    EXPECT_DOUBLE_EQ(c.after(), c.expectedAfter);
   }
 }
 

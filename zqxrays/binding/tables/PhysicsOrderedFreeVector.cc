@@ -16,7 +16,7 @@ void ZqPhysicsOrderedFreeVector::InsertValues(double energy, double value) {
   }
   fEnergies.push_back(energy);
   fValues.push_back(value);
-  fValueIndex.clear();
+  NodesChanged();
 }
 
 void ZqPhysicsOrderedFreeVector::BuildValueIndex() const {

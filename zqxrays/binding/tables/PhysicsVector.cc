@@ -37,6 +37,10 @@ double ZqPhysicsVector::Value(double energy) const {
 
 void ZqPhysicsVector::PutValue(std::size_t i, double value) {
   fValues[i] = value;
+  NodesChanged();
+}
+
+void ZqPhysicsVector::NodesChanged() {
   fHasLast = false;
   ValuesChanged();
 }

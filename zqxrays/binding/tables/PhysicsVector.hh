@@ -1,8 +1,9 @@
 // A tabulated function of one variable (usually energy): nodes with abscissae
 // in increasing order and a value at each node, interpolated linearly between
 // nodes. A lookup outside the nodes gives the value of the nearest end and a
-// one-time warning per vector; an empty vector gives 0. The last lookup is kept,
-// so repeating it (or staying in the same interval) costs almost nothing.
+// one-time warning per vector; an empty vector gives 0. The last lookup is kept
+// until the nodes change, so repeating it (or staying in the same interval)
+// costs almost nothing.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +30,10 @@ public:
 
 protected:
   ZqPhysicsVector() = default;
-  // Called whenever a node value changes, so that derived lookups can drop
-  // what they derived from the values.
+  // Every change of the nodes (a value, an abscissa, a new node) must call this:
+  // it drops the cached last lookup and lets derived lookups drop what they
+  // derived from the nodes.
+  void NodesChanged();
   virtual void ValuesChanged() {}
   // Index i of the interval [E_i, E_i+1] holding an abscissa inside the range;
   // uniform grids compute it directly.
