@@ -145,3 +145,29 @@ TEST(PhysicsVectorTest, InverseLookupAgreesWithAPlainSearchOnRaggedSpectra) {
     }
   }
 }
+
+TEST(PhysicsVectorTest, InterpolationAndInverseStayFiniteAtTheEndsOfTheDoubleRange) {
+  // Spans whose differences or products leave the double range: the
+  // interpolated value and the inverse must still be the straight line, here
+  // value = 2 * energy on both vectors (exact in binary), and the inverse its
+  // half. Ends and midpoints are checked against that line.
+  struct Case {
+    double e1, e2;
+  } cases[] = {{1e294, 1.5e294}, {1e300, 5e307}, {-8e307, 8e307}, {-1e308, 5e307}};
+  for (const Case& c : cases) {
+    const auto v = Ordered({{c.e1, 0.5 * c.e1}, {c.e2, 0.5 * c.e2}});
+    for (const double w : {0.0, 0.125, 0.5, 0.875, 1.0}) {
+      const double e = c.e1 * (1.0 - w) + c.e2 * w;
+      EXPECT_NEAR(v.Value(e), 0.5 * e, 1e-14 * std::fabs(e)) << c.e1 << " " << w;
+      EXPECT_NEAR(v.GetEnergy(0.5 * e), e, 1e-14 * std::fabs(e)) << c.e1 << " " << w;
+    }
+  }
+  ZqPhysicsLinearVector lin(-1e308, 1e308, 4);
+  ZqPhysicsLogVector log(1e-300, 1e300, 6);
+  ASSERT_EQ(lin.GetVectorLength(), 5u);
+  ASSERT_EQ(log.GetVectorLength(), 7u);
+  EXPECT_DOUBLE_EQ(lin.Energy(1), -5e307);
+  EXPECT_DOUBLE_EQ(lin.Energy(2), 0.0);
+  EXPECT_NEAR(log.Energy(3), 1.0, 1e-12);
+  EXPECT_NEAR(log.Energy(4), 1e100, 1e88);
+}

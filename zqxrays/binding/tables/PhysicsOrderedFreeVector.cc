@@ -23,11 +23,11 @@ void ZqPhysicsOrderedFreeVector::BuildValueIndex() const {
   const std::size_t n = fValues.size();
   fMonotonic = std::is_sorted(fValues.begin(), fValues.end());
   const std::size_t buckets = 2 * n;
-  fIndexScale = static_cast<double>(buckets) / (fValues.back() - fValues.front());
   fValueIndex.resize(buckets + 1);
   std::size_t node = 0;
   for (std::size_t b = 0; b <= buckets; ++b) {
-    const double low = fValues.front() + static_cast<double>(b) / fIndexScale;
+    const double low = Lerp(fValues.front(), fValues.back(),
+                            static_cast<double>(b) / static_cast<double>(buckets));
     while (node + 1 < n && fValues[node] < low) {
       ++node;
     }
@@ -52,7 +52,10 @@ double ZqPhysicsOrderedFreeVector::GetEnergy(double value) const {
   // First node whose value reaches `value`; the one before it is below.
   std::size_t i;
   if (fMonotonic) {
-    const auto bucket = static_cast<std::size_t>((value - fValues.front()) * fIndexScale);
+    // The fraction lies in (0, 1) here: value is strictly between the ends.
+    const double buckets = static_cast<double>(fValueIndex.size() - 1);
+    const auto bucket =
+        static_cast<std::size_t>(Fraction(value, fValues.front(), fValues.back()) * buckets);
     i = fValueIndex[std::min(bucket, fValueIndex.size() - 1)];
     while (fValues[i] < value) {
       ++i;
@@ -71,5 +74,5 @@ double ZqPhysicsOrderedFreeVector::GetEnergy(double value) const {
   if (!(v2 > v1)) {
     return e2; // values not increasing here: the vector is not monotonic
   }
-  return e1 + (e2 - e1) * (value - v1) / (v2 - v1);
+  return Lerp(e1, e2, Fraction(value, v1, v2));
 }

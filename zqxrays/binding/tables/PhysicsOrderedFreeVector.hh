@@ -35,6 +35,5 @@ private:
   // spectra for every photon).
   void BuildValueIndex() const;
   mutable std::vector<std::size_t> fValueIndex;
-  mutable double fIndexScale = 0.0; // buckets per unit value
   mutable bool fMonotonic = false;
 };

@@ -38,6 +38,12 @@ protected:
   // For uniform grids: the interval of an abscissa whose fractional interval
   // index is x, corrected by one where rounding of x lands next door.
   std::size_t IntervalNear(double x, double energy) const;
+  // a + (b - a) w for w in [0, 1], exact at both ends and finite for any
+  // finite a and b, even where b - a exceeds the double range.
+  static double Lerp(double a, double b, double w);
+  // The fraction (x - lo) / (hi - lo) for lo < hi, finite for any finite
+  // arguments, even where the differences exceed the double range.
+  static double Fraction(double x, double lo, double hi);
 
   std::vector<double> fEnergies;
   std::vector<double> fValues;
