@@ -468,6 +468,35 @@ TEST(CerenkovTest, PhotonCountLimitsTheStep) {
   EXPECT_NEAR(100 / perMm, 4.867, 1e-3);
 }
 
+TEST(CerenkovTest, HugeEnergiesRadiateAsBetaOne) {
+  // Beyond 1e154 MeV the square of the energy leaves the double range; the
+  // speed must still be 1, so that the step limit and the photon count are
+  // those of beta = 1 (not those of 1 / beta = 0, 1.5 times more light here).
+  const Media& media = TestMedia();
+  const double perMm = FrankTamm(1.0, 1.0, kWater);
+  CountingEngine engine(271828);
+  ScopedEngine scoped(engine);
+  for (const double t : {1e154, 1e200, 1e300}) {
+    ZqCerenkov limited;
+    limited.SetPhotonsPerStepLimit(100);
+    QueryFixture query(media.water, t);
+    ZqForceCondition condition = InActivated;
+    EXPECT_NEAR(limited.PostStepGetPhysicalInteractionLength(query.track, 1.0, &condition),
+                100 / perMm, 1e-4 * 100 / perMm)
+        << t;
+
+    const double length = 1000.0; // mm
+    StepFixture f(media.water, t, t, {0, 0, 0}, {0, 0, length});
+    for (ZqStepPoint* point : {f.step.GetPreStepPoint(), f.step.GetPostStepPoint()}) {
+      point->SetVelocity(f.track.GetVelocity());
+    }
+    ZqCerenkov process;
+    const double mean = perMm * length; // about 24 600
+    const int photons = process.PostStepDoIt(f.track, f.step)->GetNumberOfSecondaries();
+    EXPECT_NEAR(photons, mean, 5 * std::sqrt(mean)) << t;
+  }
+}
+
 TEST(CerenkovTest, BetaChangeLimitStopsAtTheEnergyOfTheReducedSpeed) {
   const Media& media = TestMedia();
   const ZqParticleDefinition* muon = ZqMuonMinus::Definition();

@@ -154,7 +154,6 @@ double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, do
   const double kineticEnergy = particle->GetKineticEnergy();
   const double mass = particle->GetMass();
   const double pdgMass = definition->GetPDGMass();
-  const double momentum = std::sqrt(kineticEnergy * (kineticEnergy + 2.0 * mass));
 
   const ZqMaterial* material = track.GetMaterial();
   const ZqPhysicsOrderedFreeVector* rindex = RadiatingIndex(material);
@@ -186,7 +185,7 @@ double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, do
   double limit =
       rangeAboveThreshold > 0.0 && rangeAboveThreshold < DBL_MAX ? rangeAboveThreshold : DBL_MAX;
 
-  const double beta = momentum / totalEnergy;
+  const double beta = particle->GetBeta();
   if (fPhotonsPerStepLimit > 0) {
     const double photonsPerMm =
         GetAverageNumberOfPhotons(definition->GetPDGCharge(), beta, material, rindex);

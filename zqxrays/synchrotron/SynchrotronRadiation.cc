@@ -138,9 +138,7 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
     Zqcout << "ZqSynchrotronRadiation::GetMeanFreePath :\n"
            << "  MeanFreePath = " << ZqBestUnit(meanFreePath, "Length") << std::endl;
     if (fVerboseLevel > 1) {
-      const double kineticEnergy = particle.GetKineticEnergy();
-      const double mass = particle.GetMass();
-      const double momentum = std::sqrt(kineticEnergy * (kineticEnergy + 2.0 * mass));
+      const double momentum = particle.GetTotalMomentum();
       const double theta = std::acos(direction.cosTheta(field));
       Zqcout << "  B = " << field.mag() / kTesla << " Tesla"
              << "  perpB = " << perpendicularField / kTesla << " Tesla"

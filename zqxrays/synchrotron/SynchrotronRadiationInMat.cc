@@ -95,10 +95,7 @@ double ZqSynchrotronRadiationInMat::MeanFreePath(const ZqTrack& track) const {
   if (!(perpendicularField > 0.0)) {
     return DBL_MAX;
   }
-  const double mass = particle.GetMass();
-  const double beta =
-      std::sqrt((2.0 * mass + kineticEnergy) * kineticEnergy) / (kineticEnergy + mass);
-  return beta * fLambdaConst / perpendicularField;
+  return particle.GetBeta() * fLambdaConst / perpendicularField;
 }
 
 double ZqSynchrotronRadiationInMat::GetMeanFreePath(const ZqTrack& track, double,
