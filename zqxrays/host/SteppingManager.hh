@@ -67,6 +67,7 @@ private:
     CLHEP::Hep3Vector end;       // end point
     CLHEP::Hep3Vector direction; // direction at the end
     bool boundary;               // the step ends on a geometry boundary
+    bool lost = false;           // no transport: the field is not finite
   };
 
   void SetPointFromTrack(ZqStepPoint& point, const ZqTrack& track) const;
@@ -93,5 +94,6 @@ private:
   StepAction fStepAction;
   long fMaxSteps = kDefaultMaxSteps;
   double fPreviousStepSize = 0.0;
+  bool fLostTrackReported = false;
   std::vector<ZqForceCondition> fConditions; // per process, of the current step
 };
