@@ -2,6 +2,7 @@
 
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
+#include "support/NonFiniteFaults.hh"
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/geometry/TouchableHistory.hh"
 #include "zqxrays/binding/materials/Element.hh"
@@ -495,6 +496,39 @@ TEST(CerenkovTest, HugeEnergiesRadiateAsBetaOne) {
     const int photons = process.PostStepDoIt(f.track, f.step)->GetNumberOfSecondaries();
     EXPECT_NEAR(photons, mean, 5 * std::sqrt(mean)) << t;
   }
+}
+
+TEST(CerenkovTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
+  const Media& media = TestMedia();
+  const auto fixture = [&] {
+    return std::make_unique<StepFixture>(media.water, 1e4, 1e4, CLHEP::Hep3Vector(0, 0, 0),
+                                         CLHEP::Hep3Vector(0, 0, 10));
+  };
+  {
+    ZqCerenkov process;
+    auto f = fixture();
+    ASSERT_GT(process.PostStepDoIt(f->track, f->step)->GetNumberOfSecondaries(), 100);
+  }
+  for (const NonFiniteFault& fault : NonFiniteFaults()) {
+    RecordingExceptionHandler handler;
+    ZqCerenkov process;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      auto f = fixture();
+      fault.apply(f->track, f->step);
+      ZqForceCondition condition;
+      if (fault.seenWithoutStep) {
+        EXPECT_EQ(process.PostStepGetPhysicalInteractionLength(f->track, 1.0, &condition), DBL_MAX)
+            << fault.quantity;
+      }
+      EXPECT_EQ(process.PostStepDoIt(f->track, f->step)->GetNumberOfSecondaries(), 0)
+          << fault.quantity;
+    }
+    EXPECT_TRUE(OneGuardWarning(handler, fault.quantity));
+  }
+  // The public yield refuses a speed that is not finite instead of taking 1 / beta = 0.
+  ZqCerenkov process;
+  EXPECT_EQ(process.GetAverageNumberOfPhotons(1.0, HUGE_VAL, media.water, Rindex(media.water)),
+            0.0);
 }
 
 TEST(CerenkovTest, BetaChangeLimitStopsAtTheEnergyOfTheReducedSpeed) {

@@ -7,6 +7,7 @@
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
+#include "support/NonFiniteFaults.hh"
 #include "support/RadiatorMedia.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "support/ScratchDirectory.hh"
@@ -650,6 +651,36 @@ TEST_F(VXTRenergyLossTableTest, NoPhotonOutsideOrBelowTheTables) {
     EXPECT_EQ(change->GetEnergy(), tkin);
     EXPECT_NE(console.Text().find(inside ? "iTkin = 0" : "wrong volume"), std::string::npos);
   }
+}
+
+TEST(VXTRenergyLossTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
+  // Inside the envelope above the tables' threshold, where every call emits
+  // one photon, through every fault; one warning for the process.
+  RadiatorGeometry g;
+  auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
+  {
+    ConsoleCapture quiet;
+    process->BuildPhysicsTable(*ZqElectron::Electron());
+  }
+  RecordingExceptionHandler handler;
+  const std::vector<NonFiniteFault> faults = NonFiniteFaults();
+  for (const NonFiniteFault& fault : faults) {
+    g.step = ZqStep();
+    auto track = g.Track(ZqElectron::Electron(), 3000.0);
+    fault.apply(*track, g.step);
+    process->ForgetLorentzFactor();
+    ZqForceCondition condition;
+    if (fault.seenWithoutStep) {
+      EXPECT_EQ(process->GetMeanFreePath(*track, 0.0, &condition), DBL_MAX) << fault.quantity;
+    }
+    EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0) << fault.quantity;
+  }
+  EXPECT_TRUE(OneGuardWarning(handler, faults.front().quantity));
+  g.step = ZqStep();
+  auto track = g.Track(ZqElectron::Electron(), 3000.0);
+  ZqForceCondition condition;
+  EXPECT_LT(process->GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
+  EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
 }
 
 TEST(VXTRenergyLossTest, EmissionAtTheEnvelopeExit) {

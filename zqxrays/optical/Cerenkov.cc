@@ -108,8 +108,8 @@ const ZqPhysicsOrderedFreeVector* ZqCerenkov::RadiatingIndex(const ZqMaterial* m
 
 double ZqCerenkov::GetAverageNumberOfPhotons(double charge, double beta, const ZqMaterial* material,
                                              const ZqPhysicsOrderedFreeVector* rindex) const {
-  if (beta <= 0.0) {
-    return 0.0;
+  if (!(beta > 0.0 && beta <= DBL_MAX)) {
+    return 0.0; // at rest, or a speed that is not finite
   }
   const ZqPhysicsOrderedFreeVector* integrals = IntegralsOf(material);
   if (integrals == nullptr || integrals->IsEmpty() || rindex == nullptr || rindex->IsEmpty()) {
@@ -148,6 +148,9 @@ double ZqCerenkov::GetAverageNumberOfPhotons(double charge, double beta, const Z
 double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, double,
                                                         ZqForceCondition* condition) {
   *condition = NotForced;
+  if (!fFiniteGuard.Admits(track)) {
+    return DBL_MAX;
+  }
 
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
   const ZqParticleDefinition* definition = particle->GetDefinition();
@@ -214,6 +217,9 @@ double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, do
 
 ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return &fParticleChange;
+  }
 
   const ZqStepPoint* pre = step.GetPreStepPoint();
   const ZqStepPoint* post = step.GetPostStepPoint();

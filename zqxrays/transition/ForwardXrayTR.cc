@@ -278,6 +278,9 @@ bool ZqForwardXrayTR::StatesRadiate(const ZqMaterial* left, const ZqMaterial* en
 
 ZqParticleChange* ZqForwardXrayTR::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqTransitionRadiation::PostStepDoIt(track, step);
+  }
   if (step.GetPostStepPoint()->GetStepStatus() != fGeomBoundary ||
       track.GetStepLength() <= 0.5 * ZqGeometryTolerance::GetInstance()->GetSurfaceTolerance()) {
     return ZqTransitionRadiation::PostStepDoIt(track, step);

@@ -17,6 +17,7 @@
 // of photons between its abscissa and that of node fBinTR - 1 (0 there).
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/transition/TransitionRadiation.hh"
 
 class ZqMaterial;
@@ -114,4 +115,5 @@ private:
   static bool StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered);
 
   bool fMissingTablesReported = false;
+  ZqFiniteGuard fFiniteGuard{"ZqForwardXrayTR"};
 };

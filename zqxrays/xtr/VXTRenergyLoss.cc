@@ -697,7 +697,7 @@ double ZqVXTRenergyLoss::BlendedEnergyTableValue(const BinBlend& blend, int node
 double ZqVXTRenergyLoss::GetMeanFreePath(const ZqTrack& track, double,
                                          ZqForceCondition* condition) {
   *condition = NotForced;
-  if (!IsInRadiator(track)) {
+  if (!IsInRadiator(track) || !fFiniteGuard.Admits(track)) {
     return DBL_MAX;
   }
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
@@ -733,6 +733,9 @@ double ZqVXTRenergyLoss::GetMeanFreePath(const ZqTrack& track, double,
 
 ZqParticleChange* ZqVXTRenergyLoss::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqVDiscreteProcess::PostStepDoIt(track, step);
+  }
   if (fVerboseLevel > 1) {
     Zqcout << "Start of ZqVXTRenergyLoss::PostStepDoIt " << std::endl;
     const ZqVPhysicalVolume* volume = track.GetVolume();

@@ -19,6 +19,7 @@
 // deletes the envelope logical volume it is given (not its solid).
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
 
@@ -202,6 +203,7 @@ protected:
   const ZqSandiaTable* fPlatePhotoAbsCof = nullptr;
   const ZqSandiaTable* fGasPhotoAbsCof = nullptr;
   ZqParticleChange fParticleChange;
+  ZqFiniteGuard fFiniteGuard{"ZqVXTRenergyLoss"};
   ZqPhysicsTable* fCurrentAngleTable = nullptr;
   std::vector<ZqPhysicsTable*> fAngleTableBank;
 
