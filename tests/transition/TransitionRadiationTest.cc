@@ -427,6 +427,18 @@ TEST(ForwardXrayTRSetupTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
   EXPECT_GE(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
 }
 
+TEST(ForwardXrayTRSetupTest, TableBuildReportsOneStepPerBinAndCrossing) {
+  Interfaces volumes;
+  std::vector<std::pair<int, int>> calls;
+  const ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName(), "ForwardXrayTRProgress",
+                                [&](int done, int total) { calls.emplace_back(done, total); });
+  const int total = 2 * ZqForwardXrayTR::fTotBin;
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(total + 1));
+  for (int i = 0; i <= total; ++i) {
+    EXPECT_EQ(calls[i], std::make_pair(i, total));
+  }
+}
+
 TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
   Interfaces g;
   CountingEngine engine(4242);

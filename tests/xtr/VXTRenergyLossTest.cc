@@ -683,6 +683,33 @@ TEST(VXTRenergyLossTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
   EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
 }
 
+TEST(VXTRenergyLossTest, TableBuildReportsOneStepPerLorentzFactorBinOfEachTable) {
+  RadiatorGeometry g;
+  auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
+  std::vector<std::pair<int, int>> calls;
+  process->SetTableProgress([&](int done, int total) { calls.emplace_back(done, total); });
+  for (const bool angles : {false, true}) {
+    calls.clear();
+    process->SetAngleDistribution(angles);
+    {
+      ConsoleCapture quiet;
+      process->BuildPhysicsTable(*ZqElectron::Electron());
+    }
+    const int total = process->TotBin() * (angles ? 2 : 1);
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(total + 1)) << angles;
+    for (int i = 0; i <= total; ++i) {
+      EXPECT_EQ(calls[i], std::make_pair(i, total)) << angles;
+    }
+  }
+  // Tables built one by one are no build of BuildPhysicsTable: nothing reported.
+  calls.clear();
+  {
+    ConsoleCapture quiet;
+    process->BuildEnergyTable();
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST(VXTRenergyLossTest, EmissionAtTheEnvelopeExit) {
   // A photon almost along +z from the envelope's centre leaves through the face
   // that bounds the box along global z: half-length 30 unrotated, 20 when the

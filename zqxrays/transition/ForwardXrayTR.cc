@@ -53,8 +53,10 @@ ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& processName)
                                                static_cast<std::size_t>(std::max(fTotBin, 0)))) {}
 
 ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& firstMaterialName,
-                                 const ZqString& secondMaterialName, const ZqString& processName)
+                                 const ZqString& secondMaterialName, const ZqString& processName,
+                                 ZqTableProgress progress)
     : ZqForwardXrayTR(processName) {
+  fTableProgress = std::move(progress);
   fFirstCoupleIndex = FindCoupleIndex(firstMaterialName);
   if (fFirstCoupleIndex < 0) {
     fFirstCoupleIndex = 0;
@@ -115,6 +117,11 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
     return index == fFirstCoupleIndex || index == fSecondCoupleIndex;
   };
   const int coupleCount = static_cast<int>(couples->GetTableSize());
+  const int steps = 2 * fTotBin; // both crossings of the two media
+  int done = 0;
+  if (fTableProgress) {
+    fTableProgress(done, steps);
+  }
   for (int i = 0; i < coupleCount; ++i) {
     for (int j = 0; j < coupleCount; ++j) {
       if (!isMedium(i) || !isMedium(j) || i == j) {
@@ -153,8 +160,14 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
         const auto entry = static_cast<std::size_t>(i < j ? k : fTotBin + k);
         fEnergyIntegralTable->insertAt(entry, energies);
         fAngleIntegralTable->insertAt(entry, angles);
+        if (fTableProgress) {
+          fTableProgress(++done, steps);
+        }
       }
     }
+  }
+  if (fTableProgress && done < steps) {
+    fTableProgress(steps, steps); // a pair of media that was not there to tabulate
   }
 }
 

@@ -466,12 +466,25 @@ void ZqVXTRenergyLoss::BuildPhysicsTable(const ZqParticleDefinition& particle) {
     ZqException("ZqVXTRenergyLoss::BuildPhysicsTable", "Notification", JustWarning,
                 "XTR initialisation for neutral particle ?!");
   }
+  fTableSteps = fTotBin * (fAngleDistribution ? 2 : 1);
+  fTableStepsDone = 0;
+  if (fTableProgress && fTableSteps > 0) {
+    fTableProgress(0, fTableSteps);
+  }
   BuildEnergyTable();
   if (fAngleDistribution) {
     if (fVerboseLevel > 0) {
       Zqcout << "Build angle for energy distribution according the current radiator" << std::endl;
     }
     BuildAngleForEnergyBank();
+  }
+  fTableSteps = 0;
+}
+
+void ZqVXTRenergyLoss::AdvanceTableProgress() {
+  if (fTableSteps > 0 && fTableProgress) {
+    fTableStepsDone = std::min(fTableStepsDone + 1, fTableSteps);
+    fTableProgress(fTableStepsDone, fTableSteps);
   }
 }
 
@@ -505,6 +518,7 @@ void ZqVXTRenergyLoss::BuildEnergyTable() {
     if (fVerboseLevel > 0) {
       Zqcout << fGamma << "\t" << sum << std::endl;
     }
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -542,6 +556,7 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
       fCurrentAngleTable->insertAt(static_cast<std::size_t>(j), angleVector);
     }
     fAngleTableBank.push_back(fCurrentAngleTable);
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -570,6 +585,7 @@ void ZqVXTRenergyLoss::BuildAngleTable() {
           GetAngleVector(fPhotonEnergyGrid->Energy(static_cast<std::size_t>(j)), fBinTR));
     }
     fAngleTableBank.push_back(fCurrentAngleTable);
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
