@@ -9,6 +9,7 @@
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/particles/ChargedBlipon.hh"
+#include "zqxrays/binding/particles/MuonMinus.hh"
 #include "zqxrays/binding/particles/Neutron.hh"
 #include "zqxrays/binding/particles/OpticalPhoton.hh"
 #include "zqxrays/binding/particles/Proton.hh"
@@ -348,6 +349,39 @@ TEST(SteppingTest, StiffParticlesInAFieldFlyStraightAndAnInfiniteFieldKills) {
   }
   EXPECT_EQ(handler.Count("Stepping01"), 0);
   EXPECT_EQ(handler.Count("Stepping02"), 2); // once per stepping manager
+}
+
+// A muon's deposit over a step is its stopping power times the length, also
+// where that is far below the rounding of its kinetic energy (above about
+// 1e16 MeV), so that scintillation still sees it.
+TEST(SteppingTest, DepositStaysTheStoppingPowerTimesTheLengthAtAnyEnergy) {
+  const ZqMaterial* water = Water();
+  ZqLayeredDetector detector(water, 100, 100, 100);
+  const ZqMaterialCutsCouple* couple = detector.GetWorldLogical()->GetMaterialCutsCouple();
+  class Deposits : public ZqRunObserver {
+  public:
+    void UserSteppingAction(const ZqTrack&, const ZqStep& step) override {
+      deposit += step.GetTotalEnergyDeposit();
+      length += step.GetStepLength();
+    }
+    double deposit = 0.0, length = 0.0;
+  };
+  for (const double t : {1e5, 1e20, 1e300}) {
+    ZqRunManager run;
+    Deposits observer;
+    run.SetWorldVolume(detector.GetWorldVolume());
+    run.SetObserver(&observer);
+    ZqParticleGun& gun = run.GetParticleGun();
+    gun.particle = ZqMuonMinus::Definition();
+    gun.kineticEnergy = t;
+    gun.direction = Hep3Vector(0, 0, 1);
+    run.BeamOn(1);
+    const double dedx =
+        ZqLossTableManager::Instance()->GetDEDX(ZqMuonMinus::Definition(), t, couple);
+    ASSERT_GT(dedx, 0.0);
+    EXPECT_NEAR(observer.length, 100.0, 1e-9) << t;
+    EXPECT_NEAR(observer.deposit, dedx * 100.0, 1e-3 * dedx * 100.0) << t;
+  }
 }
 
 // A 100 MeV proton in water stops near its CSDA range, 77.18 mm (published

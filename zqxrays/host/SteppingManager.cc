@@ -167,8 +167,8 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
   // Move the track to the post-step point.
   const double energyBefore = track.GetKineticEnergy();
   const double velocityBefore = track.GetVelocity();
-  const double energyAfter =
-      loss.range > 0.0 ? EnergyAfter(track, move.length, loss) : energyBefore;
+  const double lost = loss.range > 0.0 ? EnergyLost(track, move.length, loss) : 0.0;
+  const double energyAfter = energyBefore - lost;
   track.SetKineticEnergy(energyAfter);
   track.SetMomentumDirection(move.direction);
   const double meanVelocity = 0.5 * (velocityBefore + track.GetVelocity());
@@ -180,7 +180,8 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
   Locate(track, move.direction, move.boundary);
 
   fStep.SetStepLength(move.length);
-  fStep.SetTotalEnergyDeposit(energyBefore - energyAfter);
+  // The loss itself: above about 1e16 MeV it is below the rounding of the energy.
+  fStep.SetTotalEnergyDeposit(lost);
   SetPointFromTrack(post, track);
   post.SetStepStatus(limiter);
   if (!track.GetTouchableHandle()) {
@@ -261,20 +262,17 @@ ZqSteppingManager::Loss ZqSteppingManager::ContinuousLoss(const ZqTrack& track) 
   return loss;
 }
 
-double ZqSteppingManager::EnergyAfter(const ZqTrack& track, double length, const Loss& loss) const {
-  if (length >= loss.range) {
-    return 0.0;
-  }
+double ZqSteppingManager::EnergyLost(const ZqTrack& track, double length, const Loss& loss) const {
   const double energy = track.GetKineticEnergy();
-  double after = 0.0;
-  if (length < kLinearLossLimit * loss.range) {
-    after = energy - loss.dedx * length;
-  } else {
-    after =
-        ZqLossTableManager::Instance()->GetEnergy(track.GetDefinition(), loss.range - length,
-                                                  fStep.GetPreStepPoint()->GetMaterialCutsCouple());
+  if (length >= loss.range) {
+    return energy;
   }
-  return std::clamp(after, 0.0, energy);
+  if (length < kLinearLossLimit * loss.range) {
+    return std::clamp(loss.dedx * length, 0.0, energy);
+  }
+  const double after = ZqLossTableManager::Instance()->GetEnergy(
+      track.GetDefinition(), loss.range - length, fStep.GetPreStepPoint()->GetMaterialCutsCouple());
+  return energy - std::clamp(after, 0.0, energy);
 }
 
 ZqSteppingManager::Transport ZqSteppingManager::Propagate(const ZqTrack& track,

@@ -84,7 +84,8 @@ private:
     double stepLimit = DBL_MAX;
   };
   Loss ContinuousLoss(const ZqTrack& track) const;
-  double EnergyAfter(const ZqTrack& track, double length, const Loss& loss) const;
+  // The energy the track loses over the step (all of it at the end of its range).
+  double EnergyLost(const ZqTrack& track, double length, const Loss& loss) const;
   void Apply(ZqTrack& track, ZqParticleChange* change, const ZqVProcess* process);
   void Locate(ZqTrack& track, const CLHEP::Hep3Vector& direction, bool crossedBoundary);
 
