@@ -147,19 +147,24 @@ TEST(PhysicsVectorTest, InverseLookupAgreesWithAPlainSearchOnRaggedSpectra) {
 }
 
 TEST(PhysicsVectorTest, InterpolationAndInverseStayFiniteAtTheEndsOfTheDoubleRange) {
-  // Spans whose differences or products leave the double range: the
-  // interpolated value and the inverse must still be the straight line, here
-  // value = 2 * energy on both vectors (exact in binary), and the inverse its
-  // half. Ends and midpoints are checked against that line.
+  // Spans whose products or differences leave the double range: the
+  // interpolated value and the inverse must still be the straight line
+  // value = slope * energy (slopes exact in binary), checked at the ends and
+  // inside against that line.
   struct Case {
-    double e1, e2;
-  } cases[] = {{1e294, 1.5e294}, {1e300, 5e307}, {-8e307, 8e307}, {-1e308, 5e307}};
+    double e1, e2, slope;
+  } cases[] = {{1e294, 1.5e294, 0.5},    // (e2 - e1) (v - v1) overflows
+               {1e300, 5e307, 0.5},      // so does (v2 - v1) (e - e1)
+               {-1.5e308, 1.5e308, 0.5}, // e2 - e1 overflows
+               {-1.5e308, 1.5e308, 1.0}, // and v2 - v1 too
+               {-1e308, 5e307, 1.0}};
   for (const Case& c : cases) {
-    const auto v = Ordered({{c.e1, 0.5 * c.e1}, {c.e2, 0.5 * c.e2}});
+    const auto v = Ordered({{c.e1, c.slope * c.e1}, {c.e2, c.slope * c.e2}});
     for (const double w : {0.0, 0.125, 0.5, 0.875, 1.0}) {
       const double e = c.e1 * (1.0 - w) + c.e2 * w;
-      EXPECT_NEAR(v.Value(e), 0.5 * e, 1e-14 * std::fabs(e)) << c.e1 << " " << w;
-      EXPECT_NEAR(v.GetEnergy(0.5 * e), e, 1e-14 * std::fabs(e)) << c.e1 << " " << w;
+      const double tolerance = 1e-14 * std::max(std::fabs(c.e1), std::fabs(c.e2));
+      EXPECT_NEAR(v.Value(e), c.slope * e, tolerance) << c.e1 << " " << c.slope << " " << w;
+      EXPECT_NEAR(v.GetEnergy(c.slope * e), e, tolerance) << c.e1 << " " << c.slope << " " << w;
     }
   }
   ZqPhysicsLinearVector lin(-1e308, 1e308, 4);

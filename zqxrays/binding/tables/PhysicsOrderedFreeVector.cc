@@ -23,6 +23,8 @@ void ZqPhysicsOrderedFreeVector::BuildValueIndex() const {
   const std::size_t n = fValues.size();
   fMonotonic = std::is_sorted(fValues.begin(), fValues.end());
   const std::size_t buckets = 2 * n;
+  const double span = fValues.back() - fValues.front();
+  fIndexScale = std::isfinite(span) ? static_cast<double>(buckets) / span : 0.0;
   fValueIndex.resize(buckets + 1);
   std::size_t node = 0;
   for (std::size_t b = 0; b <= buckets; ++b) {
@@ -52,10 +54,11 @@ double ZqPhysicsOrderedFreeVector::GetEnergy(double value) const {
   // First node whose value reaches `value`; the one before it is below.
   std::size_t i;
   if (fMonotonic) {
-    // The fraction lies in (0, 1) here: value is strictly between the ends.
-    const double buckets = static_cast<double>(fValueIndex.size() - 1);
-    const auto bucket =
-        static_cast<std::size_t>(Fraction(value, fValues.front(), fValues.back()) * buckets);
+    // value lies strictly between the ends, so the position is in (0, buckets).
+    const double position = fIndexScale > 0.0 ? (value - fValues.front()) * fIndexScale
+                                              : Fraction(value, fValues.front(), fValues.back()) *
+                                                    static_cast<double>(fValueIndex.size() - 1);
+    const auto bucket = static_cast<std::size_t>(position);
     i = fValueIndex[std::min(bucket, fValueIndex.size() - 1)];
     while (fValues[i] < value) {
       ++i;

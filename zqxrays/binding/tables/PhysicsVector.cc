@@ -3,7 +3,6 @@
 #include "zqxrays/binding/support/Exception.hh"
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 
 double ZqPhysicsVector::Value(double energy) const {
@@ -67,20 +66,6 @@ double ZqPhysicsVector::Interpolate(std::size_t i, double energy) const {
     return fValues[i + 1];
   }
   return Lerp(fValues[i], fValues[i + 1], Fraction(energy, e1, e2));
-}
-
-double ZqPhysicsVector::Lerp(double a, double b, double w) {
-  const double difference = b - a;
-  return std::isfinite(difference) ? a + difference * w : a * (1.0 - w) + b * w;
-}
-
-double ZqPhysicsVector::Fraction(double x, double lo, double hi) {
-  const double width = hi - lo;
-  if (std::isfinite(width)) {
-    return (x - lo) / width;
-  }
-  // Halved, neither difference can leave the double range.
-  return (0.5 * x - 0.5 * lo) / (0.5 * hi - 0.5 * lo);
 }
 
 void ZqPhysicsVector::WarnOutOfRange(double energy) const {
