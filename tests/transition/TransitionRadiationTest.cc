@@ -6,6 +6,7 @@
 #include "zqxrays/transition/TransitionRadiation.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
+#include "support/NonFiniteFaults.hh"
 #include "support/RadiatorMedia.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "zqxrays/binding/geometry/Box.hh"
@@ -480,6 +481,40 @@ TEST_F(ForwardXrayTRTest, EmitsOnlyAtBoundariesBetweenTabulatedMediaOfRadiatingS
   engine.ResetCount();
   engine.Script({0.999999});
   EXPECT_GE(fProcess->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+}
+
+TEST(ForwardXrayTRSetupTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
+  // The radiating crossing of the test above, through every fault, with a
+  // Poisson draw that would give photons; one warning for the process.
+  Interfaces g;
+  ForwardProbe process(Foil()->GetName(), Air()->GetName(), "ForwardXrayTRNonFinite");
+  CountingEngine engine;
+  ScopedEngine scoped(engine);
+  RecordingExceptionHandler handler;
+  const std::vector<NonFiniteFault> faults = NonFiniteFaults();
+  for (const NonFiniteFault& fault : faults) {
+    auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
+    fault.apply(*track, g.step);
+    engine.Script({0.999999});
+    EXPECT_EQ(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0) << fault.quantity;
+    g.step = ZqStep();
+  }
+  EXPECT_TRUE(OneGuardWarning(handler, faults.front().quantity));
+  auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
+  engine.Script({0.999999});
+  EXPECT_GE(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+}
+
+TEST(ForwardXrayTRSetupTest, TableBuildReportsOneStepPerBinAndCrossing) {
+  Interfaces volumes;
+  std::vector<std::pair<int, int>> calls;
+  const ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName(), "ForwardXrayTRProgress",
+                                [&](int done, int total) { calls.emplace_back(done, total); });
+  const int total = 2 * ZqForwardXrayTR::fTotBin;
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(total + 1));
+  for (int i = 0; i <= total; ++i) {
+    EXPECT_EQ(calls[i], std::make_pair(i, total));
+  }
 }
 
 TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
@@ -1002,6 +1037,39 @@ TEST(VTransitionRadiationTest, NewCollectionAfterTheModelCallAndFreshRecords) {
   r.process.PrintInfoDefinition();
   Zqcout.rdbuf(previous);
   EXPECT_EQ(text.str(), "RecordingModel");
+}
+
+TEST(VTransitionRadiationTest, NonFiniteTracksAndStepsReachNoModelAndWarnOnce) {
+  // A passage of one foil step, then a faulty step that would end it: the
+  // model is not called, the collection is dropped, and the next passage
+  // starts afresh. Mean free paths refuse the track faults outside a passage.
+  ForgetExitNormal();
+  for (const NonFiniteFault& fault : NonFiniteFaults()) {
+    RecordingExceptionHandler handler;
+    Radiator r;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      r.Step(Foil(), 1.0, &r.foilPlacement);
+      ASSERT_EQ(r.process.Segments(), 1);
+      r.track =
+          std::make_unique<ZqTrack>(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 5e4),
+                                    0.0, CLHEP::Hep3Vector(0, 0, 2));
+      r.track->SetTouchableHandle(r.In(&r.worldPlacement));
+      r.step.SetStepLength(2.0);
+      r.step.GetPreStepPoint()->SetMaterial(Air());
+      fault.apply(*r.track, r.step);
+      r.process.PostStepDoIt(*r.track, r.step);
+      EXPECT_TRUE(r.model.fRecords.empty()) << fault.quantity;
+      EXPECT_EQ(r.process.Segments(), 0) << fault.quantity;
+      if (fault.seenWithoutStep) {
+        r.track->SetTouchableHandle(r.In(&r.foilPlacement));
+        ZqForceCondition condition = StronglyForced;
+        EXPECT_EQ(r.process.GetMeanFreePath(*r.track, 0.0, &condition), DBL_MAX);
+        EXPECT_EQ(condition, NotForced) << fault.quantity;
+      }
+      r.step = ZqStep();
+    }
+    EXPECT_TRUE(OneGuardWarning(handler, fault.quantity));
+  }
 }
 
 TEST(VTransitionRadiationTest, RecordsTheNavigatorsExitNormal) {

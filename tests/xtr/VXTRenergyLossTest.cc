@@ -9,6 +9,7 @@
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
+#include "support/NonFiniteFaults.hh"
 #include "support/RadiatorMedia.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "support/ScratchDirectory.hh"
@@ -847,6 +848,63 @@ TEST_F(VXTRenergyLossTableTest, NoPhotonOutsideOrBelowTheTables) {
     EXPECT_EQ(change->GetEnergy(), tkin);
     EXPECT_NE(console.Text().find(inside ? "iTkin = 0" : "wrong volume"), std::string::npos);
   }
+}
+
+TEST(VXTRenergyLossTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
+  // Inside the envelope above the tables' threshold, where every call emits
+  // one photon, through every fault; one warning for the process.
+  RadiatorGeometry g;
+  auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
+  {
+    ConsoleCapture quiet;
+    process->BuildPhysicsTable(*ZqElectron::Electron());
+  }
+  RecordingExceptionHandler handler;
+  const std::vector<NonFiniteFault> faults = NonFiniteFaults();
+  for (const NonFiniteFault& fault : faults) {
+    g.step = ZqStep();
+    auto track = g.Track(ZqElectron::Electron(), 3000.0);
+    fault.apply(*track, g.step);
+    process->ForgetLorentzFactor();
+    ZqForceCondition condition;
+    if (fault.seenWithoutStep) {
+      EXPECT_EQ(process->GetMeanFreePath(*track, 0.0, &condition), DBL_MAX) << fault.quantity;
+    }
+    EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0) << fault.quantity;
+  }
+  EXPECT_TRUE(OneGuardWarning(handler, faults.front().quantity));
+  g.step = ZqStep();
+  auto track = g.Track(ZqElectron::Electron(), 3000.0);
+  ZqForceCondition condition;
+  EXPECT_LT(process->GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
+  EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+}
+
+TEST(VXTRenergyLossTest, TableBuildReportsOneStepPerLorentzFactorBinOfEachTable) {
+  RadiatorGeometry g;
+  auto process = MakeRadiator<ConstantStackProbe>(g.envelope);
+  std::vector<std::pair<int, int>> calls;
+  process->SetTableProgress([&](int done, int total) { calls.emplace_back(done, total); });
+  for (const bool angles : {false, true}) {
+    calls.clear();
+    process->SetAngleDistribution(angles);
+    {
+      ConsoleCapture quiet;
+      process->BuildPhysicsTable(*ZqElectron::Electron());
+    }
+    const int total = process->TotBin() * (angles ? 2 : 1);
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(total + 1)) << angles;
+    for (int i = 0; i <= total; ++i) {
+      EXPECT_EQ(calls[i], std::make_pair(i, total)) << angles;
+    }
+  }
+  // Tables built one by one are no build of BuildPhysicsTable: nothing reported.
+  calls.clear();
+  {
+    ConsoleCapture quiet;
+    process->BuildEnergyTable();
+  }
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST(VXTRenergyLossTest, EmissionAtTheEnvelopeExit) {

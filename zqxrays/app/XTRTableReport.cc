@@ -1,6 +1,7 @@
 #include "zqxrays/app/XTRTableReport.hh"
 
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
@@ -137,6 +138,10 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
   const ZqParticleDefinition* particle =
       config.gun.particle.empty() ? ZqIonTable::GetIon(config.gun.ionZ, config.gun.ionA)
                                   : ZqParticleTable::Instance().Find(config.gun.particle);
+  if (options.progress) {
+    radiator->SetTableProgress(
+        ZqProgressBar::ForTables(err, "XTR table steps of " + radiator->GetProcessName()));
+  }
   radiator->BuildPhysicsTable(*particle);
   const std::vector<Bin> bins = ReadBins(*radiator);
   for (std::size_t i = 0; i < bins.size(); i += 7) {

@@ -109,8 +109,8 @@ const ZqPhysicsOrderedFreeVector* ZqCerenkov::RadiatingIndex(const ZqMaterial* m
 
 double ZqCerenkov::GetAverageNumberOfPhotons(double charge, double beta, const ZqMaterial* material,
                                              const ZqPhysicsOrderedFreeVector* rindex) const {
-  if (beta <= 0.0) {
-    return 0.0;
+  if (!(beta > 0.0 && beta <= DBL_MAX)) {
+    return 0.0; // at rest, or a speed that is not finite
   }
   const ZqPhysicsOrderedFreeVector* integrals = IntegralsOf(material);
   if (integrals == nullptr || integrals->IsEmpty() || rindex == nullptr || rindex->IsEmpty()) {
@@ -149,13 +149,15 @@ double ZqCerenkov::GetAverageNumberOfPhotons(double charge, double beta, const Z
 double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, double,
                                                         ZqForceCondition* condition) {
   *condition = NotForced;
+  if (!fFiniteGuard.Admits(track)) {
+    return DBL_MAX;
+  }
 
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
   const ZqParticleDefinition* definition = particle->GetDefinition();
   const double kineticEnergy = particle->GetKineticEnergy();
   const double mass = particle->GetMass();
   const double pdgMass = definition->GetPDGMass();
-  const double momentum = std::sqrt(kineticEnergy * (kineticEnergy + 2.0 * mass));
 
   const ZqMaterial* material = track.GetMaterial();
   const ZqPhysicsOrderedFreeVector* rindex = RadiatingIndex(material);
@@ -187,7 +189,7 @@ double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, do
   double limit =
       rangeAboveThreshold > 0.0 && rangeAboveThreshold < DBL_MAX ? rangeAboveThreshold : DBL_MAX;
 
-  const double beta = momentum / totalEnergy;
+  const double beta = particle->GetBeta();
   if (fPhotonsPerStepLimit > 0) {
     const double photonsPerMm =
         GetAverageNumberOfPhotons(definition->GetPDGCharge(), beta, material, rindex);
@@ -216,6 +218,9 @@ double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, do
 
 ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return &fParticleChange;
+  }
 
   const ZqStepPoint* pre = step.GetPreStepPoint();
   const ZqStepPoint* post = step.GetPostStepPoint();

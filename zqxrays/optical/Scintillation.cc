@@ -185,6 +185,10 @@ ZqParticleChange* ZqScintillation::AtRestDoIt(const ZqTrack& track, const ZqStep
 
 ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step) ||
+      !fFiniteGuard.Admits("energy deposit", step.GetTotalEnergyDeposit())) {
+    return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
+  }
   const ZqMaterial* material = track.GetMaterial();
   ZqMaterialPropertiesTable* properties =
       material ? material->GetMaterialPropertiesTable() : nullptr;

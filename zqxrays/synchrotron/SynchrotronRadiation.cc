@@ -118,6 +118,9 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
                                                ZqForceCondition* condition) {
   static bool FirstTime = true;
   *condition = NotForced;
+  if (!fFiniteGuard.Admits(track)) {
+    return DBL_MAX;
+  }
   const ZqDynamicParticle& particle = *track.GetDynamicParticle();
   const double gamma = ZqSynchrotronEmission::LorentzFactor(particle);
   if (gamma < ZqSynchrotronEmission::kMinLorentzFactor ||
@@ -125,7 +128,8 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
     return DBL_MAX;
   }
   CLHEP::Hep3Vector field;
-  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field)) {
+  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field) ||
+      !fFiniteGuard.Admits("magnetic field", field)) {
     return DBL_MAX;
   }
   const CLHEP::Hep3Vector& direction = particle.GetMomentumDirection();
@@ -137,9 +141,7 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
     Zqcout << "ZqSynchrotronRadiation::GetMeanFreePath :\n"
            << "  MeanFreePath = " << ZqBestUnit(meanFreePath, "Length") << std::endl;
     if (fVerboseLevel > 1) {
-      const double kineticEnergy = particle.GetKineticEnergy();
-      const double mass = particle.GetMass();
-      const double momentum = std::sqrt(kineticEnergy * (kineticEnergy + 2.0 * mass));
+      const double momentum = particle.GetTotalMomentum();
       const double theta = std::acos(direction.cosTheta(field));
       Zqcout << "  B = " << field.mag() / kTesla << " Tesla"
              << "  perpB = " << perpendicularField / kTesla << " Tesla"
@@ -186,6 +188,9 @@ double ZqSynchrotronRadiation::InvSynFracInt(double x) {
 
 ZqParticleChange* ZqSynchrotronRadiation::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqVDiscreteProcess::PostStepDoIt(track, step);
+  }
   double gamma = 0.0;
   CLHEP::Hep3Vector field;
   double perpendicularField = 0.0;
@@ -194,7 +199,7 @@ ZqParticleChange* ZqSynchrotronRadiation::PostStepDoIt(const ZqTrack& track, con
     return ZqVDiscreteProcess::PostStepDoIt(track, step);
   }
   const double photonEnergy = GetRandomEnergySR(gamma, perpendicularField);
-  if (photonEnergy <= 0.0) {
+  if (!fFiniteGuard.Admits("photon energy", photonEnergy) || photonEnergy <= 0.0) {
     return ZqVDiscreteProcess::PostStepDoIt(track, step);
   }
   // A photon taking all the kinetic energy leaves the particle at rest with

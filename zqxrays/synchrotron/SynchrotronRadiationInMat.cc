@@ -77,6 +77,9 @@ bool ZqSynchrotronRadiationInMat::IsApplicable(const ZqParticleDefinition& parti
 }
 
 double ZqSynchrotronRadiationInMat::MeanFreePath(const ZqTrack& track) const {
+  if (!fFiniteGuard.Admits(track)) {
+    return DBL_MAX;
+  }
   const ZqDynamicParticle& particle = *track.GetDynamicParticle();
   const double kineticEnergy = particle.GetKineticEnergy();
   if (fMinKineticEnergy > kineticEnergy) {
@@ -88,7 +91,8 @@ double ZqSynchrotronRadiationInMat::MeanFreePath(const ZqTrack& track) const {
     return DBL_MAX;
   }
   CLHEP::Hep3Vector field;
-  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field)) {
+  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field) ||
+      !fFiniteGuard.Admits("magnetic field", field)) {
     return DBL_MAX;
   }
   const double perpendicularField =
@@ -96,10 +100,7 @@ double ZqSynchrotronRadiationInMat::MeanFreePath(const ZqTrack& track) const {
   if (!(perpendicularField > 0.0)) {
     return DBL_MAX;
   }
-  const double mass = particle.GetMass();
-  const double beta =
-      std::sqrt((2.0 * mass + kineticEnergy) * kineticEnergy) / (kineticEnergy + mass);
-  return beta * fLambdaConst / perpendicularField;
+  return particle.GetBeta() * fLambdaConst / perpendicularField;
 }
 
 double ZqSynchrotronRadiationInMat::GetMeanFreePath(const ZqTrack& track, double,
@@ -244,6 +245,9 @@ double ZqSynchrotronRadiationInMat::GetAngleNumberAtGammaKsi(double gpsi) {
 ZqParticleChange* ZqSynchrotronRadiationInMat::PostStepDoIt(const ZqTrack& track,
                                                             const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqVDiscreteProcess::PostStepDoIt(track, step);
+  }
   double gamma = 0.0;
   CLHEP::Hep3Vector field;
   double perpendicularField = 0.0;
@@ -255,7 +259,7 @@ ZqParticleChange* ZqSynchrotronRadiationInMat::PostStepDoIt(const ZqTrack& track
   if (fPrintLevel >= 1) {
     Zqcout << "SR photon energy = " << photonEnergy / kKeV << " keV" << std::endl;
   }
-  if (photonEnergy <= 0.0) {
+  if (!fFiniteGuard.Admits("photon energy", photonEnergy) || photonEnergy <= 0.0) {
     return ZqVDiscreteProcess::PostStepDoIt(track, step);
   }
   if (!ZqSynchrotronEmission::EmitPhoton(fParticleChange, fGammaDefinition, track, gamma, field,

@@ -54,8 +54,10 @@ ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& processName)
                                                static_cast<std::size_t>(std::max(fTotBin, 0)))) {}
 
 ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& firstMaterialName,
-                                 const ZqString& secondMaterialName, const ZqString& processName)
+                                 const ZqString& secondMaterialName, const ZqString& processName,
+                                 ZqTableProgress progress)
     : ZqForwardXrayTR(processName) {
+  fTableProgress = std::move(progress);
   fFirstCoupleIndex = FindCoupleIndex(firstMaterialName);
   if (fFirstCoupleIndex < 0) {
     fFirstCoupleIndex = 0;
@@ -116,6 +118,11 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
     return index == fFirstCoupleIndex || index == fSecondCoupleIndex;
   };
   const int coupleCount = static_cast<int>(couples->GetTableSize());
+  const int steps = 2 * fTotBin; // both crossings of the two media
+  int done = 0;
+  if (fTableProgress) {
+    fTableProgress(done, steps);
+  }
   for (int i = 0; i < coupleCount; ++i) {
     for (int j = 0; j < coupleCount; ++j) {
       if (!isMedium(i) || !isMedium(j) || i == j) {
@@ -154,8 +161,14 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
         const auto entry = static_cast<std::size_t>(i < j ? k : fTotBin + k);
         fEnergyIntegralTable->insertAt(entry, energies);
         fAngleIntegralTable->insertAt(entry, angles);
+        if (fTableProgress) {
+          fTableProgress(++done, steps);
+        }
       }
     }
+  }
+  if (fTableProgress && done < steps) {
+    fTableProgress(steps, steps); // a pair of media that was not there to tabulate
   }
 }
 
@@ -294,6 +307,9 @@ bool ZqForwardXrayTR::StatesRadiate(const ZqMaterial* left, const ZqMaterial* en
 
 ZqParticleChange* ZqForwardXrayTR::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqTransitionRadiation::PostStepDoIt(track, step);
+  }
   if (step.GetPostStepPoint()->GetStepStatus() != fGeomBoundary ||
       track.GetStepLength() <= 0.5 * ZqGeometryTolerance::GetInstance()->GetSurfaceTolerance()) {
     return ZqTransitionRadiation::PostStepDoIt(track, step);

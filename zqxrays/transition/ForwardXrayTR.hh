@@ -29,6 +29,8 @@
 #pragma once
 
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/process/FiniteGuard.hh"
+#include "zqxrays/binding/support/TableProgress.hh"
 #include "zqxrays/transition/TransitionRadiation.hh"
 
 class ZqMaterial;
@@ -41,15 +43,17 @@ public:
   // No tables: the process never emits.
   explicit ZqForwardXrayTR(const ZqString& processName);
   // Finds the material-cuts couples of the two media by exact material name and
-  // builds the tables; the couples must exist before.
+  // builds the tables, reporting to `progress`; the couples must exist before.
   ZqForwardXrayTR(const ZqString& firstMaterialName, const ZqString& secondMaterialName,
-                  const ZqString& processName = "XrayTR");
+                  const ZqString& processName = "XrayTR", ZqTableProgress progress = {});
   ~ZqForwardXrayTR() override;
 
   ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
 
-  // Builds both tables for the two couples (replacing tables built before).
+  // Builds both tables for the two couples (replacing tables built before),
+  // one progress step per Lorentz-factor bin and direction of crossing.
   void BuildXrayTRtables();
+  void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
 
   // Photons per MeV and per unit theta2, without fCofTR, at fGamma between the
   // media of squared plasma energies fFirstPlasmaEnergy2 and fSecondPlasmaEnergy2.
@@ -132,4 +136,6 @@ private:
   static bool StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered);
 
   bool fMissingTablesReported = false;
+  ZqTableProgress fTableProgress;
+  ZqFiniteGuard fFiniteGuard{"ZqForwardXrayTR"};
 };

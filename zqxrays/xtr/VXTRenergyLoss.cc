@@ -467,12 +467,25 @@ void ZqVXTRenergyLoss::BuildPhysicsTable(const ZqParticleDefinition& particle) {
     ZqException("ZqVXTRenergyLoss::BuildPhysicsTable", "Notification", JustWarning,
                 "XTR initialisation for neutral particle ?!");
   }
+  fTableSteps = fTotBin * (fAngleDistribution ? 2 : 1);
+  fTableStepsDone = 0;
+  if (fTableProgress && fTableSteps > 0) {
+    fTableProgress(0, fTableSteps);
+  }
   BuildEnergyTable();
   if (fAngleDistribution) {
     if (fVerboseLevel > 0) {
       Zqcout << "Build angle for energy distribution according the current radiator" << std::endl;
     }
     BuildAngleForEnergyBank();
+  }
+  fTableSteps = 0;
+}
+
+void ZqVXTRenergyLoss::AdvanceTableProgress() {
+  if (fTableSteps > 0 && fTableProgress) {
+    fTableStepsDone = std::min(fTableStepsDone + 1, fTableSteps);
+    fTableProgress(fTableStepsDone, fTableSteps);
   }
 }
 
@@ -506,6 +519,7 @@ void ZqVXTRenergyLoss::BuildEnergyTable() {
     if (fVerboseLevel > 0) {
       Zqcout << fGamma << "\t" << sum << std::endl;
     }
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -541,6 +555,7 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
       fCurrentAngleTable->insertAt(static_cast<std::size_t>(j), angleVector);
     }
     fAngleTableBank.push_back(fCurrentAngleTable);
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -569,6 +584,7 @@ void ZqVXTRenergyLoss::BuildAngleTable() {
           GetAngleVector(fPhotonEnergyGrid->Energy(static_cast<std::size_t>(j)), fBinTR));
     }
     fAngleTableBank.push_back(fCurrentAngleTable);
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -696,7 +712,7 @@ double ZqVXTRenergyLoss::BlendedEnergyTableValue(const BinBlend& blend, int node
 double ZqVXTRenergyLoss::GetMeanFreePath(const ZqTrack& track, double,
                                          ZqForceCondition* condition) {
   *condition = NotForced;
-  if (!IsInRadiator(track)) {
+  if (!IsInRadiator(track) || !fFiniteGuard.Admits(track)) {
     return DBL_MAX;
   }
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
@@ -732,6 +748,9 @@ double ZqVXTRenergyLoss::GetMeanFreePath(const ZqTrack& track, double,
 
 ZqParticleChange* ZqVXTRenergyLoss::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqVDiscreteProcess::PostStepDoIt(track, step);
+  }
   if (fVerboseLevel > 1) {
     Zqcout << "Start of ZqVXTRenergyLoss::PostStepDoIt " << std::endl;
     const ZqVPhysicalVolume* volume = track.GetVolume();

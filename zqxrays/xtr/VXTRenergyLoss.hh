@@ -27,8 +27,10 @@
 // deletes the envelope logical volume it is given (not its solid).
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
+#include "zqxrays/binding/support/TableProgress.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -53,8 +55,10 @@ public:
   ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
   // Every charged particle type.
   bool IsApplicable(const ZqParticleDefinition& particle) override;
-  // The energy table and, with fAngleDistribution, the angle-for-energy bank.
+  // The energy table and, with fAngleDistribution, the angle-for-energy bank,
+  // reporting one step per Lorentz-factor bin of each to the table progress.
   void BuildPhysicsTable(const ZqParticleDefinition& particle) override;
+  void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
   // Finite only inside the envelope, above the lowest tabulated Lorentz factor
   // and once the energy table exists.
   double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
@@ -218,10 +222,17 @@ protected:
   const ZqSandiaTable* fPlatePhotoAbsCof = nullptr;
   const ZqSandiaTable* fGasPhotoAbsCof = nullptr;
   ZqParticleChange fParticleChange;
+  ZqFiniteGuard fFiniteGuard{"ZqVXTRenergyLoss"};
   ZqPhysicsTable* fCurrentAngleTable = nullptr;
   std::vector<ZqPhysicsTable*> fAngleTableBank;
 
 private:
+  // One step of the build of BuildPhysicsTable done (nothing outside it).
+  void AdvanceTableProgress();
+  ZqTableProgress fTableProgress;
+  int fTableStepsDone = 0;
+  int fTableSteps = 0; // 0: no build of BuildPhysicsTable under way
+
   // Lorentz factor of bin i of fProtonEnergyGrid.
   double BinLorentzFactor(int i) const;
   // Starts bin i of a table builder: fGamma, fTheMinAngle and fTableMaxAngle2 =

@@ -204,3 +204,34 @@ TEST(PhysicsVectorTest, InverseLookupAgreesWithAPlainSearchOnRaggedSpectra) {
     }
   }
 }
+
+TEST(PhysicsVectorTest, InterpolationAndInverseStayFiniteAtTheEndsOfTheDoubleRange) {
+  // Spans whose products or differences leave the double range: the
+  // interpolated value and the inverse must still be the straight line
+  // value = slope * energy (slopes exact in binary), checked at the ends and
+  // inside against that line.
+  struct Case {
+    double e1, e2, slope;
+  } cases[] = {{1e294, 1.5e294, 0.5},    // (e2 - e1) (v - v1) overflows
+               {1e300, 5e307, 0.5},      // so does (v2 - v1) (e - e1)
+               {-1.5e308, 1.5e308, 0.5}, // e2 - e1 overflows
+               {-1.5e308, 1.5e308, 1.0}, // and v2 - v1 too
+               {-1e308, 5e307, 1.0}};
+  for (const Case& c : cases) {
+    const auto v = Ordered({{c.e1, c.slope * c.e1}, {c.e2, c.slope * c.e2}});
+    for (const double w : {0.0, 0.125, 0.5, 0.875, 1.0}) {
+      const double e = c.e1 * (1.0 - w) + c.e2 * w;
+      const double tolerance = 1e-14 * std::max(std::fabs(c.e1), std::fabs(c.e2));
+      EXPECT_NEAR(v.Value(e), c.slope * e, tolerance) << c.e1 << " " << c.slope << " " << w;
+      EXPECT_NEAR(v.GetEnergy(c.slope * e), e, tolerance) << c.e1 << " " << c.slope << " " << w;
+    }
+  }
+  ZqPhysicsLinearVector lin(-1e308, 1e308, 4);
+  ZqPhysicsLogVector log(1e-300, 1e300, 6);
+  ASSERT_EQ(lin.GetVectorLength(), 5u);
+  ASSERT_EQ(log.GetVectorLength(), 7u);
+  EXPECT_DOUBLE_EQ(lin.Energy(1), -5e307);
+  EXPECT_DOUBLE_EQ(lin.Energy(2), 0.0);
+  EXPECT_NEAR(log.Energy(3), 1.0, 1e-12);
+  EXPECT_NEAR(log.Energy(4), 1e100, 1e88);
+}

@@ -6,6 +6,7 @@
 // costs almost nothing.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -41,6 +42,19 @@ protected:
   // For uniform grids: the interval of an abscissa whose fractional interval
   // index is x, corrected by one where rounding of x lands next door.
   std::size_t IntervalNear(double x, double energy) const;
+  // a + (b - a) w for w in [0, 1], exact at both ends and finite for any
+  // finite a and b, even where b - a exceeds the double range.
+  static double Lerp(double a, double b, double w) {
+    const double difference = b - a;
+    return std::isfinite(difference) ? a + difference * w : a * (1.0 - w) + b * w;
+  }
+  // The fraction (x - lo) / (hi - lo) for lo < hi, finite for any finite
+  // arguments, even where the differences exceed the double range.
+  static double Fraction(double x, double lo, double hi) {
+    const double width = hi - lo;
+    // Halved, neither difference can leave the double range.
+    return std::isfinite(width) ? (x - lo) / width : (0.5 * x - 0.5 * lo) / (0.5 * hi - 0.5 * lo);
+  }
 
   std::vector<double> fEnergies;
   std::vector<double> fValues;
