@@ -8,6 +8,15 @@
 #include <cmath>
 
 namespace {
+// The engine set on this thread; null: CLHEP's static engine. Initial-exec
+// TLS: one load from the thread pointer per draw, no call.
+__attribute__((tls_model("initial-exec"))) thread_local CLHEP::HepRandomEngine* tThreadEngine =
+    nullptr;
+
+CLHEP::HepRandomEngine& Engine() {
+  return tThreadEngine != nullptr ? *tThreadEngine : *CLHEP::HepRandom::getTheEngine();
+}
+
 // Gives access to CLHEP's table-interpolated inverse of the normal distribution
 // function, which CLHEP keeps for its own derived classes.
 struct GaussQuantile : CLHEP::RandGaussQ {
@@ -53,8 +62,18 @@ int GaussianPoisson(double mean) {
 }
 } // namespace
 
+CLHEP::HepRandomEngine* ZqSetThreadEngine(CLHEP::HepRandomEngine* engine) {
+  CLHEP::HepRandomEngine* previous = tThreadEngine;
+  tThreadEngine = engine;
+  return previous;
+}
+
+CLHEP::HepRandomEngine& ZqThreadEngine() {
+  return Engine();
+}
+
 double ZqFlatRandom() {
-  return CLHEP::HepRandom::getTheEngine()->flat();
+  return Engine().flat();
 }
 
 int ZqPoissonDeviate(double mean) {

@@ -1,9 +1,26 @@
-// Random sampling helpers. Every number comes from CLHEP's static engine,
+// Random sampling helpers. Every number comes from the engine of the calling
+// thread: the one set on that thread by ZqSetThreadEngine, and CLHEP's static
+// engine where none is set (the default of every thread). The engine is
 // fetched anew for each draw, so that a run is reproduced by the engine's seed
-// and the order of the draws. The functions hold no state.
+// and the order of the draws. The functions hold no state of their own and may
+// be called from several threads at once, each drawing from its own engine;
+// threads that leave the static engine in place share it, unsynchronised, so
+// a program that samples on several threads gives each thread an engine.
 #pragma once
 
-// A uniform number on (0, 1) as the static engine delivers it; one draw.
+namespace CLHEP {
+class HepRandomEngine;
+}
+
+// Makes `engine` (not owned; it must outlive its use) the source of the
+// calling thread's draws; null returns the thread to CLHEP's static engine.
+// Returns the engine set before (null for the static one), so that a caller
+// can restore it. Other threads are not affected.
+CLHEP::HepRandomEngine* ZqSetThreadEngine(CLHEP::HepRandomEngine* engine);
+// The engine the calling thread draws from now.
+CLHEP::HepRandomEngine& ZqThreadEngine();
+
+// A uniform number on (0, 1) as the thread's engine delivers it; one draw.
 double ZqFlatRandom();
 
 // A Poisson-distributed count of the given mean. Up to a mean of 16 the count
