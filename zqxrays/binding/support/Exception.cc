@@ -1,12 +1,14 @@
 #include "zqxrays/binding/support/Exception.hh"
 
+#include "zqxrays/binding/support/ConsoleBuffer.hh"
 #include "zqxrays/binding/support/DefaultExceptionHandler.hh"
 
+#include <atomic>
 #include <cstdlib>
-#include <iostream>
+#include <sstream>
 
 namespace {
-ZqVExceptionHandler* gInstalledHandler = nullptr;
+std::atomic<ZqVExceptionHandler*> gInstalledHandler{nullptr};
 
 ZqVExceptionHandler* DefaultHandler() {
   static ZqDefaultExceptionHandler handler;
@@ -15,13 +17,12 @@ ZqVExceptionHandler* DefaultHandler() {
 } // namespace
 
 ZqVExceptionHandler* ZqVExceptionHandler::GetHandler() {
-  return gInstalledHandler ? gInstalledHandler : DefaultHandler();
+  ZqVExceptionHandler* installed = gInstalledHandler.load();
+  return installed != nullptr ? installed : DefaultHandler();
 }
 
 ZqVExceptionHandler* ZqVExceptionHandler::SetHandler(ZqVExceptionHandler* handler) {
-  ZqVExceptionHandler* previous = gInstalledHandler;
-  gInstalledHandler = handler;
-  return previous;
+  return gInstalledHandler.exchange(handler);
 }
 
 const char* ZqSeverityName(ZqExceptionSeverity severity) {
@@ -43,15 +44,19 @@ const char* ZqSeverityName(ZqExceptionSeverity severity) {
 bool ZqDefaultExceptionHandler::Notify(const char* origin, const char* code,
                                        ZqExceptionSeverity severity, const char* description) {
   const bool fatal = severity != JustWarning;
-  std::cerr << "\n-------- " << (fatal ? "ZqException" : "ZqWarning") << " --------\n"
-            << "  Origin:   " << origin << "\n"
-            << "  Code:     " << code << "\n"
-            << "  Severity: " << ZqSeverityName(severity) << "\n"
-            << "  Issued:   " << description << "\n";
+  // Composed first and written at once, so that reports of several threads
+  // do not mix their lines.
+  std::ostringstream report;
+  report << "\n-------- " << (fatal ? "ZqException" : "ZqWarning") << " --------\n"
+         << "  Origin:   " << origin << "\n"
+         << "  Code:     " << code << "\n"
+         << "  Severity: " << ZqSeverityName(severity) << "\n"
+         << "  Issued:   " << description << "\n";
   if (fatal) {
-    std::cerr << "*** Fatal report: the program ends here. ***\n";
+    report << "*** Fatal report: the program ends here. ***\n";
   }
-  std::cerr << "------------------------------" << std::endl;
+  report << "------------------------------\n";
+  ZqConsoleBuffer::Write(ZqConsoleBuffer::Console::Error, report.str());
   return fatal;
 }
 

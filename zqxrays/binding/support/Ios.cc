@@ -1,7 +1,13 @@
 #include "zqxrays/binding/support/Ios.hh"
 
-#include <iostream>
+#include "zqxrays/binding/support/ConsoleBuffer.hh"
 
-// <iostream> constructs std::cout and std::cerr before the objects of this file.
-std::ostream Zqcout(std::cout.rdbuf());
-std::ostream Zqcerr(std::cerr.rdbuf());
+// Initialised on a thread's first use, in this order, and destroyed in the
+// reverse order when the thread ends, the buffers handing over what is left.
+namespace {
+thread_local ZqConsoleBuffer tOutBuffer(ZqConsoleBuffer::Console::Out);
+thread_local ZqConsoleBuffer tErrorBuffer(ZqConsoleBuffer::Console::Error);
+} // namespace
+
+thread_local std::ostream Zqcout(&tOutBuffer);
+thread_local std::ostream Zqcerr(&tErrorBuffer);
