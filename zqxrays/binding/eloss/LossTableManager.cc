@@ -50,14 +50,34 @@ ZqLossTableManager* ZqLossTableManager::Instance() {
 
 ZqLossTableManager::~ZqLossTableManager() = default;
 
-const ZqLossTable& ZqLossTableManager::TableFor(const ZqParticleDefinition* particle,
-                                                const ZqMaterialCutsCouple* couple) {
-  std::unique_ptr<ZqLossTable>& table = fTables[{particle, couple}];
+std::size_t ZqLossTableManager::GetNumberOfTables() const {
+  const std::lock_guard<std::mutex> lock(fMutex);
+  return fTables.size();
+}
+
+const ZqLossTable& ZqLossTableManager::SharedTable(const Key& key) {
+  const std::lock_guard<std::mutex> lock(fMutex);
+  std::unique_ptr<ZqLossTable>& table = fTables[key];
   if (!table) {
-    const ZqIonisationParameters parameters(couple->GetMaterial());
-    table = std::make_unique<ZqLossTable>(ZqStoppingPower(particle, parameters));
+    const ZqIonisationParameters parameters(key.second->GetMaterial());
+    table = std::make_unique<ZqLossTable>(ZqStoppingPower(key.first, parameters));
   }
   return *table;
+}
+
+const ZqLossTable& ZqLossTableManager::TableFor(const ZqParticleDefinition* particle,
+                                                const ZqMaterialCutsCouple* couple) {
+  // The tables this thread has used; they live as long as the manager, which
+  // lives as long as the program.
+  thread_local std::map<Key, const ZqLossTable*> used;
+  const Key key{particle, couple};
+  const auto it = used.find(key);
+  if (it != used.end()) {
+    return *it->second;
+  }
+  const ZqLossTable& table = SharedTable(key);
+  used.emplace(key, &table);
+  return table;
 }
 
 double ZqLossTableManager::GetDEDX(const ZqParticleDefinition* particle, double kineticEnergy,

@@ -5,11 +5,17 @@
 // Particles without charge or mass lose nothing: dE/dx 0, range and energy of a
 // range DBL_MAX. Ions use the proton's table at the same velocity scaled by
 // their charge squared. Muons and hadrons lose energy by collisions only.
+//
+// Threads: one manager serves every thread. A table is built on its first
+// request from any thread, under a lock, and never changes afterwards; each
+// thread remembers the tables it has used, so later lookups take no lock.
+// Materials and couples must not change once tables of them exist.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class ZqMaterialCutsCouple;
@@ -32,14 +38,17 @@ public:
                    const ZqMaterialCutsCouple* couple);
 
   // Tables built so far, one per particle type and couple (ions share the proton's).
-  std::size_t GetNumberOfTables() const { return fTables.size(); }
+  std::size_t GetNumberOfTables() const;
 
 private:
+  using Key = std::pair<const ZqParticleDefinition*, const ZqMaterialCutsCouple*>;
+
   ZqLossTableManager() = default;
   const ZqLossTable& TableFor(const ZqParticleDefinition* particle,
                               const ZqMaterialCutsCouple* couple);
+  // The table from the shared map, built there if missing (under the lock).
+  const ZqLossTable& SharedTable(const Key& key);
 
-  std::map<std::pair<const ZqParticleDefinition*, const ZqMaterialCutsCouple*>,
-           std::unique_ptr<ZqLossTable>>
-      fTables;
+  mutable std::mutex fMutex; // guards fTables
+  std::map<Key, std::unique_ptr<ZqLossTable>> fTables;
 };

@@ -1,6 +1,6 @@
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 
 ZqTransportationManager* ZqTransportationManager::GetTransportationManager() {
-  static ZqTransportationManager instance;
+  thread_local ZqTransportationManager instance;
   return &instance;
 }

@@ -1,5 +1,8 @@
-// The one tracking navigator, the global (world) field manager and the field
-// propagator of the stand-in host.
+// The tracking navigator, the global (world) field manager and the field
+// propagator of the stand-in host, one set per thread: each thread that tracks
+// particles gets its own on its first request (they keep the state of its
+// navigation), and sets its world volume and world field itself. Processes
+// that keep a pointer to the propagator take it on the thread they run on.
 #pragma once
 
 #include "zqxrays/binding/geometry/FieldManager.hh"
@@ -8,6 +11,7 @@
 
 class ZqTransportationManager {
 public:
+  // The calling thread's.
   static ZqTransportationManager* GetTransportationManager();
 
   ZqNavigator* GetNavigatorForTracking() { return &fNavigator; }

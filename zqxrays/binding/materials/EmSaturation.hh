@@ -5,6 +5,9 @@
 // Birks constant (mm/MeV). Applied to one step of length L with the ionising
 // deposit dE = edep - niel (the non-ionising part gives no light):
 //   visible = dE / (1 + kB dE / L).
+//
+// Threads: set the constants during set-up; VisibleEnergyDeposition only
+// reads, so any number of threads may call it at once afterwards.
 #pragma once
 
 #include <map>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -55,6 +56,8 @@ const ZqParticleDefinition* ZqIonTable::GetIon(int Z, int A) {
   if (Z == 2 && A == 4) {
     return ZqAlpha::Definition();
   }
+  static std::mutex mutex;
+  const std::lock_guard<std::mutex> lock(mutex);
   auto& ions = Ions();
   auto it = ions.find({Z, A});
   if (it == ions.end()) {

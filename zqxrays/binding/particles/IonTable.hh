@@ -1,6 +1,7 @@
 // Generic nuclei of any Z and A, of particle type "nucleus". The light nuclei
 // with their own singletons (proton, deuteron, triton, He3, alpha) are returned
-// as those, so identity comparisons keep working.
+// as those, so identity comparisons keep working. Thread-safe: an ion is made
+// once, on its first request from any thread, and never changes.
 #pragma once
 
 #include "zqxrays/binding/support/Types.hh"

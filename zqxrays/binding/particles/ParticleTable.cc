@@ -8,16 +8,23 @@ ZqParticleTable& ZqParticleTable::Instance() {
 }
 
 void ZqParticleTable::Insert(const ZqParticleDefinition* particle) {
+  const std::lock_guard<std::mutex> lock(fMutex);
   fByName.emplace(particle->GetParticleName(), particle);
 }
 
-const ZqParticleDefinition* ZqParticleTable::Find(const ZqString& name) {
-  auto it = fByName.find(name);
-  if (it == fByName.end()) {
-    ZqCreateStandardParticles();
-    it = fByName.find(name);
-  }
+const ZqParticleDefinition* ZqParticleTable::Lookup(const ZqString& name) {
+  const std::lock_guard<std::mutex> lock(fMutex);
+  const auto it = fByName.find(name);
   return it == fByName.end() ? nullptr : it->second;
+}
+
+const ZqParticleDefinition* ZqParticleTable::Find(const ZqString& name) {
+  if (const ZqParticleDefinition* particle = Lookup(name)) {
+    return particle;
+  }
+  // Outside the lock: each new type inserts itself.
+  ZqCreateStandardParticles();
+  return Lookup(name);
 }
 
 const char* ZqParticleTable::StandardNames() {

@@ -1,10 +1,12 @@
 // Registry of the particle types by name. The named singletons register
 // themselves when first used; Find() also creates the standard types on demand.
+// Thread-safe: a type first used on a worker thread registers itself there.
 #pragma once
 
 #include "zqxrays/binding/support/Types.hh"
 
 #include <map>
+#include <mutex>
 
 class ZqParticleDefinition;
 
@@ -21,5 +23,9 @@ public:
 
 private:
   ZqParticleTable() = default;
+  // The entry of this name or null, under the lock.
+  const ZqParticleDefinition* Lookup(const ZqString& name);
+
+  std::mutex fMutex; // held by no call that creates a type
   std::map<ZqString, const ZqParticleDefinition*> fByName;
 };

@@ -3,7 +3,16 @@
 #include "zqxrays/binding/support/Exception.hh"
 
 #include <algorithm>
+#include <mutex>
 #include <sstream>
+
+namespace {
+// Index builds are rare (once per vector); one lock serves all vectors.
+std::mutex& IndexMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+} // namespace
 
 void ZqPhysicsOrderedFreeVector::InsertValues(double energy, double value) {
   if (!fEnergies.empty() && !(energy >= fEnergies.back())) {
@@ -17,6 +26,14 @@ void ZqPhysicsOrderedFreeVector::InsertValues(double energy, double value) {
   fEnergies.push_back(energy);
   fValues.push_back(value);
   NodesChanged();
+}
+
+void ZqPhysicsOrderedFreeVector::BuildValueIndexOnce() const {
+  const std::lock_guard<std::mutex> lock(IndexMutex());
+  if (!fIndexReady.load(std::memory_order_relaxed)) {
+    BuildValueIndex();
+    fIndexReady.store(true, std::memory_order_release);
+  }
 }
 
 void ZqPhysicsOrderedFreeVector::BuildValueIndex() const {
@@ -48,9 +65,7 @@ double ZqPhysicsOrderedFreeVector::GetEnergy(double value) const {
   if (value >= fValues.back()) {
     return fEnergies.back();
   }
-  if (fValueIndex.empty()) {
-    BuildValueIndex();
-  }
+  EnsureValueIndex();
   // First node whose value reaches `value`; the one before it is below.
   std::size_t i;
   if (fMonotonic) {

@@ -1,5 +1,10 @@
 // A vector filled point by point with increasing abscissae; the type of
 // material property vectors. For monotonic values GetEnergy inverts it.
+//
+// Threads: as every physics vector, read-only once filled; the index of the
+// inverse lookup is built by the first GetEnergy after a change (one thread
+// builds it under a lock, the others wait for it), so GetEnergy too may be
+// called from several threads at once.
 #pragma once
 
 #include "zqxrays/binding/tables/PhysicsVector.hh"
@@ -7,6 +12,12 @@
 class ZqPhysicsOrderedFreeVector : public ZqPhysicsVector {
 public:
   ZqPhysicsOrderedFreeVector() = default;
+  // A copy has the points and builds its own index.
+  ZqPhysicsOrderedFreeVector(const ZqPhysicsOrderedFreeVector& other) : ZqPhysicsVector(other) {}
+  ZqPhysicsOrderedFreeVector& operator=(const ZqPhysicsOrderedFreeVector& other) {
+    ZqPhysicsVector::operator=(other);
+    return *this;
+  }
   // Appends a point; an abscissa below the last one is refused with a warning.
   void InsertValues(double energy, double value);
 
@@ -25,7 +36,7 @@ public:
   double GetEnergy(double value) const;
 
 protected:
-  void ValuesChanged() override { fValueIndex.clear(); }
+  void ValuesChanged() override { fIndexReady.store(false, std::memory_order_relaxed); }
 
 private:
   // Index of the inverse lookup, built on first use: equal value buckets
@@ -34,7 +45,17 @@ private:
   // instead of searching (the optical processes invert their cumulative
   // spectra for every photon).
   void BuildValueIndex() const;
+  // Builds the index unless another thread did; the lock is taken only when
+  // the index is not ready.
+  void EnsureValueIndex() const {
+    if (!fIndexReady.load(std::memory_order_acquire)) {
+      BuildValueIndexOnce();
+    }
+  }
+  void BuildValueIndexOnce() const;
   mutable std::vector<std::size_t> fValueIndex;
   mutable double fIndexScale = 0.0; // buckets per unit value; 0 where the span exceeds the doubles
   mutable bool fMonotonic = false;
+  // Set (with release order) once the three fields above describe the values.
+  mutable std::atomic<bool> fIndexReady{false};
 };

@@ -15,3 +15,10 @@ void ZqPhysicsTable::clearAndDestroy() {
   }
   fVectors.clear();
 }
+
+std::shared_ptr<ZqPhysicsTable> ZqMakeSharedPhysicsTable(std::size_t capacity) {
+  return std::shared_ptr<ZqPhysicsTable>(new ZqPhysicsTable(capacity), [](ZqPhysicsTable* table) {
+    table->clearAndDestroy();
+    delete table;
+  });
+}

@@ -1,9 +1,14 @@
 // An indexed collection of physics vectors (for instance one per material).
 // The table does not delete its vectors by itself: its owner calls
-// clearAndDestroy() before deleting it.
+// clearAndDestroy() before deleting it, or holds it through
+// ZqMakeSharedPhysicsTable, whose last owner does both.
+//
+// Threads: filled during set-up, read-only afterwards; a filled table (and its
+// vectors) may then be read by any number of threads at once.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class ZqPhysicsVector;
@@ -27,3 +32,9 @@ public:
 private:
   std::vector<ZqPhysicsVector*> fVectors;
 };
+
+// A new table of the given capacity, owned by the shared pointers to it: the
+// last one to go destroys the vectors and the table. The processes hold their
+// tables this way, so that the instances of a process on several threads
+// share one set of tables.
+std::shared_ptr<ZqPhysicsTable> ZqMakeSharedPhysicsTable(std::size_t capacity);

@@ -5,44 +5,37 @@
 #include <algorithm>
 #include <sstream>
 
+ZqPhysicsVector::ZqPhysicsVector(const ZqPhysicsVector& other)
+    : fEnergies(other.fEnergies), fValues(other.fValues) {}
+
+ZqPhysicsVector& ZqPhysicsVector::operator=(const ZqPhysicsVector& other) {
+  fEnergies = other.fEnergies;
+  fValues = other.fValues;
+  fWarned = false;
+  NodesChanged();
+  return *this;
+}
+
 double ZqPhysicsVector::Value(double energy) const {
-  if (fHasLast && energy == fLastEnergy) {
-    return fLastValue;
-  }
   const std::size_t n = fEnergies.size();
   if (n == 0) {
     WarnOutOfRange(energy);
     return 0.0;
   }
-  double value;
   if (!(energy >= fEnergies.front() && energy <= fEnergies.back())) {
     // Below, above, or not a number: the nearest end.
     WarnOutOfRange(energy);
-    value = energy > fEnergies.back() ? fValues.back() : fValues.front();
-  } else if (n == 1) {
-    value = fValues.front();
-  } else {
-    std::size_t i = fLastInterval;
-    if (!(i + 1 < n && energy >= fEnergies[i] && energy <= fEnergies[i + 1])) {
-      i = FindInterval(energy);
-      fLastInterval = i;
-    }
-    value = Interpolate(i, energy);
+    return energy > fEnergies.back() ? fValues.back() : fValues.front();
   }
-  fHasLast = true;
-  fLastEnergy = energy;
-  fLastValue = value;
-  return value;
+  if (n == 1) {
+    return fValues.front();
+  }
+  return Interpolate(FindInterval(energy), energy);
 }
 
 void ZqPhysicsVector::PutValue(std::size_t i, double value) {
   fValues[i] = value;
   NodesChanged();
-}
-
-void ZqPhysicsVector::NodesChanged() {
-  fHasLast = false;
-  ValuesChanged();
 }
 
 std::size_t ZqPhysicsVector::FindInterval(double energy) const {
@@ -73,10 +66,10 @@ double ZqPhysicsVector::Interpolate(std::size_t i, double energy) const {
 }
 
 void ZqPhysicsVector::WarnOutOfRange(double energy) const {
-  if (fWarned) {
+  // Cheap to test on every lookup; the exchange lets one thread report.
+  if (fWarned.load(std::memory_order_relaxed) || fWarned.exchange(true)) {
     return;
   }
-  fWarned = true;
   std::ostringstream text;
   if (fEnergies.empty()) {
     text << "Lookup at " << energy << " in a vector without points; 0 is used.";

@@ -1,11 +1,15 @@
 // A tabulated function of one variable (usually energy): nodes with abscissae
 // in increasing order and a value at each node, interpolated linearly between
 // nodes. A lookup outside the nodes gives the value of the nearest end and a
-// one-time warning per vector; an empty vector gives 0. The last lookup is kept
-// until the nodes change, so repeating it (or staying in the same interval)
-// costs almost nothing.
+// one-time warning per vector; an empty vector gives 0.
+//
+// Threads: a vector is filled during set-up and read afterwards. Lookups keep
+// no state in the vector (the out-of-range warning is an atomic flag), so any
+// number of threads may look up one vector at once once it is filled; changing
+// its nodes while another thread reads them is a data race.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -13,6 +17,9 @@
 class ZqPhysicsVector {
 public:
   virtual ~ZqPhysicsVector() = default;
+  // A copy has the nodes and values; it warns once on its own.
+  ZqPhysicsVector(const ZqPhysicsVector& other);
+  ZqPhysicsVector& operator=(const ZqPhysicsVector& other);
 
   // Interpolated value at the given abscissa.
   double Value(double energy) const;
@@ -32,9 +39,8 @@ public:
 protected:
   ZqPhysicsVector() = default;
   // Every change of the nodes (a value, an abscissa, a new node) must call this:
-  // it drops the cached last lookup and lets derived lookups drop what they
-  // derived from the nodes.
-  void NodesChanged();
+  // it lets derived lookups drop what they derived from the nodes.
+  void NodesChanged() { ValuesChanged(); }
   virtual void ValuesChanged() {}
   // Index i of the interval [E_i, E_i+1] holding an abscissa inside the range;
   // uniform grids compute it directly.
@@ -63,9 +69,5 @@ private:
   double Interpolate(std::size_t i, double energy) const;
   void WarnOutOfRange(double energy) const;
 
-  mutable std::size_t fLastInterval = 0;
-  mutable double fLastEnergy = 0.0;
-  mutable double fLastValue = 0.0;
-  mutable bool fHasLast = false;
-  mutable bool fWarned = false;
+  mutable std::atomic<bool> fWarned{false};
 };
