@@ -35,6 +35,11 @@ bool DoItAfterEveryStep(ZqForceCondition condition) {
 
 ZqSteppingManager::ZqSteppingManager(ZqNavigator* navigator) : fNavigator(navigator) {}
 
+void ZqSteppingManager::TakeSettingsOf(const ZqSteppingManager& other) {
+  fMaxSteps = other.fMaxSteps;
+  fLostTrackReport = other.fLostTrackReport;
+}
+
 void ZqSteppingManager::SetPointFromTrack(ZqStepPoint& point, const ZqTrack& track) const {
   point.SetPosition(track.GetPosition());
   point.SetGlobalTime(track.GetGlobalTime());
@@ -149,8 +154,7 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
 
   const Transport move = Propagate(track, physicsLength);
   if (move.lost) {
-    if (!fLostTrackReported) {
-      fLostTrackReported = true;
+    if (fLostTrackReport.First()) {
       ZqException("ZqSteppingManager::OneStep", "Stepping02", JustWarning,
                   "Track " + std::to_string(track.GetTrackID()) +
                       ": the magnetic field at its position is not finite, so it cannot be "

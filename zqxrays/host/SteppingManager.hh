@@ -21,6 +21,7 @@
 #pragma once
 
 #include "zqxrays/binding/process/Step.hh"
+#include "zqxrays/binding/support/ReportOnce.hh"
 #include "zqxrays/binding/support/Types.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
@@ -54,6 +55,11 @@ public:
   void SetSecondaryHandler(SecondaryHandler handler) { fSecondaryHandler = std::move(handler); }
   void SetStepAction(StepAction action) { fStepAction = std::move(action); }
   void SetMaxStepsPerTrack(long maxSteps) { fMaxSteps = maxSteps; }
+  long GetMaxStepsPerTrack() const { return fMaxSteps; }
+  // For a stepping manager of another thread of the same run: the step limit
+  // of `other`, and its record of reports made once (so that each is made
+  // once per run).
+  void TakeSettingsOf(const ZqSteppingManager& other);
 
   // Locates the track (if it has no touchable yet), calls StartTracking on
   // every process and tracks it. Returns the final status: fStopAndKill, or
@@ -95,6 +101,6 @@ private:
   StepAction fStepAction;
   long fMaxSteps = kDefaultMaxSteps;
   double fPreviousStepSize = 0.0;
-  bool fLostTrackReported = false;
+  ZqReportOnce fLostTrackReport;
   std::vector<ZqForceCondition> fConditions; // per process, of the current step
 };

@@ -67,8 +67,7 @@ bool ZqFiniteGuard::Admits(const char* what, const CLHEP::Hep3Vector& value) con
 }
 
 bool ZqFiniteGuard::Refuse(const char* what) const {
-  if (!fReported) {
-    fReported = true;
+  if (fReport.First()) {
     ZqException(fOrigin, kCode, JustWarning,
                 std::string("The ") + what +
                     " is not finite: no photon is made wherever this happens (reported once).");

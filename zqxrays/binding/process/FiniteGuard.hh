@@ -7,7 +7,13 @@
 // energy) before the quantity leaves the process. The first refusal is
 // reported as a warning (code "NonFinite01") naming the quantity; the process
 // then emits nothing (its mean free path is DBL_MAX).
+//
+// Threads: a copy shares the record of the report, so the guard of a worker
+// instance copied from its master's reports once for all of them; the checks
+// themselves keep no state.
 #pragma once
+
+#include "zqxrays/binding/support/ReportOnce.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -25,7 +31,7 @@ public:
   bool Admits(const ZqTrack& track, const ZqStep* step = nullptr) const;
   bool Admits(const char* what, double value) const;
   bool Admits(const char* what, const CLHEP::Hep3Vector& value) const;
-  bool HasReported() const { return fReported; }
+  bool HasReported() const { return fReport.Reported(); }
 
   // The name of the first quantity of the track or step that is not finite,
   // null when all are.
@@ -35,5 +41,5 @@ private:
   bool Refuse(const char* what) const;
 
   const char* fOrigin;
-  mutable bool fReported = false;
+  mutable ZqReportOnce fReport;
 };
