@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 using ZqPhysicalConstants::kSpeedOfLight;
@@ -39,11 +40,20 @@ ZqCerenkov::ZqCerenkov(const ZqString& processName, ZqProcessType type)
   BuildThePhysicsTable();
 }
 
-ZqCerenkov::~ZqCerenkov() {
-  if (fCerenkovIntegrals != nullptr) {
-    fCerenkovIntegrals->clearAndDestroy();
-    delete fCerenkovIntegrals;
+ZqCerenkov::ZqCerenkov(const ZqCerenkov& master)
+    : ZqVProcess(master), fCerenkovIntegrals(master.fCerenkovIntegrals),
+      fStackPhotonsFirst(master.fStackPhotonsFirst), fBetaChangeLimit(master.fBetaChangeLimit),
+      fPhotonsPerStepLimit(master.fPhotonsPerStepLimit), fFiniteGuard(master.fFiniteGuard) {
+  fpParticleChange = &fParticleChange;
+}
+
+ZqCerenkov::~ZqCerenkov() = default;
+
+std::unique_ptr<ZqVProcess> ZqCerenkov::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqCerenkov)) {
+    return nullptr;
   }
+  return std::unique_ptr<ZqVProcess>(new ZqCerenkov(*this));
 }
 
 bool ZqCerenkov::IsApplicable(const ZqParticleDefinition& particle) {
@@ -58,7 +68,7 @@ void ZqCerenkov::BuildThePhysicsTable() {
   }
   const std::vector<ZqMaterial*>* materials = ZqMaterial::GetMaterialTable();
   const std::size_t numberOfMaterials = ZqMaterial::GetNumberOfMaterials();
-  fCerenkovIntegrals = new ZqPhysicsTable(numberOfMaterials);
+  fCerenkovIntegrals = ZqMakeSharedPhysicsTable(numberOfMaterials);
 
   for (std::size_t i = 0; i < numberOfMaterials; ++i) {
     auto* integrals = new ZqPhysicsOrderedFreeVector();

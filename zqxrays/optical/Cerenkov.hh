@@ -8,12 +8,18 @@
 // limits the step to the residual range above threshold (and optionally by a
 // photon count and a loss of speed per step), is invoked after every step in a
 // radiating medium, and emits its photons along the step's chord.
+//
+// Threads: the table of integrals is built once and shared, read-only, by
+// the worker instances made by CloneForWorker (with the same settings); the
+// particle change is each instance's own. Set the limits before cloning.
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/Types.hh"
+
+#include <memory>
 
 class ZqMaterial;
 class ZqPhysicsOrderedFreeVector;
@@ -39,6 +45,7 @@ public:
   double PostStepGetPhysicalInteractionLength(const ZqTrack& track, double previousStepSize,
                                               ZqForceCondition* condition) override;
   bool IsApplicable(const ZqParticleDefinition& particle) override;
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   // Not used for step limitation (the post-step length above is): always 1.0.
   double GetMeanFreePath(const ZqTrack&, double, ZqForceCondition*) { return 1.0; }
@@ -54,7 +61,7 @@ public:
 
   // Builds the per-material table once; later calls do nothing.
   void BuildThePhysicsTable();
-  const ZqPhysicsTable* GetPhysicsTable() const { return fCerenkovIntegrals; }
+  const ZqPhysicsTable* GetPhysicsTable() const { return fCerenkovIntegrals.get(); }
 
   // Mean number of photons per mm for a charge (units of the positron charge)
   // at speed beta in a material with the given "RINDEX" vector. 0 for a
@@ -64,6 +71,10 @@ public:
   double GetAverageNumberOfPhotons(double charge, double beta, const ZqMaterial* material,
                                    const ZqPhysicsOrderedFreeVector* rindex) const;
 
+protected:
+  // A worker instance: the master's settings and table.
+  ZqCerenkov(const ZqCerenkov& master);
+
 private:
   // The material's "RINDEX" when the process can make light in it: null for a
   // material without properties, without "RINDEX", with a "RINDEX" of no
@@ -72,7 +83,8 @@ private:
   // The table entry of a material, null when the table has none for it.
   const ZqPhysicsOrderedFreeVector* IntegralsOf(const ZqMaterial* material) const;
 
-  ZqPhysicsTable* fCerenkovIntegrals = nullptr; // owned; one 1/n^2 integral per material
+  // One 1/n^2 integral per material, shared with the worker instances.
+  std::shared_ptr<ZqPhysicsTable> fCerenkovIntegrals;
   bool fStackPhotonsFirst = false;
   double fBetaChangeLimit = 0.0;
   int fPhotonsPerStepLimit = 0;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <typeinfo>
 
 namespace {
 using ZqPhysicalConstants::kTwoPi;
@@ -93,27 +94,27 @@ ZqScintillation::ZqScintillation(const ZqString& processName, ZqProcessType type
   if (fVerboseLevel > 0) {
     Zqcout << GetProcessName() << " is created " << std::endl;
   }
-  try {
-    BuildThePhysicsTable();
-  } catch (...) {
-    ReleaseTables();
-    throw;
-  }
+  BuildThePhysicsTable();
   fSaturationModel = nullptr;
 }
 
-ZqScintillation::~ZqScintillation() {
-  ReleaseTables();
+ZqScintillation::ZqScintillation(const ZqScintillation& master)
+    : ZqVRestDiscreteProcess(master), fSlowSpectrumIntegrals(master.fSlowSpectrumIntegrals),
+      fFastSpectrumIntegrals(master.fFastSpectrumIntegrals),
+      fStackPhotonsFirst(master.fStackPhotonsFirst), fUseRiseTime(master.fUseRiseTime),
+      fYieldFactor(master.fYieldFactor), fFastYieldShare(master.fFastYieldShare),
+      fYieldByParticleType(master.fYieldByParticleType), fSaturationModel(master.fSaturationModel),
+      fFiniteGuard(master.fFiniteGuard), fReported(master.fReported) {
+  fpParticleChange = &fParticleChange;
 }
 
-void ZqScintillation::ReleaseTables() {
-  for (ZqPhysicsTable** table : {&fFastSpectrumIntegrals, &fSlowSpectrumIntegrals}) {
-    if (*table != nullptr) {
-      (*table)->clearAndDestroy();
-      delete *table;
-      *table = nullptr;
-    }
+ZqScintillation::~ZqScintillation() = default;
+
+std::unique_ptr<ZqVProcess> ZqScintillation::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqScintillation)) {
+    return nullptr;
   }
+  return std::unique_ptr<ZqVProcess>(new ZqScintillation(*this));
 }
 
 void ZqScintillation::BuildThePhysicsTable() {
@@ -123,10 +124,10 @@ void ZqScintillation::BuildThePhysicsTable() {
   const std::vector<ZqMaterial*>& materials = *ZqMaterial::GetMaterialTable();
   const std::size_t count = ZqMaterial::GetNumberOfMaterials();
   if (fFastSpectrumIntegrals == nullptr) {
-    fFastSpectrumIntegrals = new ZqPhysicsTable(count);
+    fFastSpectrumIntegrals = ZqMakeSharedPhysicsTable(count);
   }
   if (fSlowSpectrumIntegrals == nullptr) {
-    fSlowSpectrumIntegrals = new ZqPhysicsTable(count);
+    fSlowSpectrumIntegrals = ZqMakeSharedPhysicsTable(count);
   }
   for (std::size_t i = 0; i < count; ++i) {
     auto fast = std::make_unique<ZqPhysicsOrderedFreeVector>();
@@ -174,7 +175,7 @@ void ZqScintillation::SetSaturationModel(ZqEmSaturation* model) {
 }
 
 void ZqScintillation::WarnOnce(const char* origin, const char* code, const ZqString& text) {
-  if (fReported.insert(ZqString(code) + text).second) {
+  if (fReported.First(ZqString(code) + text)) {
     ZqException(origin, code, JustWarning, text);
   }
 }
@@ -319,11 +320,13 @@ double ZqScintillation::FastShare(const ZqMaterial& material,
 }
 
 ZqScintillation::Component ZqScintillation::FastComponent() const {
-  return {"FASTCOMPONENT", "FASTTIMECONSTANT", "FASTSCINTILLATIONRISETIME", fFastSpectrumIntegrals};
+  return {"FASTCOMPONENT", "FASTTIMECONSTANT", "FASTSCINTILLATIONRISETIME",
+          fFastSpectrumIntegrals.get()};
 }
 
 ZqScintillation::Component ZqScintillation::SlowComponent() const {
-  return {"SLOWCOMPONENT", "SLOWTIMECONSTANT", "SLOWSCINTILLATIONRISETIME", fSlowSpectrumIntegrals};
+  return {"SLOWCOMPONENT", "SLOWTIMECONSTANT", "SLOWSCINTILLATIONRISETIME",
+          fSlowSpectrumIntegrals.get()};
 }
 
 // Reads the component's time constants (even for a count of 0) and emits its photons.

@@ -8,14 +8,21 @@
 // The process acts after every step and on every stopping particle. The
 // running integrals of the spectra are tabulated per material at construction,
 // so every scintillating material must exist before the process is built.
+//
+// Threads: the two tables are built once and shared, read-only, by the worker
+// instances made by CloneForWorker (with the same settings and saturation
+// model, which must then be safe to read from several threads: ZqEmSaturation
+// is); the particle change is each instance's own, and a warning made once is
+// made once for all of them. Set everything before cloning.
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VRestDiscreteProcess.hh"
+#include "zqxrays/binding/support/ReportOnce.hh"
 
+#include <memory>
 #include <optional>
-#include <set>
 
 class ZqEmSaturation;
 class ZqMaterial;
@@ -39,6 +46,7 @@ public:
                          ZqForceCondition* condition) override;
   // Never limits the time at rest; Forced has AtRestDoIt called for every stop.
   double GetMeanLifeTime(const ZqTrack& track, ZqForceCondition* condition) override;
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   // Tabulates the running integrals of both spectra for the existing materials.
   void BuildThePhysicsTable();
@@ -63,8 +71,8 @@ public:
   ZqEmSaturation* GetSaturationModel() const { return fSaturationModel; }
 
   // Running integrals of the spectra, one vector per material index.
-  const ZqPhysicsTable* GetFastIntegralTable() const { return fFastSpectrumIntegrals; }
-  const ZqPhysicsTable* GetSlowIntegralTable() const { return fSlowSpectrumIntegrals; }
+  const ZqPhysicsTable* GetFastIntegralTable() const { return fFastSpectrumIntegrals.get(); }
+  const ZqPhysicsTable* GetSlowIntegralTable() const { return fSlowSpectrumIntegrals.get(); }
 
   // Number of photons of a step with the given mean: Gaussian of width
   // resolutionScale * sqrt(mean) rounded to the nearest count above a mean of
@@ -80,6 +88,10 @@ public:
   // below 0 or not finite the pure exponential decay (one draw); each with a
   // warning. Every input returns.
   double sample_time(double tau1, double tau2);
+
+protected:
+  // A worker instance: the master's settings, tables and record of warnings.
+  ZqScintillation(const ZqScintillation& master);
 
 private:
   // Keys and table of one emission component.
@@ -104,12 +116,12 @@ private:
                      const ZqStep& step);
   void EmitPhotons(int count, const ZqPhysicsOrderedFreeVector& integral, double rise, double decay,
                    const ZqTrack& track, const ZqStep& step);
-  void ReleaseTables();
   // A warning raised once per distinct text, for causes that would repeat every step.
   void WarnOnce(const char* origin, const char* code, const ZqString& text);
 
-  ZqPhysicsTable* fSlowSpectrumIntegrals = nullptr; // owned
-  ZqPhysicsTable* fFastSpectrumIntegrals = nullptr; // owned
+  // Shared with the worker instances.
+  std::shared_ptr<ZqPhysicsTable> fSlowSpectrumIntegrals;
+  std::shared_ptr<ZqPhysicsTable> fFastSpectrumIntegrals;
   bool fStackPhotonsFirst = false;
   bool fUseRiseTime = false;
   double fYieldFactor = 1.0;
@@ -119,5 +131,5 @@ private:
 
   ZqParticleChange fParticleChange;
   ZqFiniteGuard fFiniteGuard{"ZqScintillation"};
-  std::set<ZqString> fReported;
+  ZqReportOnce fReported;
 };

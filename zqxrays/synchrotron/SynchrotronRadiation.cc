@@ -11,9 +11,11 @@
 #include "zqxrays/synchrotron/SynchrotronEmission.hh"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <typeinfo>
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
@@ -95,14 +97,32 @@ ZqSynchrotronRadiation::ZqSynchrotronRadiation(const ZqString& processName, ZqPr
   fpParticleChange = &fParticleChange;
 }
 
+ZqSynchrotronRadiation::ZqSynchrotronRadiation(const ZqSynchrotronRadiation& master)
+    : ZqVDiscreteProcess(master), fGammaDefinition(master.fGammaDefinition),
+      fElectronDefinition(master.fElectronDefinition),
+      fPositronDefinition(master.fPositronDefinition), fLambdaConst(master.fLambdaConst),
+      fEnergyConst(master.fEnergyConst),
+      fPropagatorInField(
+          ZqTransportationManager::GetTransportationManager()->GetPropagatorInField()),
+      fPrintsDefinition(false), fFiniteGuard(master.fFiniteGuard) {
+  fpParticleChange = &fParticleChange;
+}
+
 ZqSynchrotronRadiation::~ZqSynchrotronRadiation() = default;
+
+std::unique_ptr<ZqVProcess> ZqSynchrotronRadiation::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqSynchrotronRadiation)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqSynchrotronRadiation(*this));
+}
 
 bool ZqSynchrotronRadiation::IsApplicable(const ZqParticleDefinition& particle) {
   return &particle == fElectronDefinition || &particle == fPositronDefinition;
 }
 
 void ZqSynchrotronRadiation::BuildPhysicsTable(const ZqParticleDefinition& particle) {
-  if (fVerboseLevel > 0 && &particle == fElectronDefinition) {
+  if (fVerboseLevel > 0 && fPrintsDefinition && &particle == fElectronDefinition) {
     PrintInfoDefinition();
   }
 }
@@ -116,7 +136,7 @@ void ZqSynchrotronRadiation::PrintInfoDefinition() {
 
 double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
                                                ZqForceCondition* condition) {
-  static bool FirstTime = true;
+  static std::atomic<bool> FirstTime{true};
   *condition = NotForced;
   if (!fFiniteGuard.Admits(track)) {
     return DBL_MAX;
@@ -137,7 +157,7 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
   const double meanFreePath =
       perpendicularField > 0.0 ? fLambdaConst / perpendicularField : DBL_MAX;
 
-  if (fVerboseLevel > 0 && FirstTime) {
+  if (fVerboseLevel > 0 && FirstTime.exchange(false)) {
     Zqcout << "ZqSynchrotronRadiation::GetMeanFreePath :\n"
            << "  MeanFreePath = " << ZqBestUnit(meanFreePath, "Length") << std::endl;
     if (fVerboseLevel > 1) {
@@ -150,22 +170,20 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
              << "  rho   = " << ZqBestUnit(momentum / (field.mag() * kSpeedOfLight), "Length")
              << std::endl;
     }
-    FirstTime = false;
   }
   return meanFreePath;
 }
 
 double ZqSynchrotronRadiation::GetRandomEnergySR(double gamma, double perpendicularField) {
-  static bool FirstTime = true;
+  static std::atomic<bool> FirstTime{true};
   const double criticalEnergy = fEnergyConst * gamma * gamma * perpendicularField;
-  if (fVerboseLevel > 0 && FirstTime) {
+  if (fVerboseLevel > 0 && FirstTime.exchange(false)) {
     const std::streamsize precision = Zqcout.precision(4);
     Zqcout << "ZqSynchrotronRadiation::GetRandomEnergySR :\n"
            << "  Ecr   = " << ZqBestUnit(criticalEnergy, "Energy") << "\n"
            << "  Emean = " << ZqBestUnit(criticalEnergy * kMeanOverEcr, "Energy") << "\n"
            << "  E_rms = " << ZqBestUnit(criticalEnergy * kRmsOverEcr, "Energy") << std::endl;
     Zqcout.precision(precision);
-    FirstTime = false;
   }
   return InvSynFracInt(ZqFlatRandom()) * criticalEnergy;
 }

@@ -9,11 +9,18 @@
 // spectrum, the integral of K_5/3 from E/Ecr to infinity; it is drawn by
 // inverting the cumulative spectrum with Chebyshev fits. The emitter keeps its
 // direction and loses the photon's energy.
+//
+// Threads: the process has no tables; a worker instance made by
+// CloneForWorker on its thread takes that thread's field propagator and its
+// own particle change. The two first-time prints of the mean free path and of
+// the energy are made once per program, from whichever thread comes first.
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
+
+#include <memory>
 
 class ZqPropagatorInField;
 
@@ -25,12 +32,14 @@ public:
 
   ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
   bool IsApplicable(const ZqParticleDefinition& particle) override;
-  // Builds nothing; prints the description for the electron when verbose.
+  // Builds nothing; prints the description for the electron when verbose
+  // (not in a worker instance: its master has printed it).
   void BuildPhysicsTable(const ZqParticleDefinition& particle) override;
   // fLambdaConst / B_perp in mm, DBL_MAX below the Lorentz-factor threshold,
   // for a neutral particle or without a perpendicular field. Not forced.
   double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
                          ZqForceCondition* condition) override;
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   void PrintInfoDefinition();
 
@@ -44,6 +53,10 @@ public:
   // fit, about 33 critical energies.
   static double InvSynFracInt(double x);
 
+protected:
+  // A worker instance: the master's settings, this thread's propagator.
+  ZqSynchrotronRadiation(const ZqSynchrotronRadiation& master);
+
 private:
   const ZqParticleDefinition* fGammaDefinition;
   const ZqParticleDefinition* fElectronDefinition;
@@ -51,6 +64,7 @@ private:
   double fLambdaConst;
   double fEnergyConst;
   ZqPropagatorInField* fPropagatorInField;
+  bool fPrintsDefinition = true; // false in a worker instance
   ZqParticleChange fParticleChange;
   ZqFiniteGuard fFiniteGuard{"ZqSynchrotronRadiation"};
 };

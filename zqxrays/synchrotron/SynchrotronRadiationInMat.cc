@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
@@ -70,7 +71,25 @@ ZqSynchrotronRadiationInMat::ZqSynchrotronRadiationInMat(const ZqString& process
   fpParticleChange = &fParticleChange;
 }
 
+ZqSynchrotronRadiationInMat::ZqSynchrotronRadiationInMat(const ZqSynchrotronRadiationInMat& master)
+    : ZqVDiscreteProcess(master), fMinKineticEnergy(master.fMinKineticEnergy),
+      fGammaDefinition(master.fGammaDefinition), fElectronDefinition(master.fElectronDefinition),
+      fPositronDefinition(master.fPositronDefinition), fLaguerreAlpha(master.fLaguerreAlpha),
+      fLaguerrePoints(master.fLaguerrePoints), fPrintLevel(master.fPrintLevel),
+      fPropagatorInField(
+          ZqTransportationManager::GetTransportationManager()->GetPropagatorInField()),
+      fFiniteGuard(master.fFiniteGuard) {
+  fpParticleChange = &fParticleChange;
+}
+
 ZqSynchrotronRadiationInMat::~ZqSynchrotronRadiationInMat() = default;
+
+std::unique_ptr<ZqVProcess> ZqSynchrotronRadiationInMat::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqSynchrotronRadiationInMat)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqSynchrotronRadiationInMat(*this));
+}
 
 bool ZqSynchrotronRadiationInMat::IsApplicable(const ZqParticleDefinition& particle) {
   return &particle == fElectronDefinition || &particle == fPositronDefinition;

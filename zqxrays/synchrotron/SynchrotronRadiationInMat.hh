@@ -15,6 +15,11 @@
 // Gauss-Laguerre rule (the weight exp(-t) taken out of the integrands). They
 // keep their arguments in scratch fields, so one object serves one such
 // computation at a time.
+//
+// Threads: the probability table is a constant of the class; a worker
+// instance made by CloneForWorker on its thread takes the master's settings,
+// that thread's field propagator, and scratch fields and a particle change of
+// its own.
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
@@ -42,6 +47,7 @@ public:
   // result in metres on every call when the print level is 1 or more.
   double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
                          ZqForceCondition* condition) override;
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   // A photon energy in MeV from the table, never negative; one or two
   // uniform numbers.
@@ -86,6 +92,10 @@ public:
   double GetMinKineticEnergy() const { return fMinKineticEnergy; }
   void SetPrintLevel(int level) { fPrintLevel = level; }
   int GetPrintLevel() const { return fPrintLevel; }
+
+protected:
+  // A worker instance: the master's settings, this thread's propagator.
+  ZqSynchrotronRadiationInMat(const ZqSynchrotronRadiationInMat& master);
 
 private:
   // The mean free path without the print.

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <typeinfo>
 
 namespace {
 using ZqPhysicalConstants::kProtonMass;
@@ -50,8 +51,8 @@ const ZqMaterialCutsCouple* CoupleAt(const ZqStepPoint& point) {
 
 ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& processName)
     : ZqTransitionRadiation(processName, fElectromagnetic),
-      fProtonEnergyGrid(new ZqPhysicsLogVector(fMinProtonTkin, fMaxProtonTkin,
-                                               static_cast<std::size_t>(std::max(fTotBin, 0)))) {}
+      fProtonEnergyGrid(std::make_shared<ZqPhysicsLogVector>(
+          fMinProtonTkin, fMaxProtonTkin, static_cast<std::size_t>(std::max(fTotBin, 0)))) {}
 
 ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& firstMaterialName,
                                  const ZqString& secondMaterialName, const ZqString& processName,
@@ -75,21 +76,28 @@ ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& firstMaterialName,
   BuildXrayTRtables();
 }
 
-ZqForwardXrayTR::~ZqForwardXrayTR() {
-  ReleaseTables();
-  delete fProtonEnergyGrid;
+ZqForwardXrayTR::ZqForwardXrayTR(const ZqForwardXrayTR& master)
+    : ZqTransitionRadiation(master), fAngleIntegralTable(master.fAngleIntegralTable),
+      fEnergyIntegralTable(master.fEnergyIntegralTable),
+      fProtonEnergyGrid(master.fProtonEnergyGrid), fTableMinEnergyTR(master.fTableMinEnergyTR),
+      fTableMaxEnergyTR(master.fTableMaxEnergyTR), fTableMaxAngle2(master.fTableMaxAngle2),
+      fGamma(master.fGamma), fFirstPlasmaEnergy2(master.fFirstPlasmaEnergy2),
+      fSecondPlasmaEnergy2(master.fSecondPlasmaEnergy2),
+      fMissingTablesReport(master.fMissingTablesReport), fFiniteGuard(master.fFiniteGuard) {}
+
+ZqForwardXrayTR::~ZqForwardXrayTR() = default;
+
+std::unique_ptr<ZqVProcess> ZqForwardXrayTR::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqForwardXrayTR)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqForwardXrayTR(*this));
 }
 
 void ZqForwardXrayTR::ReleaseTables() {
-  const auto release = [](ZqPhysicsTable*& table) {
-    if (table != nullptr) {
-      table->clearAndDestroy();
-      delete table;
-      table = nullptr;
-    }
-  };
-  release(fAngleIntegralTable);
-  release(fEnergyIntegralTable);
+  // Instances that share the old tables keep them.
+  fAngleIntegralTable.reset();
+  fEnergyIntegralTable.reset();
 }
 
 void ZqForwardXrayTR::BuildXrayTRtables() {
@@ -110,8 +118,8 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
     return;
   }
   const auto nodes = static_cast<std::size_t>(fBinTR);
-  fAngleIntegralTable = new ZqPhysicsTable(2 * static_cast<std::size_t>(fTotBin));
-  fEnergyIntegralTable = new ZqPhysicsTable(2 * static_cast<std::size_t>(fTotBin));
+  fAngleIntegralTable = ZqMakeSharedPhysicsTable(2 * static_cast<std::size_t>(fTotBin));
+  fEnergyIntegralTable = ZqMakeSharedPhysicsTable(2 * static_cast<std::size_t>(fTotBin));
 
   const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
   const auto isMedium = [this](int index) {
@@ -255,7 +263,7 @@ bool ZqForwardXrayTR::HasEntries(int t, bool both) const {
     return false;
   }
   for (int entry = t; entry <= last; ++entry) {
-    for (const ZqPhysicsTable* table : {fEnergyIntegralTable, fAngleIntegralTable}) {
+    for (const ZqPhysicsTable* table : {fEnergyIntegralTable.get(), fAngleIntegralTable.get()}) {
       const ZqPhysicsVector* vector = (*table)[static_cast<std::size_t>(entry)];
       if (vector == nullptr || vector->GetVectorLength() < static_cast<std::size_t>(fBinTR)) {
         return false;
@@ -346,8 +354,7 @@ ZqParticleChange* ZqForwardXrayTR::PostStepDoIt(const ZqTrack& track, const ZqSt
   const int t = (iFrom <= iTo ? 0 : fTotBin) + iBin - 1;
   const bool interpolate = iBin < fTotBin;
   if (!HasEntries(t, interpolate)) {
-    if (!fMissingTablesReported) {
-      fMissingTablesReported = true;
+    if (fMissingTablesReport.First()) {
       ZqException("ZqForwardXrayTR::PostStepDoIt", "ForwardXrayTR04", JustWarning,
                   "No X-ray TR tables for this crossing (a material was not found, the "
                   "settings were unusable or the process was made without media); the "
@@ -367,8 +374,8 @@ ZqParticleChange* ZqForwardXrayTR::PostStepDoIt(const ZqTrack& track, const ZqSt
     return Slice{(*table)[static_cast<std::size_t>(t)],
                  interpolate ? (*table)[static_cast<std::size_t>(t + 1)] : nullptr, w1, w2};
   };
-  const Slice energies = slice(fEnergyIntegralTable);
-  const Slice angles = slice(fAngleIntegralTable);
+  const Slice energies = slice(fEnergyIntegralTable.get());
+  const Slice angles = slice(fAngleIntegralTable.get());
 
   // The two tables estimate the same photon number; take their average.
   const double mean = 0.5 * charge * charge * (energies.Value(0) + angles.Value(0));

@@ -26,12 +26,23 @@
 // at proton kinetic energies from 1e5 MeV to 1e8 MeV * 10^(-3/50) = 8.71e7 MeV
 // (gamma 107.6 to 92 827). A particle above the top bin is treated as in that
 // bin, one below the lowest bin emits nothing.
+//
+// Threads: the tables and the proton grid are built once and shared,
+// read-only, by the worker instances made by CloneForWorker; the working
+// fields of the density operations and the particle change are each
+// instance's own. The class-wide settings below are read by every instance on
+// every thread: set them during set-up, before the tables they describe are
+// built, and never while events run (tables built with other settings than
+// those PostStepDoIt reads emit nothing for the crossings they lack).
 #pragma once
 
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/process/FiniteGuard.hh"
+#include "zqxrays/binding/support/ReportOnce.hh"
 #include "zqxrays/binding/support/TableProgress.hh"
 #include "zqxrays/transition/TransitionRadiation.hh"
+
+#include <memory>
 
 class ZqMaterial;
 class ZqPhysicsLogVector;
@@ -49,6 +60,7 @@ public:
   ~ZqForwardXrayTR() override;
 
   ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   // Builds both tables for the two couples (replacing tables built before),
   // one progress step per Lorentz-factor bin and direction of crossing.
@@ -80,11 +92,11 @@ public:
   double GetEnergyTR(int iFrom, int iTo, int iTkin) const;
   double GetThetaTR(int iFrom, int iTo, int iTkin) const;
 
-  const ZqPhysicsTable* GetEnergyIntegralTable() const { return fEnergyIntegralTable; }
-  const ZqPhysicsTable* GetAngleIntegralTable() const { return fAngleIntegralTable; }
-  const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid; }
+  const ZqPhysicsTable* GetEnergyIntegralTable() const { return fEnergyIntegralTable.get(); }
+  const ZqPhysicsTable* GetAngleIntegralTable() const { return fAngleIntegralTable.get(); }
+  const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid.get(); }
 
-  // Class-wide settings, read whenever an operation runs.
+  // Class-wide settings, read whenever an operation runs (see Threads above).
   static inline int fSympsonNumber = 100;       // Simpson double-intervals of the sums
   static inline double fTheMinEnergyTR = 0.001; // MeV, lowest photon energy of the tables
   static inline double fTheMaxEnergyTR = 0.1;   // MeV, top of the energy grid (see above)
@@ -101,9 +113,13 @@ public:
       ZqPhysicalConstants::kFineStructure / ZqPhysicalConstants::kPi; // alpha / pi
 
 protected:
-  ZqPhysicsTable* fAngleIntegralTable = nullptr;   // owned
-  ZqPhysicsTable* fEnergyIntegralTable = nullptr;  // owned
-  ZqPhysicsLogVector* fProtonEnergyGrid = nullptr; // owned
+  // A worker instance: the master's media, working fields and shared tables.
+  ZqForwardXrayTR(const ZqForwardXrayTR& master);
+
+  // Shared with the worker instances.
+  std::shared_ptr<ZqPhysicsTable> fAngleIntegralTable;
+  std::shared_ptr<ZqPhysicsTable> fEnergyIntegralTable;
+  std::shared_ptr<const ZqPhysicsLogVector> fProtonEnergyGrid;
   // Working state of the density operations: the pair and bin being tabulated.
   double fTableMinEnergyTR = 0.0;    // MeV
   double fTableMaxEnergyTR = 0.0;    // MeV
@@ -135,7 +151,7 @@ private:
   // and not solid against liquid.
   static bool StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered);
 
-  bool fMissingTablesReported = false;
+  ZqReportOnce fMissingTablesReport;
   ZqTableProgress fTableProgress;
   ZqFiniteGuard fFiniteGuard{"ZqForwardXrayTR"};
 };

@@ -11,6 +11,13 @@ ZqTransitionRadiation::ZqTransitionRadiation(const ZqString& processName, ZqProc
   fpParticleChange = &fParticleChange;
 }
 
+ZqTransitionRadiation::ZqTransitionRadiation(const ZqTransitionRadiation& master)
+    : ZqVDiscreteProcess(master), fFirstCoupleIndex(master.fFirstCoupleIndex),
+      fSecondCoupleIndex(master.fSecondCoupleIndex), fIntegralMinEnergy(master.fIntegralMinEnergy),
+      fIntegralMaxEnergy(master.fIntegralMaxEnergy), fIntegralMaxAngle2(master.fIntegralMaxAngle2) {
+  fpParticleChange = &fParticleChange;
+}
+
 ZqTransitionRadiation::~ZqTransitionRadiation() = default;
 
 ZqParticleChange* ZqTransitionRadiation::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {

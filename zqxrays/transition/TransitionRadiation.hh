@@ -37,6 +37,10 @@ public:
   double EnergyIntegralDistribution(double energy1, double energy2) const;
 
 protected:
+  // For the worker instances of derived processes: the master's media and
+  // integration limits, a particle change of its own.
+  ZqTransitionRadiation(const ZqTransitionRadiation& master);
+
   static constexpr int fSympsonNumber = 100; // Simpson double-intervals per integral
   static constexpr int fGammaNumber = 15;    // offered to derived tabulations
   static constexpr int fPointNumber = 100;   // offered to derived tabulations

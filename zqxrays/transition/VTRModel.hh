@@ -3,6 +3,11 @@
 // in each, the surface normal or direction at the start of each, and where the
 // passage began) into radiation. Users implement it; ZqVTransitionRadiation
 // collects the record and calls the model when the passage ends.
+//
+// Threads: one model serves the process instances of every thread (see
+// ZqVTransitionRadiation), which may call it at the same time: a model keeps
+// no state between calls, or guards it, and draws its random numbers through
+// ZqFlatRandom (each thread's own engine).
 #pragma once
 
 #include <CLHEP/Vector/ThreeVector.h>

@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 
 ZqVTransitionRadiation::ZqVTransitionRadiation(const ZqString& processName, ZqProcessType type)
     : ZqVDiscreteProcess(processName, type), fMaxDeflectionCos(std::cos(0.1)) {
@@ -19,8 +20,29 @@ ZqVTransitionRadiation::ZqVTransitionRadiation(const ZqString& processName, ZqPr
   Clear();
 }
 
+ZqVTransitionRadiation::ZqVTransitionRadiation(const ZqVTransitionRadiation& master)
+    : ZqVDiscreteProcess(master), fRadiatorRegion(master.fRadiatorRegion),
+      fTRModel(master.fTRModel), fMinLorentzFactor(master.fMinLorentzFactor),
+      fMaxDeflectionCos(master.fMaxDeflectionCos), fFiniteGuard(master.fFiniteGuard) {
+  fpParticleChange = &fParticleChange;
+}
+
 ZqVTransitionRadiation::~ZqVTransitionRadiation() {
   Clear();
+}
+
+std::unique_ptr<ZqVProcess> ZqVTransitionRadiation::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqVTransitionRadiation)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqVTransitionRadiation(*this));
+}
+
+void ZqVTransitionRadiation::StartTracking(ZqTrack* track) {
+  ZqVDiscreteProcess::StartTracking(track);
+  if (track != nullptr && StartsEvent(*track)) {
+    Clear();
+  }
 }
 
 bool ZqVTransitionRadiation::IsApplicable(const ZqParticleDefinition& particle) {

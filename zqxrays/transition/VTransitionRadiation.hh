@@ -8,7 +8,14 @@
 // is forgotten. The process never limits a step.
 //
 // The record belongs to the process object, not to a track: a track that ends
-// otherwise leaves the record open for the next track's steps.
+// otherwise leaves the record open for the next track's steps within the
+// event. A new event (its primary's StartTracking) starts without a record, so
+// that no event inherits a passage of the event run before it.
+//
+// Threads: a worker instance made by CloneForWorker has the master's region
+// and model, and a record and particle change of its own. The model is shared:
+// the instances of all threads call it, so it must keep no state between
+// calls (or guard it).
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
@@ -17,6 +24,7 @@
 
 #include <CLHEP/Vector/ThreeVector.h>
 
+#include <memory>
 #include <vector>
 
 class ZqMaterial;
@@ -34,6 +42,9 @@ public:
   // DBL_MAX; strongly forced while collecting or when a collection may start.
   double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
                          ZqForceCondition* condition) override;
+  // Forgets the record when the track starts an event.
+  void StartTracking(ZqTrack* track) override;
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
   // The model's description, if a model is set.
   virtual void PrintInfoDefinition();
 
@@ -44,6 +55,9 @@ public:
   void Clear();
 
 protected:
+  // A worker instance: the master's region, model and threshold, no record.
+  ZqVTransitionRadiation(const ZqVTransitionRadiation& master);
+
   std::vector<const ZqMaterial*> fMaterialList;   // material of each segment, in crossing order
   std::vector<double> fSegmentLengths;            // mm, path length in each segment
   std::vector<CLHEP::Hep3Vector> fSegmentNormals; // surface normal (or direction) at each start

@@ -4,6 +4,7 @@
 #include "zqxrays/xtr/XTRLayerFactors.hh"
 
 #include <complex>
+#include <typeinfo>
 
 ZqGammaXTRadiator::ZqGammaXTRadiator(ZqLogicalVolume* anEnvelope, double alphaPlate,
                                      double alphaGas, const ZqMaterial* foilMat,
@@ -39,4 +40,11 @@ double ZqGammaXTRadiator::GammaStackFactor(const ZqVXTRenergyLoss& radiator, dou
                         (one - hp) * (one - hp) * hg *
                             (one - ZqXTRLayerFactors::IntegerPower(h, n)) / (one - h) / (one - h);
   return 2.0 * (radiator.OneInterfaceXTRdEdx(energy, gamma, varAngle) * stack).real();
+}
+
+std::unique_ptr<ZqVProcess> ZqGammaXTRadiator::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqGammaXTRadiator)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqGammaXTRadiator(*this));
 }

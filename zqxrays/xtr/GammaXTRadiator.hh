@@ -12,6 +12,8 @@ public:
                     const ZqMaterial* foilMat, const ZqMaterial* gasMat, double a, double b, int n,
                     const ZqString& processName = "GammaXTRadiator");
   ~ZqGammaXTRadiator() override = default;
+  // A worker instance sharing this radiator's tables (see ZqVXTRenergyLoss).
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
 
@@ -23,4 +25,7 @@ public:
   static double GammaStackFactor(const ZqVXTRenergyLoss& radiator, double tp, double tg, int n,
                                  double alphaPlate, double alphaGas, double energy, double gamma,
                                  double varAngle);
+
+protected:
+  ZqGammaXTRadiator(const ZqGammaXTRadiator& master) = default; // a worker instance
 };

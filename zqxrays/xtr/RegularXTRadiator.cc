@@ -4,6 +4,7 @@
 #include "zqxrays/xtr/GammaXTRadiator.hh"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 constexpr double kPlateShape = 10000.0; // gamma shape of the plate thicknesses
@@ -34,4 +35,11 @@ double ZqRegularXTRadiator::SpectralXTRdEdx(double energy) {
   }
   // Photons formed deep in the stack are damped; those of the last periods escape.
   return (1.0 - d + 2.0 * fPlateCount * d) * 2.0 * DiscreteModeSum(energy, kModes, true);
+}
+
+std::unique_ptr<ZqVProcess> ZqRegularXTRadiator::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqRegularXTRadiator)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqRegularXTRadiator(*this));
 }

@@ -17,7 +17,12 @@ public:
                       const ZqMaterial* gasMat, double a, double b, int n,
                       const ZqString& processName = "RegularXTRadiator");
   ~ZqRegularXTRadiator() override = default;
+  // A worker instance sharing this radiator's tables (see ZqVXTRenergyLoss).
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
   double SpectralXTRdEdx(double energy) override;
+
+protected:
+  ZqRegularXTRadiator(const ZqRegularXTRadiator& master) = default; // a worker instance
 };

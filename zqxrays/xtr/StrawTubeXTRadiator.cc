@@ -6,6 +6,7 @@
 #include "zqxrays/xtr/XTRLayerFactors.hh"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 using ZqPhysicalConstants::kHbarc;
@@ -83,4 +84,11 @@ double ZqStrawTubeXTRadiator::GetStackFactor(double energy, double gamma, double
   const Complex b = medium - wall;
   const Complex stack = a * a * (one - hg) + b * b * (one - h * hp) + 2.0 * a * b * hp * (one - hg);
   return 2.0 * (energy * varAngle / kHbarc / kHbarc) * stack.real();
+}
+
+std::unique_ptr<ZqVProcess> ZqStrawTubeXTRadiator::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqStrawTubeXTRadiator)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqStrawTubeXTRadiator(*this));
 }

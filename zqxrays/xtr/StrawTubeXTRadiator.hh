@@ -21,6 +21,8 @@ public:
                         const ZqMaterial* mediumMat, bool uniformTracks,
                         const ZqString& processName = "StrawTubeXTRadiator");
   ~ZqStrawTubeXTRadiator() override = default;
+  // A worker instance sharing this radiator's tables (see ZqVXTRenergyLoss).
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
 
@@ -33,6 +35,9 @@ public:
   double GetMediumPlasmaEnergy2() const { return fMediumPlasmaEnergy2; }
   double GetAlphaPlate() const { return fAlphaPlate; }
   double GetAlphaGas() const { return fAlphaGas; }
+
+protected:
+  ZqStrawTubeXTRadiator(const ZqStrawTubeXTRadiator& master) = default; // a worker instance
 
 private:
   int fMediumMaterialIndex;

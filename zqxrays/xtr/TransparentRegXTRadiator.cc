@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <typeinfo>
 
 namespace {
 constexpr double kPlateShape = 10000.0; // recorded for the base, not used here
@@ -63,4 +64,11 @@ double ZqTransparentRegXTRadiator::TransparentStackFactor(const ZqVXTRenergyLoss
 
 double ZqTransparentRegXTRadiator::SpectralXTRdEdx(double energy) {
   return fPlateCount * 4.0 * DiscreteModeSum(energy, kModes, true);
+}
+
+std::unique_ptr<ZqVProcess> ZqTransparentRegXTRadiator::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqTransparentRegXTRadiator)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqTransparentRegXTRadiator(*this));
 }

@@ -13,6 +13,8 @@ public:
                              const ZqMaterial* gasMat, double a, double b, int n,
                              const ZqString& processName = "TranspRegXTRadiator");
   ~ZqTransparentRegXTRadiator() override = default;
+  // A worker instance sharing this radiator's tables (see ZqVXTRenergyLoss).
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
   double SpectralXTRdEdx(double energy) override;
@@ -24,4 +26,8 @@ public:
   // the transparent model.
   static double TransparentStackFactor(const ZqVXTRenergyLoss& radiator, double tp, double tg,
                                        int n, double energy, double gamma, double varAngle);
+
+protected:
+  ZqTransparentRegXTRadiator(const ZqTransparentRegXTRadiator& master) =
+      default; // a worker instance
 };

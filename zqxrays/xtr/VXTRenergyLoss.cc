@@ -50,13 +50,6 @@ constexpr double kMaxEmissionAngle = 0.1; // rad
 using Integrand = double (ZqVXTRenergyLoss::*)(double);
 using Integrator = ZqIntegrator<ZqVXTRenergyLoss, Integrand>;
 
-void DestroyTable(ZqPhysicsTable* table) {
-  if (table != nullptr) {
-    table->clearAndDestroy();
-    delete table;
-  }
-}
-
 const ZqMaterial& MaterialAt(int index) {
   return *(*ZqMaterial::GetMaterialTable())[static_cast<std::size_t>(index)];
 }
@@ -107,8 +100,9 @@ ZqVXTRenergyLoss::ZqVXTRenergyLoss(ZqLogicalVolume* anEnvelope, const ZqMaterial
                                    const ZqString& processName, ZqProcessType type)
     : ZqVDiscreteProcess(processName, type), fRadiatorVolume(anEnvelope) {
   SetVerboseLevel(1);
-  fProtonEnergyGrid = new ZqPhysicsLogVector(fMinProtonTkin, fMaxProtonTkin, fTotBin);
-  fPhotonEnergyGrid = new ZqPhysicsLogVector(fTheMinEnergyTR, fTheMaxEnergyTR, fBinTR);
+  fProtonEnergyGrid = std::make_shared<ZqPhysicsLogVector>(fMinProtonTkin, fMaxProtonTkin, fTotBin);
+  fPhotonEnergyGrid =
+      std::make_shared<ZqPhysicsLogVector>(fTheMinEnergyTR, fTheMaxEnergyTR, fBinTR);
   fPlasmaCof = kPlasmaCof;
   fCofTR = kFineStructureOverPi;
   fPlateCount = n;
@@ -152,16 +146,43 @@ ZqVXTRenergyLoss::ZqVXTRenergyLoss(ZqLogicalVolume* anEnvelope, const ZqMaterial
   fpParticleChange = &fParticleChange;
 }
 
+ZqVXTRenergyLoss::ZqVXTRenergyLoss(const ZqVXTRenergyLoss& master)
+    : ZqVDiscreteProcess(master), fRadiatorVolume(master.fRadiatorVolume),
+      fGlobalAngleTable(master.fGlobalAngleTable), fEnergyTable(master.fEnergyTable),
+      fProtonEnergyGrid(master.fProtonEnergyGrid), fPhotonEnergyGrid(master.fPhotonEnergyGrid),
+      fTheMinEnergyTR(master.fTheMinEnergyTR), fTheMaxEnergyTR(master.fTheMaxEnergyTR),
+      fTableMinEnergyTR(master.fTableMinEnergyTR), fTableMaxEnergyTR(master.fTableMaxEnergyTR),
+      fTheMaxAngle(master.fTheMaxAngle), fTheMinAngle(master.fTheMinAngle),
+      fTableMaxAngle2(master.fTableMaxAngle2), fBinTR(master.fBinTR),
+      fMinProtonTkin(master.fMinProtonTkin), fMaxProtonTkin(master.fMaxProtonTkin),
+      fTotBin(master.fTotBin), fGamma(master.fGamma), fCurrentEnergy(master.fCurrentEnergy),
+      fCurrentAngle2(master.fCurrentAngle2), fMeanFreePathCache(master.fMeanFreePathCache),
+      fPlasmaCof(master.fPlasmaCof), fCofTR(master.fCofTR), fEmitAtExit(master.fEmitAtExit),
+      fAngleDistribution(master.fAngleDistribution), fIncludeCompton(master.fIncludeCompton),
+      fResonanceAngleTables(master.fResonanceAngleTables),
+      fPlatePlasmaEnergy2(master.fPlatePlasmaEnergy2), fGasPlasmaEnergy2(master.fGasPlasmaEnergy2),
+      fPlateMaterialIndex(master.fPlateMaterialIndex), fGasMaterialIndex(master.fGasMaterialIndex),
+      fPlateCount(master.fPlateCount), fRadiatorThickness(master.fRadiatorThickness),
+      fPlateThickness(master.fPlateThickness), fGasThickness(master.fGasThickness),
+      fAlphaPlate(master.fAlphaPlate), fAlphaGas(master.fAlphaGas),
+      fPlatePhotoAbsCof(master.fPlatePhotoAbsCof), fGasPhotoAbsCof(master.fGasPhotoAbsCof),
+      fFiniteGuard(master.fFiniteGuard), fCurrentAngleTable(master.fCurrentAngleTable),
+      fAngleTableBank(master.fAngleTableBank), fWorker(true) {
+  fpParticleChange = &fParticleChange;
+}
+
 ZqVXTRenergyLoss::~ZqVXTRenergyLoss() {
-  delete fRadiatorVolume;
-  delete fProtonEnergyGrid;
-  delete fPhotonEnergyGrid;
-  DestroyTable(fEnergyTable);
-  DestroyTable(fGlobalAngleTable);
-  for (ZqPhysicsTable* table : fAngleTableBank) {
-    DestroyTable(table);
+  if (!fWorker) {
+    delete fRadiatorVolume;
   }
-  fAngleTableBank.clear();
+}
+
+void ZqVXTRenergyLoss::StartTracking(ZqTrack* track) {
+  ZqVDiscreteProcess::StartTracking(track);
+  if (track != nullptr && StartsEvent(*track)) {
+    fGamma = 0.0;
+    fMeanFreePathCache = DBL_MAX;
+  }
 }
 
 bool ZqVXTRenergyLoss::IsApplicable(const ZqParticleDefinition& particle) {
@@ -463,6 +484,10 @@ bool ZqVXTRenergyLoss::HasAngleBank() const {
 }
 
 void ZqVXTRenergyLoss::BuildPhysicsTable(const ZqParticleDefinition& particle) {
+  // A worker reads the master's tables; it builds only if it has none.
+  if (fWorker && fEnergyTable != nullptr && (!fAngleDistribution || HasAngleBank())) {
+    return;
+  }
   if (particle.GetPDGCharge() == 0.0) {
     ZqException("ZqVXTRenergyLoss::BuildPhysicsTable", "Notification", JustWarning,
                 "XTR initialisation for neutral particle ?!");
@@ -500,8 +525,8 @@ void PrintTableHeader() {
 } // namespace
 
 void ZqVXTRenergyLoss::BuildEnergyTable() {
-  DestroyTable(fEnergyTable);
-  fEnergyTable = new ZqPhysicsTable(static_cast<std::size_t>(fTotBin));
+  // Instances that share the old table keep it.
+  fEnergyTable = ZqMakeSharedPhysicsTable(static_cast<std::size_t>(fTotBin));
   SetTableEnergyLimits();
   Zqcout.precision(4);
   ZqTimer timer;
@@ -545,7 +570,8 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
   timer.Start();
   for (int i = 0; i < fTotBin; ++i) {
     StartLorentzFactorBin(i, 2500.0);
-    fCurrentAngleTable = new ZqPhysicsTable(static_cast<std::size_t>(fBinTR));
+    fAngleTableBank.push_back(ZqMakeSharedPhysicsTable(static_cast<std::size_t>(fBinTR)));
+    fCurrentAngleTable = fAngleTableBank.back().get();
     for (int j = 0; j < fBinTR; ++j) {
       fCurrentEnergy = energies.Energy(static_cast<std::size_t>(j));
       auto* angleVector =
@@ -554,7 +580,6 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
                   1.0);
       fCurrentAngleTable->insertAt(static_cast<std::size_t>(j), angleVector);
     }
-    fAngleTableBank.push_back(fCurrentAngleTable);
     AdvanceTableProgress();
   }
   timer.Stop();
@@ -577,13 +602,13 @@ void ZqVXTRenergyLoss::BuildAngleTable() {
   }
   for (int i = 0; i < fTotBin; ++i) {
     StartLorentzFactorBin(i, 25.0);
-    fCurrentAngleTable = new ZqPhysicsTable(static_cast<std::size_t>(fBinTR));
+    fAngleTableBank.push_back(ZqMakeSharedPhysicsTable(static_cast<std::size_t>(fBinTR)));
+    fCurrentAngleTable = fAngleTableBank.back().get();
     for (int j = 0; j < fBinTR; ++j) {
       fCurrentAngleTable->insertAt(
           static_cast<std::size_t>(j),
           GetAngleVector(fPhotonEnergyGrid->Energy(static_cast<std::size_t>(j)), fBinTR));
     }
-    fAngleTableBank.push_back(fCurrentAngleTable);
     AdvanceTableProgress();
   }
   timer.Stop();
@@ -643,8 +668,7 @@ ZqPhysicsFreeVector* ZqVXTRenergyLoss::GetAngleVector(double energy, int n) {
 }
 
 void ZqVXTRenergyLoss::BuildGlobalAngleTable() {
-  DestroyTable(fGlobalAngleTable);
-  fGlobalAngleTable = new ZqPhysicsTable(static_cast<std::size_t>(fTotBin));
+  fGlobalAngleTable = ZqMakeSharedPhysicsTable(static_cast<std::size_t>(fTotBin));
   SetTableEnergyLimits();
   Zqcout.precision(4);
   ZqTimer timer;
@@ -865,7 +889,7 @@ double ZqVXTRenergyLoss::GetRandomAngle(double energyXTR, int iTkin) {
   if (static_cast<std::size_t>(i) >= fAngleTableBank.size()) {
     return 0.0; // no angle table for this bin
   }
-  fCurrentAngleTable = fAngleTableBank[static_cast<std::size_t>(i)];
+  fCurrentAngleTable = fAngleTableBank[static_cast<std::size_t>(i)].get();
   int j = 0;
   while (j < fBinTR - 1 && fPhotonEnergyGrid->Energy(static_cast<std::size_t>(j)) <= energyXTR) {
     ++j;

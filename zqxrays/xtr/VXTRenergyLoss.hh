@@ -25,6 +25,19 @@
 //
 // Units: MeV, mm, ns; angles enter as theta2 (rad^2). The process owns and
 // deletes the envelope logical volume it is given (not its solid).
+//
+// The 5 % mean-free-path cache of GetMeanFreePath is emptied when a track
+// starts an event (StartTracking of its primary), so that no event reuses the
+// mean free path of the event run before it.
+//
+// Threads: the tables (energy table, angle-for-energy bank, global angle
+// table and both grids) are built once, by the master instance's
+// BuildPhysicsTable, and shared read-only by the worker instances that
+// CloneForWorker makes from it (each radiator kind clones itself); a worker's
+// BuildPhysicsTable builds nothing when it shares tables. The working fields
+// below (fGamma, fCurrentEnergy, ...) and the particle change are each
+// instance's own. The envelope stays owned by the master, which must outlive
+// its workers; the table progress is not passed on.
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
@@ -35,6 +48,7 @@
 #include <CLHEP/Vector/ThreeVector.h>
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 class ZqLogicalVolume;
@@ -63,6 +77,8 @@ public:
   // and once the energy table exists.
   double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
                          ZqForceCondition* condition) override;
+  // Empties the mean-free-path cache when the track starts an event.
+  void StartTracking(ZqTrack* track) override;
 
   // Spectral-angular density of one radiator crossing over fCofTR (1/MeV); may
   // be negative. Must depend on its arguments only.
@@ -148,13 +164,20 @@ public:
   double GetRadiatorThickness() const { return fRadiatorThickness; }
   double GetPlatePlasmaEnergy2() const { return fPlatePlasmaEnergy2; }
   double GetGasPlasmaEnergy2() const { return fGasPlasmaEnergy2; }
-  const ZqPhysicsTable* GetEnergyTable() const { return fEnergyTable; }
-  const ZqPhysicsTable* GetGlobalAngleTable() const { return fGlobalAngleTable; }
-  const std::vector<ZqPhysicsTable*>& GetAngleTableBank() const { return fAngleTableBank; }
-  const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid; }
-  const ZqPhysicsLogVector* GetPhotonEnergyGrid() const { return fPhotonEnergyGrid; }
+  const ZqPhysicsTable* GetEnergyTable() const { return fEnergyTable.get(); }
+  const ZqPhysicsTable* GetGlobalAngleTable() const { return fGlobalAngleTable.get(); }
+  const std::vector<std::shared_ptr<ZqPhysicsTable>>& GetAngleTableBank() const {
+    return fAngleTableBank;
+  }
+  const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid.get(); }
+  const ZqPhysicsLogVector* GetPhotonEnergyGrid() const { return fPhotonEnergyGrid.get(); }
 
 protected:
+  // A worker instance (see Threads above): the master's settings, media,
+  // working fields and tables, not owning the envelope. The radiator kinds
+  // copy their own fields with it in their CloneForWorker.
+  ZqVXTRenergyLoss(const ZqVXTRenergyLoss& master);
+
   // Rules shared by the radiators. Formation zone (mm) of a medium of squared
   // plasma energy wp2: (2 hbar c / E) / (1/gamma^2 + theta2 + wp2/E^2).
   static double FormationZone(double energy, double gamma, double varAngle, double plasmaEnergy2);
@@ -184,10 +207,11 @@ protected:
   double StackDamping(double energy) const;
 
   ZqLogicalVolume* fRadiatorVolume;
-  ZqPhysicsTable* fGlobalAngleTable = nullptr;
-  ZqPhysicsTable* fEnergyTable = nullptr;
-  ZqPhysicsLogVector* fProtonEnergyGrid = nullptr;
-  ZqPhysicsLogVector* fPhotonEnergyGrid = nullptr;
+  // Tables and grids, shared with the worker instances.
+  std::shared_ptr<ZqPhysicsTable> fGlobalAngleTable;
+  std::shared_ptr<ZqPhysicsTable> fEnergyTable;
+  std::shared_ptr<const ZqPhysicsLogVector> fProtonEnergyGrid;
+  std::shared_ptr<const ZqPhysicsLogVector> fPhotonEnergyGrid;
   double fTheMinEnergyTR = 0.001; // MeV, 1 keV
   double fTheMaxEnergyTR = 0.1;   // MeV, 100 keV; the tables end a node below
   double fTableMinEnergyTR = 0.0; // MeV, set by the table builders
@@ -223,10 +247,11 @@ protected:
   const ZqSandiaTable* fGasPhotoAbsCof = nullptr;
   ZqParticleChange fParticleChange;
   ZqFiniteGuard fFiniteGuard{"ZqVXTRenergyLoss"};
-  ZqPhysicsTable* fCurrentAngleTable = nullptr;
-  std::vector<ZqPhysicsTable*> fAngleTableBank;
+  ZqPhysicsTable* fCurrentAngleTable = nullptr; // one of the bank's
+  std::vector<std::shared_ptr<ZqPhysicsTable>> fAngleTableBank;
 
 private:
+  bool fWorker = false; // made by CloneForWorker: shares the tables, not the envelope
   // One step of the build of BuildPhysicsTable done (nothing outside it).
   void AdvanceTableProgress();
   ZqTableProgress fTableProgress;

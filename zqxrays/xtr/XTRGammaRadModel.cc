@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <typeinfo>
 
 ZqXTRGammaRadModel::ZqXTRGammaRadModel(ZqLogicalVolume* anEnvelope, double alphaPlate,
                                        double alphaGas, const ZqMaterial* foilMat,
@@ -46,4 +47,11 @@ double ZqXTRGammaRadModel::GetStackFactor(double energy, double gamma, double va
   const double g = (1.0 - qn) / (1.0 - q);
   const Complex stack = g * x1 + (qn - hn) * x2;
   return 2.0 * (OneInterfaceXTRdEdx(energy, gamma, varAngle) * stack).real();
+}
+
+std::unique_ptr<ZqVProcess> ZqXTRGammaRadModel::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqXTRGammaRadModel)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqXTRGammaRadModel(*this));
 }

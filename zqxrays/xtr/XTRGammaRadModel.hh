@@ -12,6 +12,11 @@ public:
                      const ZqMaterial* foilMat, const ZqMaterial* gasMat, double a, double b, int n,
                      const ZqString& processName = "XTRGammaRadModel");
   ~ZqXTRGammaRadModel() override = default;
+  // A worker instance sharing this radiator's tables (see ZqVXTRenergyLoss).
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
+
+protected:
+  ZqXTRGammaRadModel(const ZqXTRGammaRadModel& master) = default; // a worker instance
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <typeinfo>
 
 namespace {
 constexpr int kModes = 50; // interference orders summed
@@ -62,4 +63,11 @@ double ZqXTRRegularRadModel::SpectralXTRdEdx(double energy) {
     Zqcout << " dump = " << d << std::endl;
   }
   return (d - 1.0 + 2 * fPlateCount) * d * 2.0 * DiscreteModeSum(energy, kModes, true);
+}
+
+std::unique_ptr<ZqVProcess> ZqXTRRegularRadModel::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqXTRRegularRadModel)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqXTRRegularRadModel(*this));
 }

@@ -12,7 +12,12 @@ public:
                        const ZqMaterial* gasMat, double a, double b, int n,
                        const ZqString& processName = "RegularXTRmodel");
   ~ZqXTRRegularRadModel() override = default;
+  // A worker instance sharing this radiator's tables (see ZqVXTRenergyLoss).
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
   double SpectralXTRdEdx(double energy) override;
+
+protected:
+  ZqXTRRegularRadModel(const ZqXTRRegularRadModel& master) = default; // a worker instance
 };

@@ -4,6 +4,7 @@
 #include "zqxrays/xtr/TransparentRegXTRadiator.hh"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 constexpr double kPlateShape = 10000.0; // recorded for the base, not used here
@@ -42,4 +43,11 @@ double ZqXTRTransparentRegRadModel::SpectralXTRdEdx(double energy) {
   const double a = mup * fPlateThickness + mug * fGasThickness;
   return 4.0 * DiscreteModeSum(energy, kModes, false) * (1.0 - std::exp(-fPlateCount * a)) /
          (1.0 - std::exp(-a));
+}
+
+std::unique_ptr<ZqVProcess> ZqXTRTransparentRegRadModel::CloneForWorker() const {
+  if (typeid(*this) != typeid(ZqXTRTransparentRegRadModel)) {
+    return nullptr;
+  }
+  return std::unique_ptr<ZqVProcess>(new ZqXTRTransparentRegRadModel(*this));
 }

@@ -12,7 +12,13 @@ public:
                               const ZqMaterial* gasMat, double a, double b, int n,
                               const ZqString& processName = "TranspRegXTRmodel");
   ~ZqXTRTransparentRegRadModel() override = default;
+  // A worker instance sharing this radiator's tables (see ZqVXTRenergyLoss).
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
   double SpectralXTRdEdx(double energy) override;
+
+protected:
+  ZqXTRTransparentRegRadModel(const ZqXTRTransparentRegRadModel& master) =
+      default; // a worker instance
 };

@@ -28,4 +28,7 @@ public:
 
   virtual double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
                                  ZqForceCondition* condition) = 0;
+
+protected:
+  ZqVDiscreteProcess(const ZqVDiscreteProcess& master) = default; // a worker instance
 };

@@ -1,6 +1,7 @@
 #include "zqxrays/binding/process/VProcess.hh"
 
 #include "zqxrays/binding/numerics/Sampling.hh"
+#include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/Ios.hh"
 
 #include <cfloat>
@@ -9,7 +10,15 @@
 ZqVProcess::ZqVProcess(const ZqString& name, ZqProcessType type)
     : fProcessName(name), fProcessType(type) {}
 
+ZqVProcess::ZqVProcess(const ZqVProcess& master)
+    : fVerboseLevel(master.fVerboseLevel), fProcessName(master.fProcessName),
+      fProcessType(master.fProcessType), fProcessSubType(master.fProcessSubType) {}
+
 ZqVProcess::~ZqVProcess() = default;
+
+bool ZqVProcess::StartsEvent(const ZqTrack& track) {
+  return track.GetParentID() == 0 && track.GetCurrentStepNumber() == 0;
+}
 
 void ZqVProcess::StartTracking(ZqTrack*) {
   fNumberOfInteractionLengthLeft = -1.0;

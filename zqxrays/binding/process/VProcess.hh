@@ -4,13 +4,21 @@
 // change it embeds.
 //
 // Interaction-length bookkeeping for discrete processes: the number of
-// interaction lengths left is drawn from the static engine as -ln(u) when
-// needed, the host subtracts step / (current interaction length) after every
-// step (SubtractNumberOfInteractionLengthLeft), and the process clears it when
-// it acts, so that the next query draws afresh.
+// interaction lengths left is drawn from the thread's engine (ZqFlatRandom) as
+// -ln(u) when needed, the host subtracts step / (current interaction length)
+// after every step (SubtractNumberOfInteractionLengthLeft), and the process
+// clears it when it acts, so that the next query draws afresh.
+//
+// Threads: a process object, with its particle change, interaction lengths
+// and scratch fields, serves one thread at a time. A host that tracks on
+// several threads builds each process once (the master, which builds the
+// tables) and gives every other thread an instance of its own made by
+// CloneForWorker, which shares the master's read-only tables.
 #pragma once
 
 #include "zqxrays/binding/support/Types.hh"
+
+#include <memory>
 
 class ZqParticleChange;
 class ZqParticleDefinition;
@@ -22,7 +30,6 @@ class ZqVProcess {
 public:
   explicit ZqVProcess(const ZqString& name = "NoName", ZqProcessType type = fNotDefined);
   virtual ~ZqVProcess();
-  ZqVProcess(const ZqVProcess&) = delete;
   ZqVProcess& operator=(const ZqVProcess&) = delete;
 
   virtual ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) = 0;
@@ -55,6 +62,19 @@ public:
   virtual void ResetNumberOfInteractionLengthLeft();
   virtual void DumpInfo() const;
 
+  // A new instance of this process for another thread: the same settings,
+  // sharing this instance's read-only tables (built once, not again), with a
+  // particle change, interaction lengths and scratch fields of its own; a
+  // report made once is made once for both. Null for a process that cannot
+  // be shared (the default), and for a class derived from one that can but
+  // that does not clone itself (a copy as its base would lose what it adds).
+  // Call it on the thread that will use the instance (a process may keep that
+  // thread's field propagator), once this instance's tables are built (its
+  // BuildPhysicsTable for the particles to be tracked), and keep this instance
+  // alive while the clone lives. The clone's BuildPhysicsTable builds nothing
+  // that it shares.
+  virtual std::unique_ptr<ZqVProcess> CloneForWorker() const { return nullptr; }
+
   const ZqString& GetProcessName() const { return fProcessName; }
   ZqProcessType GetProcessType() const { return fProcessType; }
   int GetProcessSubType() const { return fProcessSubType; }
@@ -68,7 +88,17 @@ public:
   void SubtractNumberOfInteractionLengthLeft(double stepLength);
 
 protected:
+  // For the worker instances of CloneForWorker: the name, type, sub-type and
+  // verbosity of `master`, no particle change, no interaction lengths drawn.
+  ZqVProcess(const ZqVProcess& master);
+
   void ClearNumberOfInteractionLengthLeft();
+  // Whether the track starts an event: a primary (parent ID 0) that has not
+  // taken a step. A process that carries state from one track to the next
+  // forgets it in StartTracking of such a track, so that an event's result
+  // does not depend on the events run before it by the same instance (and a
+  // run gives the same events however they are split among threads).
+  static bool StartsEvent(const ZqTrack& track);
 
   ZqParticleChange* fpParticleChange = nullptr; // the change the process embeds
   int fVerboseLevel = 0;

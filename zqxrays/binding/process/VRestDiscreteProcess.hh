@@ -16,4 +16,7 @@ public:
                                             ZqForceCondition* condition) override;
 
   virtual double GetMeanLifeTime(const ZqTrack& track, ZqForceCondition* condition) = 0;
+
+protected:
+  ZqVRestDiscreteProcess(const ZqVRestDiscreteProcess& master) = default; // a worker instance
 };
