@@ -1,6 +1,7 @@
 #include "zqxrays/host/RunManager.hh"
 
 #include "zqxrays/binding/geometry/TransportationManager.hh"
+#include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ProcessManager.hh"
@@ -9,10 +10,30 @@
 #include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/RunObserver.hh"
 
-#include <CLHEP/Random/Random.h>
+namespace {
+// Makes an engine the thread's engine for the lifetime of the object (none:
+// the thread's engine stays as it is).
+class ThreadEngineScope {
+public:
+  explicit ThreadEngineScope(CLHEP::HepRandomEngine* engine)
+      : fSet(engine != nullptr), fPrevious(fSet ? ZqSetThreadEngine(engine) : nullptr) {}
+  ~ThreadEngineScope() {
+    if (fSet) {
+      ZqSetThreadEngine(fPrevious);
+    }
+  }
+  ThreadEngineScope(const ThreadEngineScope&) = delete;
+  ThreadEngineScope& operator=(const ThreadEngineScope&) = delete;
+
+private:
+  bool fSet;
+  CLHEP::HepRandomEngine* fPrevious;
+};
+} // namespace
 
 ZqRunManager::ZqRunManager()
-    : fStepping(ZqTransportationManager::GetTransportationManager()->GetNavigatorForTracking()) {
+    : fTransportation(ZqTransportationManager::GetTransportationManager()),
+      fStepping(fTransportation->GetNavigatorForTracking()) {
   fStepping.SetSecondaryHandler([this](std::unique_ptr<ZqTrack> secondary, const ZqStep& step) {
     HandleSecondary(std::move(secondary), step);
   });
@@ -26,8 +47,7 @@ ZqRunManager::ZqRunManager()
 ZqRunManager::~ZqRunManager() = default;
 
 void ZqRunManager::SetWorldVolume(ZqVPhysicalVolume* world) {
-  ZqTransportationManager::GetTransportationManager()->GetNavigatorForTracking()->SetWorldVolume(
-      world);
+  fTransportation->GetNavigatorForTracking()->SetWorldVolume(world);
 }
 
 void ZqRunManager::AddProcess(ZqVProcess* process) {
@@ -40,13 +60,53 @@ void ZqRunManager::SetSeed(long seed) {
 }
 
 void ZqRunManager::BeamOn(int numberOfEvents) {
-  if (fHasSeed) {
-    CLHEP::HepRandom::setTheSeed(fSeed);
-  }
-  for (int i = 0; i < numberOfEvents; ++i) {
-    RunEvent(fEventsDone);
+  RunEvents(fEventsDone, numberOfEvents);
+}
+
+void ZqRunManager::RunEvents(int first, int count, const std::function<void()>& eventDone) {
+  const ThreadEngineScope engine(fHasSeed ? &fEventEngine.GetEngine() : nullptr);
+  for (int i = 0; i < count; ++i) {
+    const int eventID = first + i;
+    if (fHasSeed) {
+      fEventEngine.StartEvent(static_cast<std::uint64_t>(fSeed),
+                              static_cast<std::uint64_t>(eventID));
+    }
+    RunEvent(eventID);
     ++fEventsDone;
+    if (eventDone) {
+      eventDone();
+    }
   }
+}
+
+void ZqRunManager::PrepareParticle(const ZqParticleDefinition* particle) {
+  if (particle != nullptr) {
+    ProcessesFor(particle);
+  }
+}
+
+std::unique_ptr<ZqRunManager> ZqRunManager::MakeWorker(std::string& error) const {
+  auto worker = std::make_unique<ZqRunManager>();
+  if (worker->fTransportation == fTransportation) {
+    error = "a worker run manager must be made on another thread than its master";
+    return nullptr;
+  }
+  worker->fTransportation->SetWorldField(fTransportation->GetFieldManager()->GetDetectorField());
+  worker->SetWorldVolume(fTransportation->GetNavigatorForTracking()->GetWorldVolume());
+  worker->fGun = fGun;
+  worker->fHasSeed = fHasSeed;
+  worker->fSeed = fSeed;
+  worker->fStepping.TakeSettingsOf(fStepping);
+  for (const ZqVProcess* process : fProcesses) {
+    std::unique_ptr<ZqVProcess> clone = process->CloneForWorker();
+    if (!clone) {
+      error = "the process \"" + process->GetProcessName() + "\" cannot run on several threads";
+      return nullptr;
+    }
+    worker->AddProcess(clone.get());
+    worker->fOwnedProcesses.push_back(std::move(clone));
+  }
+  return worker;
 }
 
 const std::vector<ZqVProcess*>& ZqRunManager::ProcessesFor(const ZqParticleDefinition* particle) {

@@ -7,23 +7,37 @@
 // secondaries. Optical photons and gammas are not tracked: they are recorded
 // with the observer where they are created and killed.
 // A process is attached to a particle type the first time that type is
-// tracked: if IsApplicable, PreparePhysicsTable and BuildPhysicsTable are
-// called once for it.
-// With a seed set, BeamOn seeds CLHEP's static engine with it once at its
-// start, so that a run is reproducible.
+// tracked (or PrepareParticle asks for it): if IsApplicable,
+// PreparePhysicsTable and BuildPhysicsTable are called once for it.
+//
+// Random numbers: with a seed set, every event draws from a stream of its own,
+// started from the seed and the event's number alone (ZqEventEngine, made the
+// thread's engine while events run), so that event k is the same whether it
+// runs alone, after other events, or on another thread. Without a seed the
+// events draw one after another from the thread's engine (ZqFlatRandom).
+//
+// Threads: a run manager, with its stepping manager and observer, runs on one
+// thread: the one that constructed it, whose navigator it steps with. For
+// another thread, MakeWorker (called on that thread) gives a run manager of
+// the same set-up with instances of the processes of its own; ZqThreadedRun
+// runs a range of events that way on several threads.
 #pragma once
 
+#include "zqxrays/binding/numerics/EventEngine.hh"
 #include "zqxrays/host/ParticleGun.hh"
 #include "zqxrays/host/SteppingManager.hh"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ZqParticleDefinition;
 class ZqProcessManager;
 class ZqRunObserver;
 class ZqTrack;
+class ZqTransportationManager;
 class ZqVPhysicalVolume;
 class ZqVProcess;
 
@@ -39,28 +53,48 @@ public:
   // Not owned; the order of registration is the order of the DoIts.
   void AddProcess(ZqVProcess* process);
   ZqParticleGun& GetParticleGun() { return fGun; }
+  const ZqParticleGun& GetParticleGun() const { return fGun; }
   // Not owned; may be null.
   void SetObserver(ZqRunObserver* observer) { fObserver = observer; }
   void SetSeed(long seed);
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
 
+  // Runs the next events: numbers GetNumberOfEventsDone() on.
   void BeamOn(int numberOfEvents);
+  // Runs events first to first + count - 1 (count >= 0), calling eventDone (if
+  // set) after each.
+  void RunEvents(int first, int count, const std::function<void()>& eventDone = {});
   int GetNumberOfEventsDone() const { return fEventsDone; }
+
+  // Attaches the processes to a particle type now, building their tables, as
+  // the first track of that type would (nothing for a type already attached).
+  void PrepareParticle(const ZqParticleDefinition* particle);
+
+  // A run manager for the calling thread, which must not be the one of this
+  // run manager: the same world, world field, gun, seed and step limit, and an
+  // instance of every process made by its CloneForWorker and owned by the new
+  // run manager. Null, with the reason in `error`, when a process cannot be
+  // cloned. This run manager and its processes must outlive the new one; call
+  // PrepareParticle first so that the tables are built once, here.
+  std::unique_ptr<ZqRunManager> MakeWorker(std::string& error) const;
 
 private:
   void RunEvent(int eventID);
   void HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqStep& step);
   const std::vector<ZqVProcess*>& ProcessesFor(const ZqParticleDefinition* particle);
 
+  ZqTransportationManager* fTransportation; // of the constructing thread
   ZqSteppingManager fStepping;
   ZqParticleGun fGun;
   ZqRunObserver* fObserver = nullptr;
   std::vector<ZqVProcess*> fProcesses;
   std::map<const ZqParticleDefinition*, std::unique_ptr<ZqProcessManager>> fManagers;
+  std::vector<std::unique_ptr<ZqVProcess>> fOwnedProcesses; // a worker's instances
   std::vector<std::unique_ptr<ZqTrack>> fStack;
   int fEventID = 0;
   int fNextTrackID = 1;
   int fEventsDone = 0;
   bool fHasSeed = false;
   long fSeed = 0;
+  ZqEventEngine fEventEngine; // with a seed: the engine of the events
 };
