@@ -3,8 +3,6 @@
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
-#include "zqxrays/binding/particles/IonTable.hh"
-#include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
@@ -133,9 +131,7 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
     err << "zqxrays: " << why << '\n';
     return kExitBadConfig;
   }
-  const ZqParticleDefinition* particle =
-      config.gun.particle.empty() ? ZqIonTable::GetIon(config.gun.ionZ, config.gun.ionA)
-                                  : ZqParticleTable::Instance().Find(config.gun.particle);
+  const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
   radiator->BuildPhysicsTable(*particle);
   const std::vector<Bin> bins = ReadBins(*radiator);
   for (std::size_t i = 0; i < bins.size(); i += 7) {

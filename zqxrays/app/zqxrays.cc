@@ -4,6 +4,7 @@
 //
 // Exit status: 0 done, 1 the output could not be written, 2 a bad command
 // line or configuration (then nothing is written).
+#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/RunConfig.hh"
@@ -46,7 +47,12 @@ int Run(const RunOptions& options) {
     std::cerr << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  ZqRunSummary summary(setup->GetProcessNames());
+  std::vector<ZqHistogramAxes> axes;
+  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
+    std::cerr << "zqxrays: " << bad->What() << '\n';
+    return kExitBadConfig;
+  }
+  ZqRunSummary summary(setup->GetProcessNames(), axes, ZqGenericHistogramAxes(config));
   for (const ZqProcessConfig& process : config.processes) {
     const ZqProcessFactoryEntry* entry = factory.Find(process.type);
     if (entry->energyScale) {

@@ -44,7 +44,6 @@ constexpr double kElectronMass = 0.51099891;          // MeV
 constexpr double kLightSpeed = 299.792458;            // mm/ns
 constexpr double kPlasmaCof = 1.3788420335043557e-30; // 4 pi r_e (hbar c)^2, MeV^2 mm^3
 constexpr double kFineStructureOverPi = 0.002322819455430674;
-constexpr double kMaxEmissionAngle = 0.1; // rad
 
 using Integrand = double (ZqVXTRenergyLoss::*)(double);
 using Integrator = ZqIntegrator<ZqVXTRenergyLoss, Integrand>;
