@@ -1,13 +1,12 @@
 #include "zqxrays/app/RunSummary.hh"
 
+#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -182,35 +181,5 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() const {
 }
 
 bool ZqRunSummary::Write(const std::string& folder, std::string& error) const {
-  namespace fs = std::filesystem;
-  const std::map<std::string, std::string> files = OutputFiles();
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code) {
-    error = "cannot create the output folder \"" + folder + "\": " + code.message();
-    return false;
-  }
-  std::vector<std::pair<fs::path, fs::path>> written; // temporary, final
-  for (const auto& [name, content] : files) {
-    const fs::path final = fs::path(folder) / name;
-    const fs::path temporary = fs::path(folder) / ("." + name + ".part");
-    std::ofstream out(temporary, std::ios::binary);
-    out << content;
-    out.close();
-    written.emplace_back(temporary, final);
-    if (!out) {
-      error = "cannot write \"" + temporary.string() + "\"";
-      break;
-    }
-  }
-  for (const auto& [temporary, final] : written) {
-    if (error.empty()) {
-      fs::rename(temporary, final, code);
-      if (code) {
-        error = "cannot rename \"" + temporary.string() + "\": " + code.message();
-      }
-    }
-    fs::remove(temporary, code);
-  }
-  return error.empty();
+  return ZqResultFolder(folder).Write(OutputFiles(), error);
 }

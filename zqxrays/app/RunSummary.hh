@@ -44,9 +44,8 @@ public:
   void Print(std::ostream& out) const;
   // The files of the output folder: file name (no folder) and content.
   std::map<std::string, std::string> OutputFiles() const;
-  // Writes them into the folder (created if missing): each file goes to a
-  // temporary name first and is renamed once all are written, so a failure
-  // leaves no half-written result. False with the reason on failure.
+  // Writes them as the result folder (see ZqResultFolder): the folder holds
+  // either the previous result or all of this one. False with the reason.
   bool Write(const std::string& folder, std::string& error) const;
 
 private:

@@ -1,8 +1,10 @@
 #include "zqxrays/app/XTRTableReport.hh"
 
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
@@ -10,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -51,18 +53,12 @@ std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process) {
   return bins;
 }
 
-bool WriteFiles(const std::string& folder, const std::string& name, const std::vector<Bin>& bins,
-                std::string& why) {
-  namespace fs = std::filesystem;
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code) {
-    why = "cannot create " + folder + ": " + code.message();
-    return false;
-  }
-  std::ofstream yield(fs::path(folder) / "xtr-yield.csv");
-  std::ofstream spectrum(fs::path(folder) / "xtr-spectrum.csv");
-  std::ofstream json(fs::path(folder) / "xtr-tables.json");
+// The three files of the report: the yield and the spectrum per Lorentz
+// factor as CSV, and both with the process as JSON.
+std::map<std::string, std::string> ReportFiles(const std::string& name,
+                                               const std::vector<Bin>& bins) {
+  std::ostringstream yield;
+  std::ostringstream spectrum;
   yield.precision(10);
   spectrum.precision(10);
   yield << "lorentz_factor,photons_per_crossing\n";
@@ -82,12 +78,9 @@ bool WriteFiles(const std::string& folder, const std::string& name, const std::v
                                 {"photons_per_crossing", bin.photons},
                                 {"spectrum", intervals}});
   }
-  json << document.dump(1) << '\n';
-  if (!yield || !spectrum || !json) {
-    why = "cannot write the tables into " + folder;
-    return false;
-  }
-  return true;
+  return {{"xtr-yield.csv", yield.str()},
+          {"xtr-spectrum.csv", spectrum.str()},
+          {"xtr-tables.json", document.dump(1) + "\n"}};
 }
 
 ZqVXTRenergyLoss* FindRadiator(const ZqRunSetup& setup, const std::string& wanted,
@@ -119,13 +112,18 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
     err << "zqxrays: " << error->What() << '\n';
     return kExitBadConfig;
   }
+  const ZqResultFolder output(options.output);
+  std::string why;
+  if (!output.CheckTarget(why)) {
+    err << "zqxrays: --output: " << why << '\n';
+    return kExitBadConfig;
+  }
   ZqConfigError error;
   const auto setup = ZqRunSetup::Build(config, factory, error);
   if (!setup) {
     err << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  std::string why;
   ZqVXTRenergyLoss* radiator = FindRadiator(*setup, options.process, why);
   if (radiator == nullptr) {
     err << "zqxrays: " << why << '\n';
@@ -137,7 +135,7 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
   }
-  if (!WriteFiles(options.output, radiator->GetProcessName(), bins, why)) {
+  if (!output.Write(ReportFiles(radiator->GetProcessName(), bins), why)) {
     err << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }

@@ -13,8 +13,10 @@ struct ZqXTRTableReportOptions {
 };
 
 // Builds the set-up, then the radiator's tables for the gun's particle, writes
-// the three files and a one-line summary per tenth bin to `out`. Returns the
-// program's exit status: 0 done, 1 the output could not be written, 2 a bad
-// configuration or no such radiator (reasons on `err`, nothing written).
+// the three files as one result folder (see ZqResultFolder) and a one-line
+// summary per seventh bin to `out`. Returns the program's exit status: 0 done,
+// 1 the output could not be written (the folder keeps its previous content), 2
+// a bad configuration, output folder or no such radiator (reasons on `err`,
+// nothing written).
 int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& out,
                           std::ostream& err);
