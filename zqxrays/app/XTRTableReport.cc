@@ -24,7 +24,8 @@ constexpr double kProtonMass = 938.272013; // MeV, defines the Lorentz-factor bi
 constexpr double kKeV = 0.001;             // MeV
 
 // One Lorentz-factor bin: the photons per crossing in each photon-energy
-// interval [E_j, E_j+1] of the cumulative table, and their total.
+// interval [E_j, E_j+1] of the cumulative table, and their total, for the
+// particle's charge.
 struct Bin {
   double gamma;
   double photons;
@@ -32,9 +33,11 @@ struct Bin {
   std::vector<double> perInterval;
 };
 
-std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process) {
+// The tables hold photons per mm for unit charge; tracking multiplies them by
+// the charge squared, and so does the report.
+std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process, double chargeSquared) {
   const ZqPhysicsTable& table = *process.GetEnergyTable();
-  const double thickness = process.GetRadiatorThickness();
+  const double thickness = process.GetRadiatorThickness() * chargeSquared;
   std::vector<Bin> bins;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const ZqPhysicsVector& v = *table(i);
@@ -54,16 +57,20 @@ std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process) {
 }
 
 // The three files of the report: the yield and the spectrum per Lorentz
-// factor as CSV, and both with the process as JSON.
+// factor as CSV, and both with the process and particle as JSON.
 std::map<std::string, std::string> ReportFiles(const std::string& name,
-                                               const std::vector<Bin>& bins) {
+                                               const ZqParticleDefinition& particle,
+                                               double chargeSquared, const std::vector<Bin>& bins) {
   std::ostringstream yield;
   std::ostringstream spectrum;
   yield.precision(10);
   spectrum.precision(10);
   yield << "lorentz_factor,photons_per_crossing\n";
   spectrum << "lorentz_factor,energy_low_keV,energy_high_keV,photons_per_crossing\n";
-  nlohmann::json document = {{"process", name}, {"bins", nlohmann::json::array()}};
+  nlohmann::json document = {{"process", name},
+                             {"particle", particle.GetParticleName()},
+                             {"charge_squared", chargeSquared},
+                             {"bins", nlohmann::json::array()}};
   for (const Bin& bin : bins) {
     yield << bin.gamma << ',' << bin.photons << '\n';
     nlohmann::json intervals = nlohmann::json::array();
@@ -131,11 +138,12 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
   }
   const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
   radiator->BuildPhysicsTable(*particle);
-  const std::vector<Bin> bins = ReadBins(*radiator);
+  const double chargeSquared = particle->GetPDGCharge() * particle->GetPDGCharge();
+  const std::vector<Bin> bins = ReadBins(*radiator, chargeSquared);
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
   }
-  if (!output.Write(ReportFiles(radiator->GetProcessName(), bins), why)) {
+  if (!output.Write(ReportFiles(radiator->GetProcessName(), *particle, chargeSquared, bins), why)) {
     err << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }

@@ -1,6 +1,8 @@
 // The tables of one XTR radiator of a run configuration, built without
 // tracking anything: per Lorentz-factor bin of the process, the mean number of
-// XTR photons per crossing of the radiator and its photon-energy spectrum.
+// XTR photons per crossing of the radiator by the gun's particle (the tables'
+// unit-charge yield times its charge squared, as in tracking) and its
+// photon-energy spectrum.
 #pragma once
 
 #include <ostream>
