@@ -1,6 +1,8 @@
 // The histograms of `zqxrays run`: every shipped example, run with the default
 // axes, counts every photon in range (no underflow, no overflow); the
-// `histograms` block sets the axes.
+// `histograms` block sets the axes; and the synchrotron spectrum in units of
+// the critical energy has the mean of the universal spectrum, 8 / (15 sqrt 3),
+// even where 1 - beta has no digits left.
 #include "support/ZqxraysRun.hh"
 
 #include <nlohmann/json.hpp>
@@ -154,6 +156,49 @@ TEST(ZqxraysHistogramsTest, HistogramsBlockSetsTheAxes) {
   EXPECT_NE(run.Stderr().find("processes[0].histograms.time.log: "), std::string::npos)
       << run.Stderr();
   EXPECT_FALSE(fs::exists(run.Dir() / "bad"));
+}
+
+// 1e9 MeV electrons in 1 tesla (gamma 2e9, where 1 - beta is below the
+// rounding of 1): the mean of E / Ec over some 16 000 photons, from 3000 log
+// bins (2 % wide, so bin centres bias it by far less than its spread of 1.3 %).
+TEST(ZqxraysHistogramsTest, SynchrotronSpectrumInCriticalEnergiesHasTheUniversalMean) {
+  const json config = {
+      {"materials",
+       {{{"name", "Galactic"}, {"formula", "H2"}, {"density_g_cm3", 1e-25}, {"state", "gas"}}}},
+      {"world", {{"material", "Galactic"}, {"size_mm", {1000, 1000, 10400}}}},
+      {"magnetic_field_tesla", {0, 1, 0}},
+      {"gun",
+       {{"particle", "e-"},
+        {"kinetic_energy_MeV", 1e9},
+        {"position_mm", {0, 0, -5000}},
+        {"direction", {0, 0, 1}}}},
+      {"processes",
+       {{{"type", "SynchrotronRadiation"}, {"histograms", {{"energy_scaled", {{"bins", 3000}}}}}}}},
+      {"events", 300},
+      {"seed", 11}};
+  ZqxraysRun run;
+  run.Write("config.json", config.dump());
+  ASSERT_EQ(run.Run("run config.json --output out"), 0) << run.Stderr();
+  const json summary = json::parse(ZqReadFile(run.Dir() / "out" / "summary.json"));
+  const json& scaled = summary["processes"][0]["energy_scaled_histogram"];
+  EXPECT_EQ(scaled.at("underflow"), 0);
+  EXPECT_EQ(scaled.at("overflow"), 0);
+  std::string header;
+  const auto bins = ReadCsv(run.Dir() / "out" / "SynchrotronRadiation_energy_scaled.csv", header);
+  double sum = 0.0;
+  double sumSquares = 0.0;
+  const long long photons = Total(bins);
+  for (const Bin& bin : bins) {
+    const double x = std::sqrt(bin.low * bin.high);
+    sum += bin.count * x;
+    sumSquares += bin.count * x * x;
+  }
+  ASSERT_GT(photons, 10000);
+  const double mean = sum / photons;
+  const double error = std::sqrt((sumSquares / photons - mean * mean) / photons);
+  const double theory = 8.0 / (15.0 * std::sqrt(3.0));
+  EXPECT_NEAR(mean, theory, 4.0 * error) << photons << " photons";
+  EXPECT_LT(error, 0.02 * theory);
 }
 
 } // namespace

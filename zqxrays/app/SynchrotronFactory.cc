@@ -15,11 +15,13 @@
 #include <cmath>
 
 namespace {
-// The critical energy of the emitter when it made the photon, from its speed at
-// the step's start and the run's uniform field across its direction.
+// The critical energy of the emitter when it made the photon, from its energy at
+// the step's start and the run's uniform field across its direction. The
+// Lorentz factor comes from energy and mass, as the processes take it: from the
+// speed, 1 - beta has no digits left at high energies.
 double CriticalEnergy(const ZqRecordedSecondary& photon, const ZqRunConfig& config) {
-  const double beta = photon.parentPreStepBeta;
-  const double gamma2 = 1.0 / ((1.0 - beta) * (1.0 + beta));
+  const double gamma = (photon.parentPreStepKineticEnergy + photon.parentMass) / photon.parentMass;
+  const double gamma2 = gamma * gamma;
   const double perpendicularField =
       ZqSynchrotronEmission::PerpendicularField(config.magneticField, photon.parentStepDirection);
   return ZqSynchrotronEmission::kEnergyConst * gamma2 * perpendicularField;
