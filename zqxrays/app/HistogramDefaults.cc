@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -67,10 +68,11 @@ double ZqLongestTimeConstant(const ZqRunConfig& config) {
 }
 
 std::optional<ZqHistogramAxis> ZqSpectrumAxis(double low, double high) {
-  if (!(low > 0.0 && high > low && std::isfinite(high))) {
+  const ZqHistogramAxis axis{50, low / kElectronVolt, high / kElectronVolt, high > 100.0 * low};
+  if (!(axis.min > 0.0 && axis.max > axis.min && std::isfinite(axis.max))) {
     return std::nullopt;
   }
-  return ZqHistogramAxis{50, low / kElectronVolt, high / kElectronVolt, high > 100.0 * low};
+  return axis;
 }
 
 double ZqRoundUp(double x) {
@@ -82,11 +84,14 @@ double ZqRoundUp(double x) {
   const double e = std::floor(std::log10(x)) - 1.0;
   const double scale = std::pow(10.0, std::abs(e));
   const auto round = [&](double k) { return e < 0.0 ? k / scale : k * scale; };
-  double k = std::ceil((e < 0.0 ? x * scale : x / scale) * (1.0 + 1.0e-9));
-  while (!(round(k) > x)) {
-    ++k;
+  const double k = std::ceil((e < 0.0 ? x * scale : x / scale) * (1.0 + 1.0e-9));
+  for (const double candidate : {round(k), round(k + 1.0)}) {
+    if (candidate > x && std::isfinite(candidate)) {
+      return candidate;
+    }
   }
-  return round(k);
+  // Where powers of ten are not exact (near the ends of the double range).
+  return std::nextafter(x * (1.0 + 1.0e-6), std::numeric_limits<double>::infinity());
 }
 
 double ZqDecadeBelow(double x) {
