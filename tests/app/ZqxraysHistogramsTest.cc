@@ -49,6 +49,10 @@ struct Example {
   int events;
 };
 
+void PrintTo(const Example& example, std::ostream* out) {
+  *out << example.name << " with " << example.events << " events";
+}
+
 class ShippedExampleTest : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ShippedExampleTest, DefaultAxesHoldEveryPhoton) {
