@@ -382,7 +382,16 @@ ZqProcessConfig Process(const json& value, const std::string& path,
   for (const ZqSettingSpec& setting : entry->settings) {
     allowed.push_back(setting.key);
   }
+  allowed.emplace_back("histograms");
   CheckKeys(value, path, allowed);
+  process.histograms.field = Join(path, "histograms");
+  if (value.contains("histograms")) {
+    if (const auto error =
+            ZqParseHistogramSettings(value.at("histograms"), process.histograms.field,
+                                     entry->energyScale != nullptr, process.histograms)) {
+      Fail(error->field, error->message);
+    }
+  }
   process.settings = json::object();
   for (const ZqSettingSpec& setting : entry->settings) {
     if (value.contains(setting.key)) {

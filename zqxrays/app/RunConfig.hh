@@ -4,6 +4,7 @@
 // states.
 #pragma once
 
+#include "zqxrays/app/HistogramSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
@@ -77,6 +78,7 @@ struct ZqProcessConfig {
   std::string name; // the process name; the type when not given
   int verbose = 0;
   nlohmann::json settings; // the type's own keys only, checked against the factory
+  ZqHistogramSettings histograms;
 };
 
 struct ZqRunConfig {

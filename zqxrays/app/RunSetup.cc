@@ -74,6 +74,11 @@ const char* SourceKey(ZqMaterialSource source) {
 
 } // namespace
 
+const ZqParticleDefinition* ZqGunParticle(const ZqGunConfig& gun) {
+  return gun.particle.empty() ? ZqIonTable::GetIon(gun.ionZ, gun.ionA)
+                              : ZqParticleTable::Instance().Find(gun.particle);
+}
+
 std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory,
                                               ZqConfigError& error) {
@@ -201,9 +206,7 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
 std::optional<ZqConfigError> ZqRunSetup::SetUpGun(const ZqRunConfig& config) {
   ReportCatcher reports;
   const ZqGunConfig& gun = config.gun;
-  const ZqParticleDefinition* particle = gun.particle.empty()
-                                             ? ZqIonTable::GetIon(gun.ionZ, gun.ionA)
-                                             : ZqParticleTable::Instance().Find(gun.particle);
+  const ZqParticleDefinition* particle = ZqGunParticle(gun);
   if (particle == nullptr) {
     return ZqConfigError{gun.particle.empty() ? "gun.ion" : "gun.particle",
                          reports.Take("unknown particle")};

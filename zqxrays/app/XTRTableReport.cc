@@ -7,6 +7,8 @@
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/IonTable.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
+#include "zqxrays/app/ResultFolder.hh"
+#include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
@@ -14,8 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
+#include <map>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -26,7 +28,8 @@ using ZqPhysicalConstants::kKeV;
 using ZqPhysicalConstants::kProtonMass; // defines the Lorentz-factor bins
 
 // One Lorentz-factor bin: the photons per crossing in each photon-energy
-// interval [E_j, E_j+1] of the cumulative table, and their total.
+// interval [E_j, E_j+1] of the cumulative table, and their total, for the
+// particle's charge.
 struct Bin {
   double gamma;
   double photons;
@@ -34,9 +37,11 @@ struct Bin {
   std::vector<double> perInterval;
 };
 
-std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process) {
+// The tables hold photons per mm for unit charge; tracking multiplies them by
+// the charge squared, and so does the report.
+std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process, double chargeSquared) {
   const ZqPhysicsTable& table = *process.GetEnergyTable();
-  const double thickness = process.GetRadiatorThickness();
+  const double thickness = process.GetRadiatorThickness() * chargeSquared;
   std::vector<Bin> bins;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const ZqPhysicsVector& v = *table(i);
@@ -55,23 +60,21 @@ std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process) {
   return bins;
 }
 
-bool WriteFiles(const std::string& folder, const std::string& name, const std::vector<Bin>& bins,
-                std::string& why) {
-  namespace fs = std::filesystem;
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code) {
-    why = "cannot create " + folder + ": " + code.message();
-    return false;
-  }
-  std::ofstream yield(fs::path(folder) / "xtr-yield.csv");
-  std::ofstream spectrum(fs::path(folder) / "xtr-spectrum.csv");
-  std::ofstream json(fs::path(folder) / "xtr-tables.json");
+// The three files of the report: the yield and the spectrum per Lorentz
+// factor as CSV, and both with the process and particle as JSON.
+std::map<std::string, std::string> ReportFiles(const std::string& name,
+                                               const ZqParticleDefinition& particle,
+                                               double chargeSquared, const std::vector<Bin>& bins) {
+  std::ostringstream yield;
+  std::ostringstream spectrum;
   yield.precision(10);
   spectrum.precision(10);
   yield << "lorentz_factor,photons_per_crossing\n";
   spectrum << "lorentz_factor,energy_low_keV,energy_high_keV,photons_per_crossing\n";
-  nlohmann::json document = {{"process", name}, {"bins", nlohmann::json::array()}};
+  nlohmann::json document = {{"process", name},
+                             {"particle", particle.GetParticleName()},
+                             {"charge_squared", chargeSquared},
+                             {"bins", nlohmann::json::array()}};
   for (const Bin& bin : bins) {
     yield << bin.gamma << ',' << bin.photons << '\n';
     nlohmann::json intervals = nlohmann::json::array();
@@ -86,12 +89,9 @@ bool WriteFiles(const std::string& folder, const std::string& name, const std::v
                                 {"photons_per_crossing", bin.photons},
                                 {"spectrum", intervals}});
   }
-  json << document.dump(1) << '\n';
-  if (!yield || !spectrum || !json) {
-    why = "cannot write the tables into " + folder;
-    return false;
-  }
-  return true;
+  return {{"xtr-yield.csv", yield.str()},
+          {"xtr-spectrum.csv", spectrum.str()},
+          {"xtr-tables.json", document.dump(1) + "\n"}};
 }
 
 ZqVXTRenergyLoss* FindRadiator(const ZqRunSetup& setup, const std::string& wanted,
@@ -123,31 +123,35 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
     err << "zqxrays: " << error->What() << '\n';
     return kExitBadConfig;
   }
+  const ZqResultFolder output(options.output);
+  std::string why;
+  if (!output.CheckTarget(why)) {
+    err << "zqxrays: --output: " << why << '\n';
+    return kExitBadConfig;
+  }
   ZqConfigError error;
   const auto setup = ZqRunSetup::Build(config, factory, error);
   if (!setup) {
     err << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  std::string why;
   ZqVXTRenergyLoss* radiator = FindRadiator(*setup, options.process, why);
   if (radiator == nullptr) {
     err << "zqxrays: " << why << '\n';
     return kExitBadConfig;
   }
-  const ZqParticleDefinition* particle =
-      config.gun.particle.empty() ? ZqIonTable::GetIon(config.gun.ionZ, config.gun.ionA)
-                                  : ZqParticleTable::Instance().Find(config.gun.particle);
+  const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
   if (options.progress) {
     radiator->SetTableProgress(
         ZqProgressBar::ForTables(err, "XTR table steps of " + radiator->GetProcessName()));
   }
   radiator->BuildPhysicsTable(*particle);
-  const std::vector<Bin> bins = ReadBins(*radiator);
+  const double chargeSquared = particle->GetPDGCharge() * particle->GetPDGCharge();
+  const std::vector<Bin> bins = ReadBins(*radiator, chargeSquared);
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
   }
-  if (!WriteFiles(options.output, radiator->GetProcessName(), bins, why)) {
+  if (!output.Write(ReportFiles(radiator->GetProcessName(), *particle, chargeSquared, bins), why)) {
     err << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }

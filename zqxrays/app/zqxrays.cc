@@ -2,10 +2,13 @@
 // set-up described by a JSON configuration, and writes per-process summaries
 // and histograms.
 //
-// Exit status: 0 done, 1 the output could not be written, 2 a bad command
-// line or configuration (then nothing is written).
+// Exit status: 0 done, 1 the output could not be written (the output folder
+// keeps its previous content), 2 a bad command line or configuration (then
+// nothing is written).
+#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
@@ -52,13 +55,24 @@ int Run(const RunOptions& options) {
   }
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
+  const ZqResultFolder output(options.output);
+  std::string why;
+  if (!output.CheckTarget(why)) {
+    std::cerr << "zqxrays: --output: " << why << '\n';
+    return kExitBadConfig;
+  }
   ZqConfigError error;
   const auto setup = ZqRunSetup::Build(config, factory, error);
   if (!setup) {
     std::cerr << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  ZqRunSummary summary(setup->GetProcessNames());
+  std::vector<ZqHistogramAxes> axes;
+  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
+    std::cerr << "zqxrays: " << bad->What() << '\n';
+    return kExitBadConfig;
+  }
+  ZqRunSummary summary(setup->GetProcessNames(), axes, ZqGenericHistogramAxes(config));
   for (const ZqProcessConfig& process : config.processes) {
     const ZqProcessFactoryEntry* entry = factory.Find(process.type);
     if (entry->energyScale) {
@@ -77,7 +91,6 @@ int Run(const RunOptions& options) {
   setup->Run(config.events, config.seed,
              showProgress ? static_cast<ZqRunObserver*>(&bar) : &summary);
   summary.Print(std::cout);
-  std::string why;
   if (!summary.Write(options.output, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
@@ -98,7 +111,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000000000));
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
       ->check(CLI::Range(0L, 2147483647L));
-  run->add_option("--output", options.output, "output folder (created if missing)");
+  run->add_option("--output", options.output,
+                  "output folder, replaced as a whole by the result (created if missing)");
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
@@ -106,7 +120,8 @@ int main(int argc, char** argv) {
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
-  tables->add_option("--output", xtr.output, "output folder (created if missing)");
+  tables->add_option("--output", xtr.output,
+                     "output folder, replaced as a whole by the result (created if missing)");
   tables->add_flag("--progress", xtr.progress,
                    "show a progress bar of the table build on standard error even when it is not "
                    "a terminal");

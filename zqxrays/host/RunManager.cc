@@ -82,8 +82,10 @@ void ZqRunManager::RunEvent(int eventID) {
     // Secondaries made while tracking land above this mark; a suspended track
     // goes back below them, so that they are tracked before it resumes.
     const std::size_t mark = fStack.size();
+    fTrack = track.get();
     const ZqTrackStatus status =
         fStepping.ProcessTrack(*track, ProcessesFor(track->GetDefinition()));
+    fTrack = nullptr;
     if (status == fSuspend) {
       fStack.insert(fStack.begin() + static_cast<std::ptrdiff_t>(mark), std::move(track));
     }
@@ -120,6 +122,8 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   record.parentStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
   record.parentPreStepBeta = step.GetPreStepPoint()->GetBeta();
   record.parentPostStepBeta = step.GetPostStepPoint()->GetBeta();
+  record.parentPreStepKineticEnergy = step.GetPreStepPoint()->GetKineticEnergy();
+  record.parentMass = fTrack != nullptr ? fTrack->GetDynamicParticle()->GetMass() : 0.0;
   record.parentStepLength = step.GetStepLength();
   fObserver->RecordSecondary(record);
 }

@@ -58,6 +58,7 @@ private:
   std::vector<ZqVProcess*> fProcesses;
   std::map<const ZqParticleDefinition*, std::unique_ptr<ZqProcessManager>> fManagers;
   std::vector<std::unique_ptr<ZqTrack>> fStack;
+  const ZqTrack* fTrack = nullptr; // the track being stepped, parent of new secondaries
   int fEventID = 0;
   int fNextTrackID = 1;
   int fEventsDone = 0;
