@@ -121,7 +121,7 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
        [](json& c) {
          c["materials"][0]["properties"]["RINDX"] = c["materials"][0]["properties"]["RINDEX"];
        },
-       "materials[0].properties.RINDX", "allowed: ALPHASCINTILLATIONYIELD"},
+       "materials[0].properties.RINDX", "allowed: ABSLENGTH, ALPHASCINTILLATIONYIELD"},
       {"energies not increasing",
        [](json& c) { c["materials"][0]["properties"]["RINDEX"]["energies_eV"][1] = 1.5; },
        "materials[0].properties.RINDEX.energies_eV[1]", "strictly increasing"},

@@ -163,7 +163,14 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     }
     fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
                                               layer.thickness, half.x(), half.y(), region);
+    if (layer.sensitive) {
+      fRunManager.AddSensitiveLayer(layer.name, fLayers[layer.name]);
+    }
+    if (layer.photodetector) {
+      fRunManager.AddPhotodetectorLayer(layer.name, fLayers[layer.name]);
+    }
   }
+  fRunManager.SetTransport(config.transport);
   if (config.magneticField.mag2() > 0.0) {
     fField = std::make_unique<ZqUniformMagField>(config.magneticField);
     ZqTransportationManager::GetTransportationManager()->SetWorldField(fField.get());

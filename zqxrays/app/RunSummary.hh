@@ -8,6 +8,7 @@
 #pragma once
 
 #include "zqxrays/app/Histogram1D.hh"
+#include "zqxrays/app/SummarySection.hh"
 #include "zqxrays/host/RunObserver.hh"
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,10 @@ public:
   // ("<name>_energy_scaled.csv"): the energy divided by scale(photon).
   void SetEnergyScale(const std::string& processName, const std::string& unitName,
                       std::function<double(const ZqRecordedSecondary&)> scale);
+
+  // Adds another part of the result (not owned) under `key` of summary.json,
+  // with its files and console lines.
+  void AddSection(const std::string& key, ZqSummarySection* section);
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
@@ -70,5 +75,6 @@ private:
   int fTimeBins;
   std::vector<ProcessStats> fStats;
   std::map<std::string, std::size_t> fIndex;
+  std::vector<std::pair<std::string, ZqSummarySection*>> fSections;
   int fEvents = 0;
 };

@@ -4,12 +4,14 @@
 //
 // Exit status: 0 done, 1 the output could not be written, 2 a bad command
 // line or configuration (then nothing is written).
+#include "zqxrays/app/DetectorSummary.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/host/ObserverList.hh"
 
 #include <CLI/CLI.hpp>
 
@@ -57,10 +59,27 @@ int Run(const RunOptions& options) {
           });
     }
   }
-  ZqProgressBar bar(config.events, std::cerr, &summary);
+  std::vector<std::string> sensitive;
+  std::vector<std::string> photodetectors;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (layer.sensitive) {
+      sensitive.push_back(layer.name);
+    }
+    if (layer.photodetector) {
+      photodetectors.push_back(layer.name);
+    }
+  }
+  ZqDetectorSummary detector(sensitive, photodetectors);
+  ZqObserverList observers;
+  observers.Add(&summary);
+  if (!sensitive.empty() || !photodetectors.empty()) {
+    observers.Add(&detector);
+    summary.AddSection("layers", &detector);
+  }
+  ZqProgressBar bar(config.events, std::cerr, &observers);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   setup->Run(config.events, config.seed,
-             showProgress ? static_cast<ZqRunObserver*>(&bar) : &summary);
+             showProgress ? static_cast<ZqRunObserver*>(&bar) : &observers);
   summary.Print(std::cout);
   std::string why;
   if (!summary.Write(options.output, why)) {
