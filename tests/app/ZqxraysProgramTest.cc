@@ -158,6 +158,37 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
          c["processes"].push_back({{"type", "Cerenkov"}, {"name", "C_1"}});
        },
        "processes[1].name", "letters, digits"},
+      {"read-out flag not a boolean", [](json& c) { c["layers"][0]["sensitive"] = "yes"; },
+       "layers[0].sensitive", "true or false"},
+      {"photodetector without efficiency",
+       [](json& c) {
+         c["layers"][0]["photodetector"] = true;
+         c["transport"] = {{"optical", true}};
+       },
+       "layers[0].photodetector", "no EFFICIENCY property"},
+      {"photodetector without optical transport",
+       [](json& c) {
+         c["materials"][0]["properties"]["EFFICIENCY"] = {{"energies_eV", {2.0}},
+                                                          {"values", {0.2}}};
+         c["layers"][0]["photodetector"] = true;
+       },
+       "transport.optical", "must be true with a photodetector layer (layers[0])"},
+      {"efficiency above 1",
+       [](json& c) {
+         c["materials"][0]["properties"]["EFFICIENCY"] = {{"energies_eV", {2.0}},
+                                                          {"values", {1.2}}};
+       },
+       "materials[0].properties.EFFICIENCY.values[0]", "from 0 to 1"},
+      {"unknown scattering treatment",
+       [](json& c) {
+         c["transport"] = {{"compton", "kept"}};
+       },
+       "transport.compton", "followed, removed, off"},
+      {"misspelt transport key",
+       [](json& c) {
+         c["transport"] = {{"xray", true}};
+       },
+       "transport.xray", "allowed: xrays, compton, rayleigh, fluorescence, optical"},
   };
   for (const BadConfig& bad : cases) {
     SCOPED_TRACE(bad.what);
@@ -168,6 +199,61 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
     EXPECT_NE(fStderr.find(bad.allowed), std::string::npos) << fStderr;
     EXPECT_FALSE(fs::exists(fDir / "out"));
     EXPECT_FALSE(fs::exists(fDir / "zqxrays-output"));
+  }
+}
+
+// Cerenkov light of the water layer onto a photodetector layer behind it
+// (efficiency 0.25 at every energy, no bulk absorption): every photon goes
+// forward into it, so a quarter of the photons made are detected. The per-event
+// table has a row per event and agrees with the summary's means.
+TEST_F(ZqxraysProgramTest, ReadOutLayersWriteTheEventTableAndLayerSummaries) {
+  json config = BaseConfig();
+  config["materials"].push_back(
+      {{"name", "cathode"},
+       {"element", "Cs"},
+       {"state", "solid"},
+       {"properties", {{"EFFICIENCY", {{"energies_eV", {1.0, 5.0}}, {"values", {0.25, 0.25}}}}}}});
+  config["layers"][0]["name"] = "water";
+  config["layers"][0]["sensitive"] = true;
+  config["layers"].push_back(
+      {{"name", "pmt"}, {"material", "cathode"}, {"thickness_mm", 1}, {"photodetector", true}});
+  config["transport"] = {{"optical", true}};
+  config["events"] = 20;
+  ASSERT_EQ(Run(config.dump(), "out"), 0) << fStderr;
+  const json summary = json::parse(ReadFile(fDir / "out" / "summary.json"));
+  const json& layers = summary.at("layers");
+  const double photons = summary["processes"][0]["photons_total"].get<double>();
+  const double detected =
+      layers["photodetectors"][0]["detected_per_event_mean"].get<double>() * 20.0;
+  EXPECT_NEAR(detected, 0.25 * photons, 4.0 * std::sqrt(photons * 0.25 * 0.75));
+
+  std::istringstream table(ReadFile(fDir / "out" / "events.csv"));
+  std::string line;
+  std::getline(table, line);
+  EXPECT_EQ(line, "event,water_ionisation_MeV,water_photons_MeV,water_deposit_MeV,"
+                  "water_xtr_absorbed,pmt_detected");
+  double sumDetected = 0.0;
+  double sumDeposit = 0.0;
+  int rows = 0;
+  while (std::getline(table, line)) {
+    std::vector<double> values;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) {
+      values.push_back(std::stod(field));
+    }
+    ASSERT_EQ(values.size(), 6u) << line;
+    EXPECT_EQ(values[0], rows);
+    EXPECT_DOUBLE_EQ(values[3], values[1] + values[2]);
+    sumDeposit += values[3];
+    sumDetected += values[5];
+    ++rows;
+  }
+  EXPECT_EQ(rows, 20);
+  EXPECT_NEAR(sumDetected, detected, 1e-6 * detected);
+  EXPECT_NEAR(sumDeposit / 20.0, layers["sensitive"][0]["deposit_per_event_mean_MeV"].get<double>(),
+              1e-6 * sumDeposit);
+  for (const char* file : {"layer_water_deposit.csv", "layer_pmt_detected.csv"}) {
+    EXPECT_TRUE(fs::exists(fDir / "out" / file)) << file;
   }
 }
 
