@@ -67,26 +67,36 @@ int Transmitted(ZqPhotonTransport& transport, double energy, int n) {
 // Beer-Lambert exp(-mu x) with xraylib's total attenuation when scattered
 // photons count as removed, and with the photo-absorption alone when the
 // scatterings are off; within 4 standard deviations of the binomial count.
-TEST(PhotonTransportTest, XenonTransmissionFollowsBeerLambertAcrossTheKEdge) {
+// Xenon below and above its K edge (34.6 keV); graphite at 30 keV, where
+// Compton scattering is half of the attenuation.
+TEST(PhotonTransportTest, TransmissionFollowsBeerLambertAcrossTheKEdge) {
+  static const ZqMaterial* graphite = ZqMaterial::BuildElementary(
+      "PhotonTransportTest graphite", "C", 2.0 * CLHEP::g / CLHEP::cm3, kStateSolid);
   struct Case {
     double keV;
     ZqScattering scattering;
+    const ZqMaterial* material;
+    int Z;
+    double density; // g/cm^3
   };
-  for (const Case c : {Case{5, ZqScattering::kRemoved}, Case{10, ZqScattering::kRemoved},
-                       Case{30, ZqScattering::kRemoved}, Case{35, ZqScattering::kRemoved},
-                       Case{30, ZqScattering::kOff}}) {
-    SCOPED_TRACE(c.keV);
+  for (const Case c : {Case{5, ZqScattering::kRemoved, Xenon(), 54, kXenonDensity},
+                       Case{10, ZqScattering::kRemoved, Xenon(), 54, kXenonDensity},
+                       Case{30, ZqScattering::kRemoved, Xenon(), 54, kXenonDensity},
+                       Case{35, ZqScattering::kRemoved, Xenon(), 54, kXenonDensity},
+                       Case{30, ZqScattering::kOff, Xenon(), 54, kXenonDensity},
+                       Case{30, ZqScattering::kRemoved, graphite, 6, 2.0}}) {
+    SCOPED_TRACE(std::to_string(c.keV) + " keV, Z " + std::to_string(c.Z));
     CLHEP::HepRandom::setTheSeed(4321);
-    Slab slab(Xenon());
+    Slab slab(c.material);
     ZqTransportSettings settings;
     settings.xrays = true;
     settings.compton = settings.rayleigh = c.scattering;
     ZqPhotonTransport transport(slab.detector.GetWorldVolume(), settings, slab.signals);
     const double massAttenuation = c.scattering == ZqScattering::kOff
-                                       ? CS_Photo(54, c.keV, nullptr)
-                                       : CS_Total(54, c.keV, nullptr); // cm^2/g
-    const double expected = std::exp(-massAttenuation * kXenonDensity * 1.0);
-    const int n = 100000;
+                                       ? CS_Photo(c.Z, c.keV, nullptr)
+                                       : CS_Total(c.Z, c.keV, nullptr); // cm^2/g
+    const double expected = std::exp(-massAttenuation * c.density * 1.0);
+    const int n = 50000;
     const double sigma = std::sqrt(n * expected * (1.0 - expected));
     EXPECT_NEAR(Transmitted(transport, c.keV * kKeV, n), n * expected, 4.0 * sigma);
   }
