@@ -399,4 +399,30 @@ TEST_F(ZqxraysProgramTest, XtrTablesOfARegularStackRiseToSaturation) {
   }
   EXPECT_NEAR(yields[yields.size() - 2].second, saturation, 0.01 * saturation);
   EXPECT_NO_THROW(json::parse(ReadFile(fDir / "tables" / "xtr-tables.json")));
+
+  // With --reference: the periodic-stack yield at every seventh Lorentz factor
+  // beside the four regular kinds, rising like the tables and, at saturation,
+  // within 30 % of the radiator's own yield.
+  ASSERT_EQ(xtr("--reference"), 0) << ReadFile(fDir / "stderr.txt");
+  std::istringstream reference(ReadFile(fDir / "tables" / "xtr-reference.csv"));
+  std::getline(reference, line);
+  EXPECT_EQ(line,
+            "lorentz_factor,reference_photons_per_crossing,"
+            "RegularXTRadiator_photons_per_crossing,RegularXTRmodel_photons_per_crossing,"
+            "TranspRegXTRadiator_photons_per_crossing,TranspRegXTRmodel_photons_per_crossing");
+  std::vector<std::vector<double>> rows;
+  while (std::getline(reference, line)) {
+    std::vector<double> values;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) {
+      values.push_back(std::stod(field));
+    }
+    rows.push_back(values);
+  }
+  ASSERT_EQ(rows.size(), 8u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_GT(rows[i][1], rows[i - 1][1]) << "row " << i;
+  }
+  EXPECT_NEAR(rows.back()[1], rows.back()[2], 0.3 * rows.back()[1]);
+  EXPECT_NE(ReadFile(fDir / "stdout.txt").find("TranspRegXTRmodel"), std::string::npos);
 }

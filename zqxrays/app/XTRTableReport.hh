@@ -1,15 +1,20 @@
 // The tables of one XTR radiator of a run configuration, built without
 // tracking anything: per Lorentz-factor bin of the process, the mean number of
 // XTR photons per crossing of the radiator and its photon-energy spectrum.
+// With `reference`, also the yield of the exact periodic-stack amplitude
+// (ZqPeriodicStackYield) of the radiator's plates and gaps at every seventh
+// Lorentz factor, beside the yields of every regular radiator kind built on
+// the same stack, with each kind's deviation from it.
 #pragma once
 
 #include <ostream>
 #include <string>
 
 struct ZqXTRTableReportOptions {
-  std::string config;  // the run configuration (JSON)
-  std::string process; // the radiator's process name; may be empty with one radiator
-  std::string output;  // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
+  std::string config;     // the run configuration (JSON)
+  std::string process;    // the radiator's process name; may be empty with one radiator
+  std::string output;     // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
+  bool reference = false; // also "xtr-reference.csv" and the deviations on `out`
 };
 
 // Builds the set-up, then the radiator's tables for the gun's particle, writes

@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
   tables->add_option("--output", xtr.output, "output folder (created if missing)");
+  tables->add_flag("--reference", xtr.reference,
+                   "also compute the exact periodic-stack yield and each regular kind's "
+                   "deviation from it");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
