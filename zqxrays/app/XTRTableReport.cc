@@ -149,17 +149,13 @@ std::string Percent(double value, double reference) {
   return text;
 }
 
-// The reference against the configured radiator and every regular kind on
-// its stack: a table on `out` and "xtr-reference.csv". Returns the exit status.
+// The reference against the configured radiator (a stack of plates) and every
+// regular kind on its stack: a table on `out` and "xtr-reference.csv".
+// Returns the exit status.
 int WriteReference(const ZqVXTRenergyLoss& radiator, const ZqProcessConfig& entry,
                    const ZqParticleDefinition& particle, const std::vector<Bin>& bins,
                    const std::string& folder, std::ostream& out, std::ostream& err) {
   const nlohmann::json& s = entry.settings;
-  if (!s.contains("plate_count")) {
-    err << "zqxrays: --reference: " << entry.field << " (" << entry.type
-        << ") is not a stack of plates\n";
-    return kExitBadConfig;
-  }
   const ZqMaterial* plate = ZqMaterial::GetMaterial(s.at("plate_material").get<std::string>());
   const ZqMaterial* gas = ZqMaterial::GetMaterial(s.at("gas_material").get<std::string>());
   const double tp = s.at("plate_thickness_mm").get<double>();
@@ -242,18 +238,23 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
   }
+  const ZqProcessConfig* entry = nullptr;
+  for (const ZqProcessConfig& process : config.processes) {
+    entry = process.name == radiator->GetProcessName() ? &process : entry;
+  }
+  if (options.reference && !entry->settings.contains("plate_count")) {
+    err << "zqxrays: --reference: " << entry->field << " (" << entry->type
+        << ") is not a stack of plates\n";
+    return kExitBadConfig;
+  }
   if (!WriteFiles(options.output, radiator->GetProcessName(), bins, why)) {
     err << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }
   if (options.reference) {
-    for (const ZqProcessConfig& entry : config.processes) {
-      if (entry.name == radiator->GetProcessName()) {
-        if (const int status =
-                WriteReference(*radiator, entry, *particle, bins, options.output, out, err)) {
-          return status;
-        }
-      }
+    if (const int status =
+            WriteReference(*radiator, *entry, *particle, bins, options.output, out, err)) {
+      return status;
     }
   }
   out << "Output written to " << options.output << '\n';
