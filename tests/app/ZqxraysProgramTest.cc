@@ -257,6 +257,55 @@ TEST_F(ZqxraysProgramTest, ReadOutLayersWriteTheEventTableAndLayerSummaries) {
   }
 }
 
+// XTR of a foil stack absorbed in 3 cm of xenon behind it: with X-ray
+// transport most of the photons (a few to 30 keV) are absorbed and counted
+// there, never more than were made; without it the chamber sees ionisation
+// only.
+TEST_F(ZqxraysProgramTest, XtrPhotonsAreAbsorbedInTheChamberWithXrayTransport) {
+  json config = {
+      {"materials",
+       {{{"nist", "Polypropylene"}},
+        {{"nist", "Air, Dry (near sea level)"}},
+        {{"name", "xenon"}, {"element", "Xe"}, {"density_g_cm3", 0.005485}, {"state", "gas"}}}},
+      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {200, 200, 200}}}},
+      {"layers",
+       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}},
+        {{"name", "chamber"}, {"material", "xenon"}, {"thickness_mm", 30}, {"sensitive", true}}}},
+      {"gun",
+       {{"particle", "e-"},
+        {"kinetic_energy_MeV", 2000},
+        {"position_mm", {0, 0, -90}},
+        {"direction", {0, 0, 1}}}},
+      {"processes",
+       {{{"type", "RegularXTRadiator"},
+         {"radiator_layer", "radiator"},
+         {"plate_material", "Polypropylene"},
+         {"gas_material", "Air, Dry (near sea level)"},
+         {"plate_thickness_mm", 0.015},
+         {"gas_thickness_mm", 0.2},
+         {"plate_count", 20}}}},
+      {"events", 200}};
+  for (const bool xrays : {true, false}) {
+    SCOPED_TRACE(xrays);
+    config["transport"] = {{"xrays", xrays}};
+    ASSERT_EQ(Run(config.dump(), "out"), 0) << fStderr;
+    const json summary = json::parse(ReadFile(fDir / "out" / "summary.json"));
+    const double made = summary["processes"][0]["photons_per_event_mean"];
+    const json& chamber = summary["layers"]["sensitive"][0];
+    const double absorbed = chamber["xtr_absorbed_per_event_mean"];
+    EXPECT_GT(made, 0.2);
+    EXPECT_GT(chamber["ionisation_per_event_mean_MeV"].get<double>(), 0.0);
+    if (xrays) {
+      EXPECT_GT(absorbed, 0.5 * made);
+      EXPECT_LE(absorbed, made);
+      EXPECT_GT(chamber["photons_per_event_mean_MeV"].get<double>(), 0.002 * absorbed);
+    } else {
+      EXPECT_EQ(absorbed, 0.0);
+      EXPECT_EQ(chamber["photons_per_event_mean_MeV"].get<double>(), 0.0);
+    }
+  }
+}
+
 TEST_F(ZqxraysProgramTest, BrokenJsonAndBadOptionsExitWithTwo) {
   EXPECT_EQ(Run("{\"materials\": [", "out"), 2);
   EXPECT_NE(fStderr.find("not valid JSON"), std::string::npos) << fStderr;

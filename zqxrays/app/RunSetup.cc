@@ -8,6 +8,7 @@
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <cmath>
 #include <cstdio>
@@ -200,6 +201,9 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
     }
     process->SetVerboseLevel(entry.verbose);
     fRunManager.AddProcess(process.get());
+    if (dynamic_cast<const ZqVXTRenergyLoss*>(process.get()) != nullptr) {
+      fRunManager.MarkXTRProcess(process.get());
+    }
     fProcesses.push_back(std::move(process));
   }
   return std::nullopt;

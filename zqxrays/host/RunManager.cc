@@ -14,7 +14,6 @@
 #include "zqxrays/host/RunObserver.hh"
 #include "zqxrays/host/transport/LandauStraggling.hh"
 #include "zqxrays/host/transport/PhotonTransport.hh"
-#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLHEP/Random/Random.h>
 
@@ -136,8 +135,7 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
     RecordPhoton(*secondary, step);
   }
   if (fPhotonTransport && fPhotonTransport->Follows(type)) {
-    const bool xtr =
-        dynamic_cast<const ZqVXTRenergyLoss*>(secondary->GetCreatorProcess()) != nullptr;
+    const bool xtr = fXTRProcesses.count(secondary->GetCreatorProcess()) > 0;
     fPhotonTransport->Transport(type, secondary->GetPosition(), secondary->GetMomentumDirection(),
                                 secondary->GetKineticEnergy(), xtr);
   }

@@ -26,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
   void AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume);
   void AddPhotodetectorLayer(const std::string& name, const ZqLogicalVolume* volume);
   const ZqDetectorSignals& GetSignals() const { return fSignals; }
+  // Photons of this process count as XTR photons when they are absorbed in a
+  // sensitive layer.
+  void MarkXTRProcess(const ZqVProcess* process) { fXTRProcesses.insert(process); }
 
   void BeamOn(int numberOfEvents);
   int GetNumberOfEventsDone() const { return fEventsDone; }
@@ -82,6 +86,7 @@ private:
   int fNextTrackID = 1;
   int fEventsDone = 0;
   ZqTransportSettings fTransportSettings;
+  std::set<const ZqVProcess*> fXTRProcesses;
   ZqDetectorSignals fSignals;
   std::unique_ptr<ZqPhotonTransport> fPhotonTransport; // made by BeamOn
   std::unique_ptr<ZqLandauStraggling> fStraggling;     // made by BeamOn with sensitive layers
