@@ -255,6 +255,9 @@ TEST_F(ZqxraysProgramTest, ReadOutLayersWriteTheEventTableAndLayerSummaries) {
   for (const char* file : {"layer_water_deposit.csv", "layer_pmt_detected.csv"}) {
     EXPECT_TRUE(fs::exists(fDir / "out" / file)) << file;
   }
+  // Transport and straggling draw from the run's engine: the seed reproduces all.
+  ASSERT_EQ(Run(config.dump(), "again"), 0) << fStderr;
+  EXPECT_EQ(Files("out"), Files("again"));
 }
 
 // XTR of a foil stack absorbed in 3 cm of xenon behind it: with X-ray

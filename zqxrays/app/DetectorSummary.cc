@@ -15,11 +15,11 @@ std::vector<std::string> Columns(const std::vector<std::string>& sensitive,
   for (const std::string& name : sensitive) {
     for (const char* suffix :
          {"_ionisation_MeV", "_photons_MeV", "_deposit_MeV", "_xtr_absorbed"}) {
-      columns.push_back(name + suffix);
+      columns.push_back(ZqSanitizedName(name) + suffix);
     }
   }
   for (const std::string& name : photodetectors) {
-    columns.push_back(name + "_detected");
+    columns.push_back(ZqSanitizedName(name) + "_detected");
   }
   return columns;
 }

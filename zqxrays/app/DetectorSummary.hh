@@ -7,7 +7,8 @@
 // photodetector "<layer>_detected"), as histograms "layer_<layer>_deposit.csv",
 // "layer_<layer>_xtr_absorbed.csv" and "layer_<layer>_detected.csv", and as the
 // "layers" entry of summary.json with the means and standard deviations over
-// the events. Layer names in file names are reduced to [A-Za-z0-9_-].
+// the events. Layer names in file and column names are reduced to
+// [A-Za-z0-9_-].
 #pragma once
 
 #include "zqxrays/app/EventTableCsv.hh"

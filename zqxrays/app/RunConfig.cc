@@ -328,6 +328,7 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
   }
   std::vector<ZqLayerConfig> layers;
   std::set<std::string> names;
+  std::set<std::string> readOutNames; // as they appear in file and column names
   for (std::size_t i = 0; i < value.size(); ++i) {
     const std::string layerPath = Index(path, i);
     const json& entry = value[i];
@@ -361,6 +362,12 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
                                                      material.field + ".properties)");
         }
       }
+    }
+    if ((layer.sensitive || layer.photodetector) &&
+        !readOutNames.insert(ZqSanitizedName(layer.name)).second) {
+      Fail(Join(layerPath, "name"), "\"" + layer.name +
+                                        "\" clashes with an earlier read-out layer's name (names "
+                                        "must differ in their letters, digits, '_' and '-')");
     }
     layers.push_back(layer);
   }
