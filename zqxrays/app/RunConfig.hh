@@ -6,6 +6,7 @@
 
 #include "zqxrays/app/HistogramSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
+#include "zqxrays/host/transport/TransportSettings.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -53,8 +54,10 @@ struct ZqLayerConfig {
   std::string field;
   std::string name; // "layer<i>" when not given; processes find their layer by it
   std::string material;
-  double thickness = 0.0; // mm
-  std::string region;     // empty: none
+  double thickness = 0.0;     // mm
+  std::string region;         // empty: none
+  bool sensitive = false;     // read out: deposited energy per event
+  bool photodetector = false; // read out: optical photons detected per event
 };
 
 struct ZqWorldConfig {
@@ -88,6 +91,7 @@ struct ZqRunConfig {
   ZqGunConfig gun;
   std::vector<ZqProcessConfig> processes;
   CLHEP::Hep3Vector magneticField; // uniform over the world, internal units (1 tesla = 0.001)
+  ZqTransportSettings transport;
   int events = 100;
   long seed = 12345;
 };

@@ -8,6 +8,7 @@
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <cmath>
 #include <cstdio>
@@ -168,7 +169,14 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     }
     fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
                                               layer.thickness, half.x(), half.y(), region);
+    if (layer.sensitive) {
+      fRunManager.AddSensitiveLayer(layer.name, fLayers[layer.name]);
+    }
+    if (layer.photodetector) {
+      fRunManager.AddPhotodetectorLayer(layer.name, fLayers[layer.name]);
+    }
   }
+  fRunManager.SetTransport(config.transport);
   if (config.magneticField.mag2() > 0.0) {
     fField = std::make_unique<ZqUniformMagField>(config.magneticField);
     ZqTransportationManager::GetTransportationManager()->SetWorldField(fField.get());
@@ -198,6 +206,9 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
     }
     process->SetVerboseLevel(entry.verbose);
     fRunManager.AddProcess(process.get());
+    if (dynamic_cast<const ZqVXTRenergyLoss*>(process.get()) != nullptr) {
+      fRunManager.MarkXTRProcess(process.get());
+    }
     fProcesses.push_back(std::move(process));
   }
   return std::nullopt;

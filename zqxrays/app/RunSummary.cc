@@ -72,6 +72,10 @@ void ZqRunSummary::SetEnergyScale(const std::string& processName, const std::str
   stats.scale = std::move(scale);
 }
 
+void ZqRunSummary::AddSection(const std::string& key, ZqSummarySection* section) {
+  fSections.emplace_back(key, section);
+}
+
 void ZqRunSummary::BeginEvent(int) {
   for (ProcessStats& stats : fStats) {
     stats.eventCount = 0;
@@ -142,7 +146,11 @@ nlohmann::json ZqRunSummary::ToJson() const {
          {"time_histogram", HistogramJson(stats.time, file + "_time.csv", "_ns")},
          {"energy_scaled_histogram", scaled}});
   }
-  return {{"events", fEvents}, {"processes", processes}};
+  nlohmann::json summary = {{"events", fEvents}, {"processes", processes}};
+  for (const auto& [key, section] : fSections) {
+    summary[key] = section->ToJson();
+  }
+  return summary;
 }
 
 void ZqRunSummary::Print(std::ostream& out) const {
@@ -155,6 +163,9 @@ void ZqRunSummary::Print(std::ostream& out) const {
           << Format(stats.maxEnergy / kElectronVolt) << " eV";
     }
     out << '\n';
+  }
+  for (const auto& section : fSections) {
+    section.second->Print(out);
   }
 }
 
@@ -177,6 +188,9 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() const {
       stats.scaledEnergy->WriteCsv(scaled, "energy_low,energy_high,count");
       files[file + "_energy_scaled.csv"] = scaled.str();
     }
+  }
+  for (const auto& section : fSections) {
+    files.merge(section.second->OutputFiles());
   }
   return files;
 }

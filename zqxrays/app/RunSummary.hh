@@ -9,6 +9,7 @@
 
 #include "zqxrays/app/Histogram1D.hh"
 #include "zqxrays/app/HistogramAxes.hh"
+#include "zqxrays/app/SummarySection.hh"
 #include "zqxrays/host/RunObserver.hh"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,10 @@ public:
   // process's energy_scaled axis (which it must have).
   void SetEnergyScale(const std::string& processName, const std::string& unitName,
                       std::function<double(const ZqRecordedSecondary&)> scale);
+
+  // Adds another part of the result (not owned) under `key` of summary.json,
+  // with its files and console lines.
+  void AddSection(const std::string& key, ZqSummarySection* section);
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
@@ -72,5 +77,6 @@ private:
   ZqHistogramAxes fOtherAxes;
   std::vector<ProcessStats> fStats;
   std::map<std::string, std::size_t> fIndex;
+  std::vector<std::pair<std::string, ZqSummarySection*>> fSections;
   int fEvents = 0;
 };

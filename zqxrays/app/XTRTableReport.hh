@@ -2,7 +2,10 @@
 // tracking anything: per Lorentz-factor bin of the process, the mean number of
 // XTR photons per crossing of the radiator by the gun's particle (the tables'
 // unit-charge yield times its charge squared, as in tracking) and its
-// photon-energy spectrum.
+// photon-energy spectrum. With `reference`, also the yield of the exact
+// periodic-stack amplitude (ZqPeriodicStackYield) of the radiator's plates and
+// gaps at every seventh Lorentz factor, beside the yields of every regular
+// radiator kind built on the same stack, with each kind's deviation from it.
 #pragma once
 
 #include <ostream>
@@ -13,6 +16,7 @@ struct ZqXTRTableReportOptions {
   std::string process;   // the radiator's process name; may be empty with one radiator
   std::string output;    // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
   bool progress = false; // a bar of the table build on the error stream
+  bool reference = false; // also "xtr-reference.csv" and the deviations on `out`
 };
 
 // Builds the set-up, then the radiator's tables for the gun's particle, writes

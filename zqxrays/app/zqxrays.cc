@@ -5,6 +5,7 @@
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration (then
 // nothing is written).
+#include "zqxrays/app/DetectorSummary.hh"
 #include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
@@ -13,6 +14,7 @@
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/host/ObserverList.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLI/CLI.hpp>
@@ -83,13 +85,30 @@ int Run(const RunOptions& options) {
           });
     }
   }
-  ZqProgressBar bar(config.events, std::cerr, &summary);
+  std::vector<std::string> sensitive;
+  std::vector<std::string> photodetectors;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (layer.sensitive) {
+      sensitive.push_back(layer.name);
+    }
+    if (layer.photodetector) {
+      photodetectors.push_back(layer.name);
+    }
+  }
+  ZqDetectorSummary detector(sensitive, photodetectors, config.gun.kineticEnergy);
+  ZqObserverList observers;
+  observers.Add(&summary);
+  if (!sensitive.empty() || !photodetectors.empty()) {
+    observers.Add(&detector);
+    summary.AddSection("layers", &detector);
+  }
+  ZqProgressBar bar(config.events, std::cerr, &observers);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
     ShowTableProgress(*setup);
   }
   setup->Run(config.events, config.seed,
-             showProgress ? static_cast<ZqRunObserver*>(&bar) : &summary);
+             showProgress ? static_cast<ZqRunObserver*>(&bar) : &observers);
   summary.Print(std::cout);
   if (!summary.Write(options.output, why)) {
     std::cerr << "zqxrays: " << why << '\n';
@@ -125,6 +144,9 @@ int main(int argc, char** argv) {
   tables->add_flag("--progress", xtr.progress,
                    "show a progress bar of the table build on standard error even when it is not "
                    "a terminal");
+  tables->add_flag("--reference", xtr.reference,
+                   "also compute the exact periodic-stack yield and each regular kind's "
+                   "deviation from it");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
