@@ -63,8 +63,10 @@ std::string Text(double x) {
   return text;
 }
 
+// A member's path; an empty key is shown as "" so that the path still names it.
 std::string Join(const std::string& path, const std::string& key) {
-  return path.empty() ? key : path + "." + key;
+  const std::string shown = key.empty() ? "\"\"" : key;
+  return path.empty() ? shown : path + "." + shown;
 }
 
 std::string Index(const std::string& path, std::size_t i) {
@@ -543,7 +545,9 @@ void RequireConstant(const ZqMaterialConfig& material, const std::string& key,
 }
 
 // The decay and rise time of one component ("FAST" or "SLOW"): a rise time
-// needs a decay time above 0, or the emission time could never be drawn.
+// needs a decay time above 0, or the emission time could never be drawn, and
+// at most kMaxRiseToDecay times it, since drawing one time takes 1 + rise/decay
+// tries on average.
 void CheckComponentTimes(const ZqMaterialConfig& material, const std::string& component,
                          bool riseTime, const std::string& why) {
   const std::string decay = component + "TIMECONSTANT";
@@ -553,9 +557,16 @@ void CheckComponentTimes(const ZqMaterialConfig& material, const std::string& co
     return;
   }
   RequireConstant(material, rise, why + " with use_rise_time");
-  if (material.constants.at(rise) > 0.0 && material.constants.at(decay) <= 0.0) {
+  const double riseValue = material.constants.at(rise);
+  const double decayValue = material.constants.at(decay);
+  if (riseValue > 0.0 && decayValue <= 0.0) {
     Fail(material.field + ".constants." + decay,
          "must be greater than 0 with a rise time above 0 (" + rise + ")");
+  }
+  if (riseValue > ZqRunLimits::kMaxRiseToDecay * decayValue) {
+    Fail(material.field + ".constants." + rise, "must be at most " +
+                                                    Text(ZqRunLimits::kMaxRiseToDecay) + " times " +
+                                                    decay + " (" + Text(decayValue) + " ns)");
   }
 }
 

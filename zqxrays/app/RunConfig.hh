@@ -28,6 +28,7 @@ struct ZqRunLimits {
   static constexpr int kDefaultCerenkovPhotonsPerStep = 100000;
   static constexpr int kMaxCerenkovPhotonsPerStep = 1000000;
   static constexpr double kRadiatorTolerance = 1.0e-3; // relative, stack against envelope
+  static constexpr double kMaxRiseToDecay = 100.0;     // scintillation rise time / decay time
 };
 
 // A field of the configuration that cannot be used: its path ("processes[0].type",
