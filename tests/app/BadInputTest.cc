@@ -261,6 +261,12 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        2,
        "processes[0].gas_material: no material named \"Argon\" in materials; allowed: "
        "Polypropylene, Air, Dry (near sea level)"},
+      {"key with a colon", "cerenkov-water.json",
+       [](json c) {
+         c["gun"]["di:rection"] = c["gun"]["direction"];
+         return Dump(c);
+       },
+       2, "gun.\"di:rection\": unknown key; allowed: particle, ion"},
       {"not an object", "cerenkov-water.json", [](json) { return std::string("7"); }, 2,
        "the configuration: must be an object"},
   };

@@ -7,6 +7,7 @@
 #include <CLHEP/Units/SystemOfUnits.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -63,9 +64,14 @@ std::string Text(double x) {
   return text;
 }
 
-// A member's path; an empty key is shown as "" so that the path still names it.
+// A member's path. A key that is empty or holds other characters than letters,
+// digits, '_' and '-' is shown quoted, so that the path still names it alone.
 std::string Join(const std::string& path, const std::string& key) {
-  const std::string shown = key.empty() ? "\"\"" : key;
+  const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  });
+  const std::string shown =
+      plain ? key : json(key).dump(-1, ' ', false, json::error_handler_t::replace);
   return path.empty() ? shown : path + "." + shown;
 }
 
