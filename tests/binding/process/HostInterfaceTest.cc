@@ -116,6 +116,36 @@ TEST(ParticleChangeTest, InitializeProposesTheTrackStateAndDropsOldSecondaries) 
   EXPECT_EQ(change.GetNumberOfSecondaries(), 0);
 }
 
+// A step's secondaries are held together: a declaration beyond the bound is
+// a fatal report naming count and bound, and what the process still adds is
+// dropped without a report per secondary; the next step starts afresh.
+TEST(ParticleChangeTest, DeclarationBeyondTheBoundIsFatalAndKeepsNothing) {
+  RecordingExceptionHandler handler;
+  ZqTrack track = MakeTrack(5.0);
+  ZqParticleChange change;
+  ZqParticleChange::SetMaxSecondariesPerStep(3);
+  change.Initialize(track);
+  change.SetNumberOfSecondaries(4);
+  for (int i = 0; i < 4; ++i) {
+    change.AddSecondary(new ZqDynamicParticle(ZqGamma::Definition(), {1, 0, 0}, 0.01));
+  }
+  EXPECT_EQ(change.GetNumberOfSecondaries(), 0);
+  ASSERT_EQ(handler.Reports().size(), 1u);
+  EXPECT_EQ(handler.Reports()[0].code, "pc003");
+  EXPECT_EQ(handler.Reports()[0].severity, FatalException);
+  EXPECT_NE(handler.Reports()[0].description.find("declared 4 secondaries"), std::string::npos);
+  EXPECT_NE(handler.Reports()[0].description.find("bound of 3"), std::string::npos);
+
+  change.Initialize(track);
+  change.SetNumberOfSecondaries(3);
+  for (int i = 0; i < 3; ++i) {
+    change.AddSecondary(new ZqDynamicParticle(ZqGamma::Definition(), {1, 0, 0}, 0.01));
+  }
+  EXPECT_EQ(change.GetNumberOfSecondaries(), 3);
+  EXPECT_EQ(handler.Reports().size(), 1u);
+  ZqParticleChange::SetMaxSecondariesPerStep(ZqParticleChange::kDefaultMaxSecondariesPerStep);
+}
+
 TEST(ParticleTest, StandardTypesAndIons) {
   struct Case {
     const char* name;
