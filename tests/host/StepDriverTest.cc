@@ -75,6 +75,18 @@ TEST(StepDriverTest, CerenkovPhotonsOfOneCentimetreOfWater) {
   }
   const double mean = static_cast<double>(photons) / kSteps;
   EXPECT_NEAR(mean, expected, 5.0 * std::sqrt(expected / kSteps)) << expected;
+
+  // The track and both ends of the step move along one unit vector.
+  for (const CLHEP::Hep3Vector& direction :
+       {CLHEP::Hep3Vector(0.2, -0.1, 1.0), CLHEP::Hep3Vector(0.3, 0.7, 0.1)}) {
+    ZqStepDriver slanted(ZqMuonMinus::Definition(), 1000.0, water, {0, 0, 0}, direction, 10.0);
+    const ZqStep& step = slanted.GetStep();
+    EXPECT_EQ(slanted.GetTrack().GetMomentumDirection(),
+              step.GetPreStepPoint()->GetMomentumDirection());
+    EXPECT_EQ(slanted.GetTrack().GetMomentumDirection(),
+              step.GetPostStepPoint()->GetMomentumDirection());
+    EXPECT_NEAR(step.GetPreStepPoint()->GetMomentumDirection().mag(), 1.0, 1e-15);
+  }
 }
 
 // The step limit is asked at the step's start: a Cerenkov process with a

@@ -23,7 +23,7 @@ ZqStepDriver::ZqStepDriver(const ZqParticleDefinition* particle, double kineticE
                            const ZqMaterial* material, const CLHEP::Hep3Vector& start,
                            const CLHEP::Hep3Vector& direction, double length)
     : fKineticEnergy(kineticEnergy), fLength(length), fStart(start), fDirection(direction.unit()),
-      fTrack(new ZqDynamicParticle(particle, direction.unit(), kineticEnergy), 0.0, start) {
+      fTrack(new ZqDynamicParticle(particle, direction, kineticEnergy), 0.0, start) {
   const ZqMaterialCutsCouple* couple =
       ZqProductionCutsTable::GetProductionCutsTable()->GetCouple(material);
   for (ZqStepPoint* point : {fStep.GetPreStepPoint(), fStep.GetPostStepPoint()}) {
