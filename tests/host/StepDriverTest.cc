@@ -9,6 +9,7 @@
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/optical/Cerenkov.hh"
 
 #include <CLHEP/Random/Random.h>
@@ -103,6 +104,13 @@ TEST(StepDriverTest, StepLimitOfACappedProcess) {
       water->GetMaterialPropertiesTable()->GetProperty("RINDEX"));
   EXPECT_NEAR(limit, 20.0 / perMm, 1e-9 * limit);
   EXPECT_EQ(condition, StronglyForced);
+
+  // The DoIt's record proposes the track's own state and holds the photons.
+  driver.SetEnergyLoss(2.0);
+  const ZqParticleChange* change = driver.PostStepDoIt(cerenkov);
+  EXPECT_EQ(change->GetCurrentTrack(), &driver.GetTrack());
+  EXPECT_EQ(change->GetEnergy(), 998.0);
+  EXPECT_GT(change->GetNumberOfSecondaries(), 0);
 }
 
 // Given speeds replace those of the kinetic energies at both ends, also after

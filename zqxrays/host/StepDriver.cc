@@ -114,6 +114,10 @@ double ZqStepDriver::StepLimit(ZqVProcess& process, ZqForceCondition* condition)
   return limit;
 }
 
+ZqParticleChange* ZqStepDriver::PostStepDoIt(ZqVProcess& process) {
+  return process.PostStepDoIt(fTrack, fStep);
+}
+
 std::vector<std::unique_ptr<ZqTrack>> ZqStepDriver::Run(ZqVProcess& process) {
-  return process.PostStepDoIt(fTrack, fStep)->TakeSecondaries();
+  return PostStepDoIt(process)->TakeSecondaries();
 }

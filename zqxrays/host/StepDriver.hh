@@ -26,6 +26,7 @@
 #include <vector>
 
 class ZqMaterial;
+class ZqParticleChange;
 class ZqParticleDefinition;
 class ZqVProcess;
 
@@ -63,6 +64,9 @@ public:
   // The process's proposed post-step length (mm; DBL_MAX never) for the
   // track at the step's start, with its force condition when asked.
   double StepLimit(ZqVProcess& process, ZqForceCondition* condition = nullptr);
+  // Runs the process's PostStepDoIt on the step; what it proposes for the
+  // track, with the secondaries it created.
+  ZqParticleChange* PostStepDoIt(ZqVProcess& process);
   // Runs the process's PostStepDoIt on the step; the secondaries it created.
   std::vector<std::unique_ptr<ZqTrack>> Run(ZqVProcess& process);
 
