@@ -556,11 +556,8 @@ struct EmissionFixture {
     int energyDraws; // uniform numbers taken by the photon energy at r = 0.5
   };
   std::vector<Process> Processes() {
-    return {{"in field",
-             [this](ZqStepDriver& s) { return inField.PostStepDoIt(s.GetTrack(), s.GetStep()); },
-             1},
-            {"in matter",
-             [this](ZqStepDriver& s) { return inMat.PostStepDoIt(s.GetTrack(), s.GetStep()); }, 2}};
+    return {{"in field", [this](ZqStepDriver& s) { return s.PostStepDoIt(inField); }, 1},
+            {"in matter", [this](ZqStepDriver& s) { return s.PostStepDoIt(inMat); }, 2}};
   }
 };
 
@@ -682,9 +679,8 @@ TEST(SynchrotronTest, PhotonTakingAllTheEnergyStopsTheEmitter) {
     auto step = MakeStep(c.particle, 1001.0);
     // In matter the tail below the last table entry is drawn from r = 1 - x.
     engine.Script({c.inMatter ? 1e-6 : 1.0 - 1e-6, 0.5, 0.1, 0.3});
-    ZqParticleChange* change = c.inMatter
-                                   ? f.inMat.PostStepDoIt(step->GetTrack(), step->GetStep())
-                                   : f.inField.PostStepDoIt(step->GetTrack(), step->GetStep());
+    ZqParticleChange* change =
+        c.inMatter ? step->PostStepDoIt(f.inMat) : step->PostStepDoIt(f.inField);
     ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
     const double e = change->GetSecondary(0)->GetKineticEnergy();
     EXPECT_GT(e, step->GetTrack().GetKineticEnergy());
