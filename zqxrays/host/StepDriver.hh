@@ -50,10 +50,10 @@ public:
   void SetSpeeds(double preStep, double postStep);
   // The volume the step lies in: both ends and the track.
   void SetTouchableHandle(const ZqTouchableHandle& touchable);
-  // The step ends where the particle enters the volume of `next` (the touchable
-  // of a placed volume): the post-step point takes that touchable, the
-  // volume's material and couple, and the status (a boundary unless told
-  // otherwise), and the track, which stands at the step's end, is in that
+  // Places the step's end in the volume of `next` (the touchable of a placed
+  // volume), by default on the boundary where the particle enters it: the
+  // post-step point takes that touchable, the volume's material and couple,
+  // and the status; the track, which stands at the step's end, is in that
   // volume too. The pre-step point keeps the driver's material and touchable.
   // A touchable without a volume is reported (StepDriver01) and changes nothing.
   void SetPostStepVolume(const ZqTouchableHandle& next, ZqStepStatus status = fGeomBoundary);
