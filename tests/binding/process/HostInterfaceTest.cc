@@ -54,6 +54,9 @@ TEST(ProcessBaseTest, StepLimitIsInteractionLengthsLeftTimesMeanFreePath) {
   EXPECT_NEAR(next, limit - 2.0, 1e-12);
   EXPECT_EQ(engine.Draws(), 1);
 
+  // A bare step: the base class's DoIt reads nothing of it, and this test
+  // follows one interaction length across queries, which ZqStepDriver's
+  // StepLimit would draw afresh.
   ZqStep step;
   EXPECT_EQ(process.PostStepDoIt(track, step), &process.fChange);
   engine.Script({0.25});
