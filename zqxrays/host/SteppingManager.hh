@@ -60,6 +60,10 @@ public:
   // of `other`, and its record of reports made once (so that each is made
   // once per run).
   void TakeSettingsOf(const ZqSteppingManager& other);
+  // While a DoIt runs: its process and the track it acts on (both null
+  // otherwise), so that a report raised inside can say where it happened.
+  const ZqVProcess* GetActiveProcess() const { return fActiveProcess; }
+  const ZqTrack* GetActiveTrack() const { return fActiveProcess ? fActiveTrack : nullptr; }
 
   // Locates the track (if it has no touchable yet), calls StartTracking on
   // every process and tracks it. Returns the final status: fStopAndKill, or
@@ -103,4 +107,6 @@ private:
   double fPreviousStepSize = 0.0;
   ZqReportOnce fLostTrackReport;
   std::vector<ZqForceCondition> fConditions; // per process, of the current step
+  const ZqVProcess* fActiveProcess = nullptr;
+  const ZqTrack* fActiveTrack = nullptr;
 };
