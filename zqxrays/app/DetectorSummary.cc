@@ -71,26 +71,41 @@ ZqDetectorSummary::ZqDetectorSummary(const std::vector<std::string>& sensitive,
 }
 
 void ZqDetectorSummary::RecordSignals(const ZqDetectorSignals& signals) {
-  ++fEvents;
   std::vector<double> row = {static_cast<double>(fEventID)};
   const auto& sensitive = signals.GetSensitive();
   for (std::size_t i = 0; i < fSensitive.size() && i < sensitive.size(); ++i) {
     const ZqDetectorSignals::Sensitive& layer = sensitive[i];
-    SensitiveStats& stats = fSensitive[i];
     const double deposit = layer.ionisation + layer.photons;
-    stats.ionisation.Add(layer.ionisation);
-    stats.photons.Add(layer.photons);
-    stats.deposit.Add(deposit);
-    stats.xtrAbsorbed.Add(static_cast<double>(layer.xtrAbsorbed));
     row.insert(row.end(),
                {layer.ionisation, layer.photons, deposit, static_cast<double>(layer.xtrAbsorbed)});
   }
   const auto& photodetectors = signals.GetPhotodetectors();
   for (std::size_t i = 0; i < fPhotodetectors.size() && i < photodetectors.size(); ++i) {
-    fPhotodetectors[i].detected.Add(static_cast<double>(photodetectors[i].detected));
     row.push_back(static_cast<double>(photodetectors[i].detected));
   }
+  Record(row);
+}
+
+void ZqDetectorSummary::Record(const std::vector<double>& row) {
+  ++fEvents;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < fSensitive.size() && column + 3 < row.size(); ++i, column += 4) {
+    SensitiveStats& stats = fSensitive[i];
+    stats.ionisation.Add(row[column]);
+    stats.photons.Add(row[column + 1]);
+    stats.deposit.Add(row[column + 2]);
+    stats.xtrAbsorbed.Add(row[column + 3]);
+  }
+  for (std::size_t i = 0; i < fPhotodetectors.size() && column < row.size(); ++i, ++column) {
+    fPhotodetectors[i].detected.Add(row[column]);
+  }
   fTable.AddRow(row);
+}
+
+void ZqDetectorSummary::Merge(const ZqDetectorSummary& later) {
+  for (std::size_t i = 0; i < later.fTable.GetNumberOfRows(); ++i) {
+    Record(later.fTable.GetRow(i));
+  }
 }
 
 nlohmann::json ZqDetectorSummary::HistogramEntry(const std::string& file, Quantity& quantity) {

@@ -9,6 +9,11 @@
 // "layers" entry of summary.json with the means and standard deviations over
 // the events. Layer names in file and column names are reduced to
 // [A-Za-z0-9_-].
+//
+// The means and spreads come from floating-point sums over the events, so the
+// summaries of consecutive ranges of events merge by replaying the later
+// one's events (its rows of the event table) in order: merged in event order
+// (Merge), they give byte for byte the files of one summary of all the events.
 #pragma once
 
 #include "zqxrays/app/EventTableCsv.hh"
@@ -31,6 +36,10 @@ public:
 
   void BeginEvent(int eventID) override { fEventID = eventID; }
   void RecordSignals(const ZqDetectorSignals& signals) override;
+
+  // Adds the events of a summary of the same layers (a copy of the same
+  // summary before any event) of the events that follow this one's.
+  void Merge(const ZqDetectorSummary& later);
 
   nlohmann::json ToJson() override;
   std::map<std::string, std::string> OutputFiles() override;
@@ -57,6 +66,10 @@ private:
   };
 
   static nlohmann::json HistogramEntry(const std::string& file, Quantity& quantity);
+  // Adds one event's row of the table (event, the four values of each
+  // sensitive layer, the count of each photodetector) to the statistics and
+  // the table.
+  void Record(const std::vector<double>& row);
 
   std::vector<SensitiveStats> fSensitive;
   std::vector<PhotodetectorStats> fPhotodetectors;

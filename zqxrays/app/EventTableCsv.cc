@@ -10,19 +10,28 @@ void ZqEventTableCsv::AddRow(const std::vector<double>& values) {
     throw std::invalid_argument("ZqEventTableCsv::AddRow: " + std::to_string(values.size()) +
                                 " values for " + std::to_string(fColumns.size()) + " columns");
   }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", values[i]);
-    fText += (i == 0 ? "" : ",") + std::string(text);
-  }
-  fText += '\n';
+  fValues.insert(fValues.end(), values.begin(), values.end());
   ++fRows;
 }
 
+std::vector<double> ZqEventTableCsv::GetRow(std::size_t i) const {
+  const auto begin = fValues.begin() + static_cast<std::ptrdiff_t>(i * fColumns.size());
+  return {begin, begin + static_cast<std::ptrdiff_t>(fColumns.size())};
+}
+
 std::string ZqEventTableCsv::Content() const {
-  std::string header;
+  std::string text;
   for (const std::string& column : fColumns) {
-    header += (header.empty() ? "" : ",") + column;
+    text += (text.empty() ? "" : ",") + column;
   }
-  return header + '\n' + fText;
+  text += '\n';
+  for (std::size_t i = 0; i < fValues.size(); ++i) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.9g", fValues[i]);
+    text += (i % fColumns.size() == 0 ? "" : ",") + std::string(value);
+    if ((i + 1) % fColumns.size() == 0) {
+      text += '\n';
+    }
+  }
+  return text;
 }

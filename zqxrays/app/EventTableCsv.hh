@@ -1,7 +1,8 @@
 // A table with one row per event, written as CSV: a header line of the column
 // names (each with its unit, e.g. "gas1_ionisation_MeV"), then one line per row
 // with every value printed with 9 significant digits. The rows are kept as
-// text until the table is written.
+// numbers until the table is written, so that the rows of a table of later
+// events can be appended to it (and replayed) as they were.
 #pragma once
 
 #include <string>
@@ -15,11 +16,13 @@ public:
   void AddRow(const std::vector<double>& values);
   std::size_t GetNumberOfRows() const { return fRows; }
   const std::vector<std::string>& GetColumns() const { return fColumns; }
+  // Row i, one value per column.
+  std::vector<double> GetRow(std::size_t i) const;
   // The header and every row.
   std::string Content() const;
 
 private:
   std::vector<std::string> fColumns;
-  std::string fText; // the rows so far
+  std::vector<double> fValues; // the rows so far, one after the other
   std::size_t fRows = 0;
 };

@@ -23,37 +23,8 @@ void Draw(std::ostream& out, int done, int total, const std::string& what, int& 
 }
 } // namespace
 
-ZqProgressBar::ZqProgressBar(int totalEvents, std::ostream& out, ZqRunObserver* next)
-    : fTotal(totalEvents), fOut(out), fNext(next) {}
-
-void ZqProgressBar::BeginEvent(int eventID) {
-  if (fNext != nullptr) {
-    fNext->BeginEvent(eventID);
-  }
-}
-
-void ZqProgressBar::RecordSecondary(const ZqRecordedSecondary& secondary) {
-  if (fNext != nullptr) {
-    fNext->RecordSecondary(secondary);
-  }
-}
-
-void ZqProgressBar::UserSteppingAction(const ZqTrack& track, const ZqStep& step) {
-  if (fNext != nullptr) {
-    fNext->UserSteppingAction(track, step);
-  }
-}
-
-void ZqProgressBar::RecordSignals(const ZqDetectorSignals& signals) {
-  if (fNext != nullptr) {
-    fNext->RecordSignals(signals);
-  }
-}
-
-void ZqProgressBar::EndEvent(int eventID) {
-  if (fNext != nullptr) {
-    fNext->EndEvent(eventID);
-  }
+void ZqProgressBar::EventDone() {
+  const std::lock_guard<std::mutex> lock(fMutex);
   ++fDone;
   Draw(fOut, fDone, fTotal, "events", fShownPercent);
 }

@@ -323,14 +323,14 @@ void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config) {
 }
 
 std::string ZqRunSetup::DescribeActivity() const {
-  ZqRunManager& manager = const_cast<ZqRunManager&>(fRunManager);
-  const ZqSteppingManager& stepping = manager.GetSteppingManager();
-  const ZqVProcess* process = stepping.GetActiveProcess();
+  // The calling thread's: the master's or a worker's.
+  const ZqSteppingManager* stepping = ZqSteppingManager::GetTracking();
+  const ZqVProcess* process = stepping != nullptr ? stepping->GetActiveProcess() : nullptr;
   if (process == nullptr) {
     return "";
   }
   std::string text = "process \"" + process->GetProcessName() + "\"";
-  const ZqTrack* track = stepping.GetActiveTrack();
+  const ZqTrack* track = stepping->GetActiveTrack();
   if (track != nullptr && track->GetMaterial() != nullptr) {
     text += ", material \"" + track->GetMaterial()->GetName() + "\"";
   }
@@ -342,6 +342,17 @@ void ZqRunSetup::Run(int events, long seed, ZqRunObserver* observer) {
   fRunManager.SetSeed(seed);
   fRunManager.BeamOn(events);
   fRunManager.SetObserver(nullptr);
+}
+
+bool ZqRunSetup::RunRange(int first, int count, long seed, int threads,
+                          const ZqThreadedRun::ObserverFactory& observerFor,
+                          const ZqThreadedRun::BlockSink& sink,
+                          const ZqThreadedRun::EventDone& eventDone, std::string& error) {
+  fRunManager.SetSeed(seed);
+  ZqThreadedRun run(fRunManager);
+  run.SetThreads(threads);
+  run.SetEventDone(eventDone);
+  return run.Run(first, count, observerFor, sink, error);
 }
 
 std::vector<std::string> ZqRunSetup::GetProcessNames() const {

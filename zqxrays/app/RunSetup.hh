@@ -7,6 +7,10 @@
 //
 // Materials are host-wide and live until the program ends: build one set-up
 // per program.
+//
+// Threads: the set-up builds the materials, the geometry and the processes
+// once, on the calling thread; with several threads (RunRange) these are the
+// master processes, whose tables the workers' instances share.
 #pragma once
 
 #include "zqxrays/app/RunConfig.hh"
@@ -14,6 +18,7 @@
 #include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/host/LayeredDetector.hh"
 #include "zqxrays/host/RunManager.hh"
+#include "zqxrays/host/ThreadedRun.hh"
 
 #include <memory>
 #include <optional>
@@ -37,8 +42,19 @@ public:
   ZqRunSetup(const ZqRunSetup&) = delete;
   ZqRunSetup& operator=(const ZqRunSetup&) = delete;
 
-  // Runs the events from the seed, reporting to the observer (may be null).
+  // Runs the next events of the run of this seed on the calling thread,
+  // reporting to the observer (may be null).
   void Run(int events, long seed, ZqRunObserver* observer);
+  // Runs the events [first, first + count) of the run of this seed on
+  // `threads` threads (ZqThreadedRun): each block of events is observed by an
+  // observer of `observerFor`, which goes to `sink` in event order; eventDone
+  // (if set) after every event. The result does not depend on the threads or
+  // on how a run is split into ranges. False, with the reason, when the
+  // processes cannot run on several threads.
+  bool RunRange(int first, int count, long seed, int threads,
+                const ZqThreadedRun::ObserverFactory& observerFor,
+                const ZqThreadedRun::BlockSink& sink, const ZqThreadedRun::EventDone& eventDone,
+                std::string& error);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
   // The processes in configuration order (owned by the set-up).

@@ -52,8 +52,8 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
   if (axes.energyScaled) {
     scaled.emplace(*axes.energyScaled);
   }
-  fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, ZqHistogram1D(axes.energy),
-                    ZqHistogram1D(axes.angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
+  fStats.push_back({name, 0, 0, 0, 0.0, 0.0, ZqHistogram1D(axes.energy), ZqHistogram1D(axes.angle),
+                    ZqHistogram1D(axes.time), scaled, "", nullptr});
   return fStats.back();
 }
 
@@ -110,8 +110,34 @@ void ZqRunSummary::EndEvent(int) {
   ++fEvents;
   for (ProcessStats& stats : fStats) {
     stats.total += stats.eventCount;
-    stats.sumSquares += static_cast<double>(stats.eventCount) * stats.eventCount;
+    const auto count = static_cast<unsigned __int128>(stats.eventCount);
+    stats.sumSquares += count * count;
     stats.eventCount = 0;
+  }
+}
+
+void ZqRunSummary::Merge(const ZqRunSummary& later) {
+  fEvents += later.fEvents;
+  for (const ProcessStats& from : later.fStats) {
+    const auto it = fIndex.find(from.name);
+    if (it == fIndex.end()) {
+      fIndex[from.name] = fStats.size();
+      fStats.push_back(from);
+      continue;
+    }
+    ProcessStats& into = fStats[it->second];
+    if (from.total > 0) {
+      into.minEnergy = into.total > 0 ? std::min(into.minEnergy, from.minEnergy) : from.minEnergy;
+      into.maxEnergy = into.total > 0 ? std::max(into.maxEnergy, from.maxEnergy) : from.maxEnergy;
+    }
+    into.total += from.total;
+    into.sumSquares += from.sumSquares;
+    into.energy.Merge(from.energy);
+    into.angle.Merge(from.angle);
+    into.time.Merge(from.time);
+    if (into.scaledEnergy && from.scaledEnergy) {
+      into.scaledEnergy->Merge(*from.scaledEnergy);
+    }
   }
 }
 
@@ -120,8 +146,12 @@ double ZqRunSummary::Mean(const ProcessStats& stats) const {
 }
 
 double ZqRunSummary::Rms(const ProcessStats& stats) const {
+  if (fEvents <= 0) {
+    return 0.0;
+  }
   const double mean = Mean(stats);
-  return fEvents > 0 ? std::sqrt(std::max(stats.sumSquares / fEvents - mean * mean, 0.0)) : 0.0;
+  const double meanSquare = static_cast<double>(stats.sumSquares) / fEvents;
+  return std::sqrt(std::max(meanSquare - mean * mean, 0.0));
 }
 
 nlohmann::json ZqRunSummary::ToJson() const {

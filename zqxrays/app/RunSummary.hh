@@ -5,6 +5,11 @@
 // primary starting at 0), each over fixed axes given per process. Written as
 // "summary.json" and, per process, "<name>_energy.csv", "<name>_angle.csv" and
 // "<name>_time.csv", the name reduced to [A-Za-z0-9_-].
+//
+// The statistics are integer counts, sums of counts and of their squares, and
+// histogram counts, so the summaries of consecutive ranges of events merge
+// exactly: merged in event order (Merge), they give byte for byte the files
+// of one summary of all the events. A summary is used by one thread at a time.
 #pragma once
 
 #include "zqxrays/app/Histogram1D.hh"
@@ -43,6 +48,12 @@ public:
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
   void EndEvent(int eventID) override;
 
+  // Adds the statistics of a summary of the events that follow this one's, of
+  // the same processes and axes (a copy of the same summary before any
+  // event): the processes it has and this one lacks come after this one's, in
+  // its order. Sections are not merged: each merges its own.
+  void Merge(const ZqRunSummary& later);
+
   int GetNumberOfEvents() const { return fEvents; }
   nlohmann::json ToJson() const;
   // A few lines per process for the console.
@@ -58,7 +69,9 @@ private:
     std::string name;
     long long eventCount = 0; // photons in the current event
     long long total = 0;
-    double sumSquares = 0.0;
+    // Squared photon counts of the events: beyond 64 bits already for 1e9
+    // events of 1e5 photons, so 128.
+    unsigned __int128 sumSquares = 0;
     double minEnergy = 0.0; // MeV
     double maxEnergy = 0.0;
     ZqHistogram1D energy;

@@ -12,19 +12,21 @@
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RunResults.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
-#include "zqxrays/host/ObserverList.hh"
-#include "zqxrays/xtr/VXTRenergyLoss.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,10 +46,12 @@ struct RunOptions {
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
+  // The machine's cores by default.
+  int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 };
 
-// Bars of the XTR table builds, which happen when the first particle of a type
-// is tracked, on standard error.
+// Bars of the XTR table builds, which happen before the events, on standard
+// error.
 void ShowTableProgress(const ZqRunSetup& setup) {
   for (const auto& process : setup.GetProcesses()) {
     if (auto* xtr = dynamic_cast<ZqVXTRenergyLoss*>(process.get())) {
@@ -108,22 +112,32 @@ int Run(const RunOptions& options) {
       photodetectors.push_back(layer.name);
     }
   }
-  ZqDetectorSummary detector(sensitive, photodetectors, config.gun.kineticEnergy);
-  ZqObserverList observers;
-  observers.Add(&summary);
+  std::optional<ZqDetectorSummary> detector;
   if (!sensitive.empty() || !photodetectors.empty()) {
-    observers.Add(&detector);
-    summary.AddSection("layers", &detector);
+    detector.emplace(sensitive, photodetectors, config.gun.kineticEnergy);
   }
-  ZqProgressBar bar(config.events, std::cerr, &observers);
+  // Every block of events is observed by results of its own, merged into the
+  // run's in event order.
+  ZqRunResults results(summary, detector);
+  const auto observerFor = [&summary, &detector]() -> std::unique_ptr<ZqRunObserver> {
+    return std::make_unique<ZqRunResults>(summary, detector);
+  };
+  const auto sink = [&results](std::unique_ptr<ZqRunObserver> block) {
+    results.Merge(static_cast<const ZqRunResults&>(*block));
+  };
+  ZqProgressBar bar(config.events, std::cerr);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
     ShowTableProgress(*setup);
   }
-  setup->Run(config.events, config.seed,
-             showProgress ? static_cast<ZqRunObserver*>(&bar) : &observers);
-  summary.Print(std::cout);
-  if (!summary.Write(options.output, why)) {
+  const ZqThreadedRun::EventDone eventDone = [&bar]() { bar.EventDone(); };
+  if (!setup->RunRange(0, config.events, config.seed, options.threads, observerFor, sink,
+                       showProgress ? eventDone : nullptr, why)) {
+    std::cerr << "zqxrays: " << why << "\nzqxrays: nothing was written" << std::endl;
+    return kExitFatal;
+  }
+  results.GetSummary().Print(std::cout);
+  if (!results.GetSummary().Write(options.output, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }
@@ -147,13 +161,18 @@ int Main(int argc, char** argv) {
       ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
+  run->add_option("--threads", options.threads,
+                  "threads that run the events (default: the machine's cores; the results do "
+                  "not depend on it)")
+      ->check(CLI::Range(1, 1024));
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
   CLI::App* tables =
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
-  tables->add_option("--output", xtr.output,
-                     "output folder, replaced as a whole by the result (created if missing)")
+  tables
+      ->add_option("--output", xtr.output,
+                   "output folder, replaced as a whole by the result (created if missing)")
       ->check(notEmpty);
   tables->add_flag("--progress", xtr.progress,
                    "show a progress bar of the table build on standard error even when it is not "

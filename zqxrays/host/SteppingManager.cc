@@ -31,7 +31,27 @@ constexpr double kLinearLossLimit = 0.01;
 bool DoItAfterEveryStep(ZqForceCondition condition) {
   return condition == Forced || condition == StronglyForced;
 }
+
+thread_local const ZqSteppingManager* tTracking = nullptr;
+
+// Makes a stepping manager the thread's tracking one while a track is tracked.
+class TrackingScope {
+public:
+  explicit TrackingScope(const ZqSteppingManager* stepping) : fPrevious(tTracking) {
+    tTracking = stepping;
+  }
+  ~TrackingScope() { tTracking = fPrevious; }
+  TrackingScope(const TrackingScope&) = delete;
+  TrackingScope& operator=(const TrackingScope&) = delete;
+
+private:
+  const ZqSteppingManager* fPrevious;
+};
 } // namespace
+
+const ZqSteppingManager* ZqSteppingManager::GetTracking() {
+  return tTracking;
+}
 
 ZqSteppingManager::ZqSteppingManager(ZqNavigator* navigator) : fNavigator(navigator) {}
 
@@ -61,6 +81,7 @@ void ZqSteppingManager::Locate(ZqTrack& track, const CLHEP::Hep3Vector& directio
 
 ZqTrackStatus ZqSteppingManager::ProcessTrack(ZqTrack& track,
                                               const std::vector<ZqVProcess*>& processes) {
+  const TrackingScope tracking(this);
   if (track.GetTrackStatus() == fSuspend) {
     track.SetTrackStatus(fAlive);
   }

@@ -64,6 +64,9 @@ public:
   // otherwise), so that a report raised inside can say where it happened.
   const ZqVProcess* GetActiveProcess() const { return fActiveProcess; }
   const ZqTrack* GetActiveTrack() const { return fActiveProcess ? fActiveTrack : nullptr; }
+  // The stepping manager tracking on the calling thread (null between
+  // tracks), for a report raised on a worker thread.
+  static const ZqSteppingManager* GetTracking();
 
   // Locates the track (if it has no touchable yet), calls StartTracking on
   // every process and tracks it. Returns the final status: fStopAndKill, or

@@ -1,0 +1,34 @@
+// What the program gathers over a range of events: the statistics per process
+// (ZqRunSummary) and, with read-out layers, per layer (ZqDetectorSummary, the
+// "layers" section of summary.json). Results made from the same prototypes
+// (copies of both before any event) merge in event order into the results of
+// all their events, exactly: a run cut into blocks on several threads, or into
+// ranges of events, gives the files of one run.
+#pragma once
+
+#include "zqxrays/app/DetectorSummary.hh"
+#include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/host/ObserverList.hh"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+class ZqRunResults : public ZqObserverList {
+public:
+  // Copies of the prototypes (the summary without sections).
+  ZqRunResults(const ZqRunSummary& summary, const std::optional<ZqDetectorSummary>& detector);
+  ZqRunResults(const ZqRunResults&) = delete;
+  ZqRunResults& operator=(const ZqRunResults&) = delete;
+
+  // Adds the results of the events that follow these ones'.
+  void Merge(const ZqRunResults& later);
+
+  // The summary, with the layers as its section.
+  const ZqRunSummary& GetSummary() const { return fSummary; }
+
+private:
+  ZqRunSummary fSummary;
+  std::unique_ptr<ZqDetectorSummary> fDetector; // null without read-out layers
+};
