@@ -247,3 +247,14 @@ TEST_F(ThreadedRunTest, AProcessThatCannotCloneItselfStopsTheRunWithItsName) {
   EXPECT_NE(error.find("\"tagged\""), std::string::npos) << error;
   EXPECT_EQ(delivered, 0);
 }
+
+TEST(ThreadedRunSeedTest, SeveralThreadsNeedASeed) {
+  ZqRunManager unseeded;
+  ZqThreadedRun run(unseeded);
+  run.SetThreads(2);
+  std::string error;
+  EXPECT_FALSE(run.Run(
+      0, 4, [] { return std::make_unique<EventRecorder>(); }, [](std::unique_ptr<ZqRunObserver>) {},
+      error));
+  EXPECT_NE(error.find("needs a seed"), std::string::npos) << error;
+}
