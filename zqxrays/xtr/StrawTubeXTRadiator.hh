@@ -23,6 +23,8 @@ public:
   ~ZqStrawTubeXTRadiator() override = default;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
+  void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
+                       std::size_t count) const override;
 
   // The medium's optics, by the base's rules.
   void ComputeMediumPhotoAbsCof();
