@@ -8,6 +8,7 @@
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <cmath>
 #include <cstdio>
@@ -222,6 +223,18 @@ void ZqRunSetup::Run(int events, long seed, ZqRunObserver* observer) {
   fRunManager.SetSeed(seed);
   fRunManager.BeamOn(events);
   fRunManager.SetObserver(nullptr);
+}
+
+void ZqRunSetup::SetTableCacheDirectory(const std::string& directory) {
+  fRunManager.SetTableCacheDirectory(directory);
+}
+
+void ZqRunSetup::SetTableThreads(int threads) {
+  for (const auto& process : fProcesses) {
+    if (auto* xtr = dynamic_cast<ZqVXTRenergyLoss*>(process.get())) {
+      xtr->SetTableThreads(threads);
+    }
+  }
 }
 
 std::vector<std::string> ZqRunSetup::GetProcessNames() const {

@@ -15,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -30,7 +31,24 @@ struct RunOptions {
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
+  std::string tableCache; // empty: the default folder
+  bool noTableCache = false;
+  int tableThreads = 0; // 0: one per core
 };
+
+// Where physics tables are kept between runs by default: $XDG_CACHE_HOME/zqxrays,
+// else ~/.cache/zqxrays; empty (no cache) if neither variable is set.
+std::string DefaultTableCache() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') {
+    return std::string(cache) + "/zqxrays";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.cache/zqxrays";
+  }
+  return "";
+}
 
 // Bars of the XTR table builds, which happen when the first particle of a type
 // is tracked, on standard error.
@@ -69,6 +87,11 @@ int Run(const RunOptions& options) {
           });
     }
   }
+  if (!options.noTableCache) {
+    setup->SetTableCacheDirectory(options.tableCache.empty() ? DefaultTableCache()
+                                                             : options.tableCache);
+  }
+  setup->SetTableThreads(options.tableThreads);
   ZqProgressBar bar(config.events, std::cerr, &summary);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
@@ -101,6 +124,15 @@ int main(int argc, char** argv) {
   run->add_option("--output", options.output, "output folder (created if missing)");
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
+  run->add_option("--table-cache", options.tableCache,
+                  "folder of the physics tables kept between runs (default: "
+                  "$XDG_CACHE_HOME/zqxrays or ~/.cache/zqxrays)");
+  run->add_flag("--no-table-cache", options.noTableCache,
+                "build the physics tables anew and keep none")
+      ->excludes("--table-cache");
+  run->add_option("--table-threads", options.tableThreads,
+                  "threads of the XTR table builds (default 0: one per core)")
+      ->check(CLI::Range(0, 4096));
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
   CLI::App* tables =
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");

@@ -8,7 +8,8 @@
 // with the observer where they are created and killed.
 // A process is attached to a particle type the first time that type is
 // tracked: if IsApplicable, PreparePhysicsTable and BuildPhysicsTable are
-// called once for it.
+// called once for it. With a table cache folder, RetrievePhysicsTable is asked
+// first, and a process that had to build its tables stores them there.
 // With a seed set, BeamOn seeds CLHEP's static engine with it once at its
 // start, so that a run is reproducible.
 #pragma once
@@ -18,6 +19,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class ZqParticleDefinition;
@@ -42,6 +45,10 @@ public:
   // Not owned; may be null.
   void SetObserver(ZqRunObserver* observer) { fObserver = observer; }
   void SetSeed(long seed);
+  // Folder of the physics tables kept between runs; empty (the default): none.
+  void SetTableCacheDirectory(std::string directory) {
+    fTableCacheDirectory = std::move(directory);
+  }
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
 
   void BeamOn(int numberOfEvents);
@@ -63,4 +70,5 @@ private:
   int fEventsDone = 0;
   bool fHasSeed = false;
   long fSeed = 0;
+  std::string fTableCacheDirectory;
 };

@@ -4,6 +4,7 @@
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/VectorMath.hh"
 #include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/binding/tables/TableKey.hh"
 #include "zqxrays/xtr/XTRLayerFactors.hh"
 #include "zqxrays/xtr/XTRStackBatch.hh"
 
@@ -140,4 +141,10 @@ void ZqStrawTubeXTRadiator::GetStackFactors(double energy, double gamma, const d
   ComplexFormationZones(batch.fZoneGas.data(), batch.fMuGas, gasRe.data(), gasIm.data(), count);
   CombineStrawStack(batch, energy, mediumRe.data(), mediumIm.data(), wallRe.data(), wallIm.data(),
                     gasRe.data(), gasIm.data(), factors);
+}
+
+void ZqStrawTubeXTRadiator::AddTableInputs(ZqTableKey& key) const {
+  ZqVXTRenergyLoss::AddTableInputs(key);
+  const auto& materials = *ZqMaterial::GetMaterialTable();
+  key.Add(*materials[static_cast<std::size_t>(fMediumMaterialIndex)]).Add(fMediumPlasmaEnergy2);
 }

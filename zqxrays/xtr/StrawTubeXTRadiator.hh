@@ -36,6 +36,9 @@ public:
   double GetAlphaPlate() const { return fAlphaPlate; }
   double GetAlphaGas() const { return fAlphaGas; }
 
+protected:
+  void AddTableInputs(ZqTableKey& key) const override;
+
 private:
   int fMediumMaterialIndex;
   double fMediumPlasmaEnergy2; // MeV^2

@@ -24,6 +24,8 @@
 #include "zqxrays/binding/tables/PhysicsLinearVector.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/binding/tables/TableCacheFile.hh"
+#include "zqxrays/binding/tables/TableKey.hh"
 
 #include <CLHEP/Vector/Rotation.h>
 
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -715,9 +718,9 @@ void PrintTableHeader() {
          << std::endl;
 }
 
-using TableOwner = std::unique_ptr<ZqPhysicsTable, void (*)(ZqPhysicsTable*)>;
+using TableOwner = ZqOwnedTable;
 TableOwner OwnedTable(std::size_t size) {
-  return {new ZqPhysicsTable(size), DestroyTable};
+  return TableOwner(new ZqPhysicsTable(size));
 }
 
 // One slot per Lorentz-factor bin, filled by the bins' threads (a table cannot
@@ -834,7 +837,7 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
   timer.Start();
   std::vector<TableOwner> bank;
   for (int i = 0; i < fTotBin; ++i) {
-    bank.emplace_back(nullptr, DestroyTable);
+    bank.emplace_back(nullptr);
   }
   ForEachLorentzFactorBin(
       [&](int i) {
@@ -862,7 +865,7 @@ void ZqVXTRenergyLoss::BuildAngleTable() {
   }
   std::vector<TableOwner> bank;
   for (int i = 0; i < fTotBin; ++i) {
-    bank.emplace_back(nullptr, DestroyTable);
+    bank.emplace_back(nullptr);
   }
   ForEachLorentzFactorBin(
       [&](int i) {
@@ -981,6 +984,112 @@ void ZqVXTRenergyLoss::BuildGlobalAngleTable() {
            << std::endl;
   }
   EndTableBuild(25.0);
+}
+
+// ---------------------------------------------------------------------------
+// Tables kept between runs
+
+namespace {
+// Changes whenever the tables' arithmetic changes within one library version.
+constexpr int kTableRevision = 1;
+} // namespace
+
+void ZqVXTRenergyLoss::AddTableInputs(ZqTableKey& key) const {
+  key.Add("ZqVXTRenergyLoss").Add(ZQXRAYS_LIBRARY_VERSION).Add(kTableRevision);
+  key.Add(typeid(*this).name());
+  key.Add(fPlateThickness).Add(fGasThickness).Add(fPlateCount).Add(fAlphaPlate).Add(fAlphaGas);
+  key.Add(fAngleDistribution).Add(fResonanceAngleTables).Add(fIncludeCompton);
+  key.Add(fTheMinEnergyTR).Add(fTheMaxEnergyTR).Add(fTheMaxAngle).Add(fBinTR);
+  key.Add(fMinProtonTkin).Add(fMaxProtonTkin).Add(fTotBin).Add(fCofTR).Add(fPlasmaCof);
+  key.Add(fPlatePlasmaEnergy2).Add(fGasPlasmaEnergy2);
+  key.Add(MaterialAt(fPlateMaterialIndex)).Add(MaterialAt(fGasMaterialIndex));
+}
+
+std::string ZqVXTRenergyLoss::GetTableCachePath(const ZqString& directory) const {
+  ZqTableKey key;
+  AddTableInputs(key);
+  return ZqTableCacheFile::PathFor(directory, "xtr", key);
+}
+
+bool ZqVXTRenergyLoss::StorePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
+                                         bool) {
+  if (fEnergyTable == nullptr || (fAngleDistribution && !HasAngleBank())) {
+    return false;
+  }
+  std::vector<const ZqPhysicsTable*> tables{fEnergyTable};
+  if (fAngleDistribution) {
+    // The bank's first fTotBin tables are the ones sampled.
+    tables.insert(tables.end(), fAngleTableBank.begin(), fAngleTableBank.begin() + fTotBin);
+  }
+  ZqTableKey key;
+  AddTableInputs(key);
+  std::string why;
+  if (!ZqTableCacheFile::Write(ZqTableCacheFile::PathFor(directory, "xtr", key), key, tables,
+                               why)) {
+    ZqException("ZqVXTRenergyLoss::StorePhysicsTable", "VXTRELoss05", JustWarning,
+                ("XTR tables not kept: " + why).c_str());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+// A table of `vectors` vectors of `nodes` nodes each.
+bool HasShape(const ZqPhysicsTable* table, int vectors, int nodes) {
+  if (table == nullptr || table->size() != static_cast<std::size_t>(vectors)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < table->size(); ++i) {
+    if ((*table)(i) == nullptr ||
+        (*table)(i)->GetVectorLength() != static_cast<std::size_t>(nodes)) {
+      return false;
+    }
+  }
+  return true;
+}
+} // namespace
+
+bool ZqVXTRenergyLoss::RetrievePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
+                                            bool) {
+  ZqTableKey key;
+  AddTableInputs(key);
+  const std::string path = ZqTableCacheFile::PathFor(directory, "xtr", key);
+  if (!std::filesystem::exists(path)) {
+    return false;
+  }
+  std::string why;
+  std::vector<ZqOwnedTable> tables = ZqTableCacheFile::Read(path, key, why);
+  const std::size_t expected = 1 + (fAngleDistribution ? static_cast<std::size_t>(fTotBin) : 0);
+  // Log and linear vectors of fBinTR bins have a node more; resonance angle vectors do not.
+  const int angleNodes = fResonanceAngleTables ? fBinTR : fBinTR + 1;
+  bool valid = tables.size() == expected && HasShape(tables[0].get(), fTotBin, fBinTR + 1);
+  for (std::size_t i = 1; valid && i < tables.size(); ++i) {
+    valid = HasShape(tables[i].get(), fBinTR, angleNodes);
+  }
+  if (!valid) {
+    if (why.empty()) {
+      why = path + " does not hold the tables of this radiator";
+    }
+    ZqException("ZqVXTRenergyLoss::RetrievePhysicsTable", "VXTRELoss06", JustWarning,
+                ("XTR tables rebuilt: " + why).c_str());
+    return false;
+  }
+  StartTableBuild();
+  DestroyTable(fEnergyTable);
+  fEnergyTable = tables[0].release();
+  std::vector<TableOwner> bank;
+  for (std::size_t i = 1; i < tables.size(); ++i) {
+    bank.push_back(std::move(tables[i]));
+  }
+  AppendToBank(bank, fAngleTableBank, fCurrentAngleTable);
+  EndTableBuild(fAngleDistribution && fResonanceAngleTables ? 25.0 : 2500.0);
+  // All steps of the build done at once.
+  const int steps = fTotBin * (fAngleDistribution ? 2 : 1);
+  if (fTableProgress && steps > 0) {
+    fTableProgress(0, steps);
+    fTableProgress(steps, steps);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------

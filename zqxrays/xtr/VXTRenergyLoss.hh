@@ -46,6 +46,7 @@ class ZqPhysicsLogVector;
 class ZqPhysicsTable;
 class ZqPhysicsVector;
 class ZqSandiaTable;
+class ZqTableKey;
 
 class ZqVXTRenergyLoss : public ZqVDiscreteProcess {
 public:
@@ -62,6 +63,22 @@ public:
   // reporting one step per Lorentz-factor bin of each to the table progress.
   void BuildPhysicsTable(const ZqParticleDefinition& particle) override;
   void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
+  // Tables kept between runs in a cache folder, when the host asks (the
+  // library reads and writes no file otherwise). Store writes the energy table
+  // and, with fAngleDistribution, the angle-for-energy bank to
+  // GetTableCachePath(directory). Retrieve installs them from that file in
+  // place of BuildPhysicsTable, with the state a build leaves; it returns false
+  // (the host then builds, and stores) when there is no such file, and also,
+  // with a warning, when the file is truncated, damaged or made for other
+  // inputs. The tables do not depend on the particle (they scale with its
+  // proton-equivalent energy); files are binary whatever `ascii` says.
+  bool StorePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
+                         bool ascii) override;
+  bool RetrievePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
+                            bool ascii) override;
+  // The file of this radiator's tables in a cache folder, named by the hash of
+  // everything they depend on (AddTableInputs).
+  std::string GetTableCachePath(const ZqString& directory) const;
   // Finite only inside the envelope, above the lowest tabulated Lorentz factor
   // and once the energy table exists.
   double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
@@ -198,6 +215,12 @@ public:
   const ZqPhysicsLogVector* GetPhotonEnergyGrid() const { return fPhotonEnergyGrid; }
 
 protected:
+  // Adds to the key everything the tables depend on: the library's version,
+  // the radiator's class, its geometry and shapes, the flags that change the
+  // tables, the grids and limits, and the plate and gas materials. A radiator
+  // with inputs of its own extends it (the straw tube adds its medium).
+  virtual void AddTableInputs(ZqTableKey& key) const;
+
   // Rules shared by the radiators. Formation zone (mm) of a medium of squared
   // plasma energy wp2: (2 hbar c / E) / (1/gamma^2 + theta2 + wp2/E^2).
   static double FormationZone(double energy, double gamma, double varAngle, double plasmaEnergy2);
