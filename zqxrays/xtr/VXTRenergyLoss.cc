@@ -1033,22 +1033,6 @@ bool ZqVXTRenergyLoss::StorePhysicsTable(const ZqParticleDefinition*, const ZqSt
   return true;
 }
 
-namespace {
-// A table of `vectors` vectors of `nodes` nodes each.
-bool HasShape(const ZqPhysicsTable* table, int vectors, int nodes) {
-  if (table == nullptr || table->size() != static_cast<std::size_t>(vectors)) {
-    return false;
-  }
-  for (std::size_t i = 0; i < table->size(); ++i) {
-    if ((*table)(i) == nullptr ||
-        (*table)(i)->GetVectorLength() != static_cast<std::size_t>(nodes)) {
-      return false;
-    }
-  }
-  return true;
-}
-} // namespace
-
 bool ZqVXTRenergyLoss::RetrievePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
                                             bool) {
   ZqTableKey key;
@@ -1061,10 +1045,13 @@ bool ZqVXTRenergyLoss::RetrievePhysicsTable(const ZqParticleDefinition*, const Z
   std::vector<ZqOwnedTable> tables = ZqTableCacheFile::Read(path, key, why);
   const std::size_t expected = 1 + (fAngleDistribution ? static_cast<std::size_t>(fTotBin) : 0);
   // Log and linear vectors of fBinTR bins have a node more; resonance angle vectors do not.
-  const int angleNodes = fResonanceAngleTables ? fBinTR : fBinTR + 1;
-  bool valid = tables.size() == expected && HasShape(tables[0].get(), fTotBin, fBinTR + 1);
+  const auto bins = static_cast<std::size_t>(fTotBin);
+  const auto nodes = static_cast<std::size_t>(fBinTR);
+  const std::size_t angleNodes = fResonanceAngleTables ? nodes : nodes + 1;
+  bool valid =
+      tables.size() == expected && ZqTableCacheFile::HasShape(tables[0].get(), bins, nodes + 1);
   for (std::size_t i = 1; valid && i < tables.size(); ++i) {
-    valid = HasShape(tables[i].get(), fBinTR, angleNodes);
+    valid = ZqTableCacheFile::HasShape(tables[i].get(), nodes, angleNodes);
   }
   if (!valid) {
     if (why.empty()) {

@@ -36,4 +36,6 @@ public:
   // key, damaged or truncated file).
   static std::vector<ZqOwnedTable> Read(const std::string& path, const ZqTableKey& key,
                                         std::string& why);
+  // Whether a table read back has `vectors` vectors of `nodes` nodes each.
+  static bool HasShape(const ZqPhysicsTable* table, std::size_t vectors, std::size_t nodes);
 };
