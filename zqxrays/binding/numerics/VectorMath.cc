@@ -39,7 +39,7 @@ void ZqVectorMath::Atan2(const double* y, const double* x, double* out, std::siz
     return;
   }
   Sse2::Run(n, y, x, out, nullptr, [](const double* a, const double* b, double* r, double*) {
-    _mm_storeu_pd(r, Sleef_atan2d2_u10(_mm_loadu_pd(a), _mm_loadu_pd(b)));
+    _mm_storeu_pd(r, Sleef_atan2d2_u35(_mm_loadu_pd(a), _mm_loadu_pd(b)));
   });
 }
 
@@ -49,7 +49,7 @@ void ZqVectorMath::SinCos(const double* x, double* sine, double* cosine, std::si
     return;
   }
   Sse2::Run(n, x, nullptr, sine, cosine, [](const double* a, const double*, double* s, double* c) {
-    const Sleef___m128d_2 sc = Sleef_sincosd2_u10(_mm_loadu_pd(a));
+    const Sleef___m128d_2 sc = Sleef_sincosd2_u35(_mm_loadu_pd(a));
     _mm_storeu_pd(s, sc.x);
     _mm_storeu_pd(c, sc.y);
   });
