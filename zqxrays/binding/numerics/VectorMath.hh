@@ -1,8 +1,8 @@
 // Elementary functions over arrays of doubles, evaluated a vector register at a
-// time by SLEEF (its 1-ulp variants: AVX2 where the processor has it, SSE2
-// otherwise). The results may differ from the scalar <cmath> functions in the
-// last bit. An output array may be the input array itself; arrays need no
-// alignment.
+// time by SLEEF (AVX2 where the processor has it, SSE2 otherwise): exp and
+// log1p within 1 ulp, atan2 and sincos within 3.5 ulp. The results may differ
+// from the scalar <cmath> functions in the last bits. An output array may be
+// the input array itself; arrays need no alignment.
 #pragma once
 
 #include <cstddef>
