@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libclhep-dev libxrl-dev googletest libgtest-dev
-          libbenchmark-dev libcli11-dev nlohmann-json3-dev libsleef-dev
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev libboost-dev
+          python3-numpy python3-matplotlib clang libclang-rt-14-dev libsleef-dev
           libxxhash-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -20,9 +20,13 @@
 #include <string>
 #include <vector>
 
+class ZqParticleDefinition;
 class ZqProcessFactory;
 class ZqRunObserver;
 class ZqVProcess;
+
+// The particle type of the gun (a standard particle or an ion), or null.
+const ZqParticleDefinition* ZqGunParticle(const ZqGunConfig& gun);
 
 class ZqRunSetup {
 public:
@@ -43,6 +47,11 @@ public:
   std::vector<std::string> GetProcessNames() const;
   // The processes in configuration order (owned by the set-up).
   const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
+  // What the set-up foresees as a result of nothing, each with its cause and field.
+  const std::vector<ZqConfigError>& GetWarnings() const { return fWarnings; }
+  // Where the run is, for a report raised during it: the process acting and
+  // the material of its track ("" between DoIts).
+  std::string DescribeActivity() const;
 
 private:
   ZqRunSetup() = default;
@@ -51,6 +60,7 @@ private:
   std::optional<ZqConfigError> BuildProcesses(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory);
   std::optional<ZqConfigError> SetUpGun(const ZqRunConfig& config);
+  void WarnOfEmptyResults(const ZqRunConfig& config);
 
   // Declared in this order so that the processes (an XTR process owns its
   // envelope volume) go before the geometry, and the run manager before both.
@@ -61,5 +71,6 @@ private:
   std::map<std::string, ZqLogicalVolume*> fLayers;
   std::map<std::string, const ZqRegion*> fRegions;
   std::vector<std::unique_ptr<ZqVProcess>> fProcesses;
+  std::vector<ZqConfigError> fWarnings;
   ZqRunManager fRunManager;
 };

@@ -4,9 +4,11 @@
 // false). An XTR process acts inside one layer of the geometry, its radiator
 // envelope, which it takes over from the geometry (the process deletes it);
 // the plates and gaps are parameters only.
+#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/host/LayeredDetector.hh"
 #include "zqxrays/xtr/GammaXTRadiator.hh"
 #include "zqxrays/xtr/RegularXTRadiator.hh"
@@ -41,6 +43,15 @@ double PositiveNumber(const nlohmann::json& settings, const std::string& key) {
   return value;
 }
 
+// The names, comma separated, for the allowed values of a message.
+template <class Range, class Name> std::string Names(const Range& range, Name name) {
+  std::string text;
+  for (const auto& item : range) {
+    text += (text.empty() ? "" : ", ") + name(item);
+  }
+  return text;
+}
+
 const ZqMaterial* Material(const nlohmann::json& settings, const std::string& key,
                            const ZqRunConfig& config) {
   const std::string name = Required(settings, key).get<std::string>();
@@ -48,7 +59,8 @@ const ZqMaterial* Material(const nlohmann::json& settings, const std::string& ke
                                   [&](const ZqMaterialConfig& m) { return m.name == name; });
   const ZqMaterial* material = listed ? ZqMaterial::GetMaterial(name, false) : nullptr;
   if (material == nullptr) {
-    throw SettingError{key + ": no material named \"" + name + "\" in materials"};
+    throw SettingError{key + ": no material named \"" + name + "\" in materials; allowed: " +
+                       Names(config.materials, [](const ZqMaterialConfig& m) { return m.name; })};
   }
   return material;
 }
@@ -60,7 +72,8 @@ ZqLogicalVolume* TakeEnvelope(const std::string& processName, const nlohmann::js
   const std::string layer = Required(settings, "radiator_layer").get<std::string>();
   const auto it = context.layers.find(layer);
   if (it == context.layers.end()) {
-    throw SettingError{"radiator_layer: no layer named \"" + layer + "\""};
+    throw SettingError{"radiator_layer: no layer named \"" + layer + "\"; allowed: " +
+                       Names(context.layers, [](const auto& entry) { return entry.first; })};
   }
   for (const ZqProcessConfig& other : context.config.processes) {
     if (other.name == processName) {
@@ -134,6 +147,21 @@ std::unique_ptr<ZqVXTRenergyLoss> MakeStraw(const std::string& name, const nlohm
                                                  medium, uniform, name);
 }
 
+// Photon energies over the radiator's photon-energy grid; angles to the
+// particle's direction up to the radiators' cap, which is the angle to the
+// step's chord too when no field bends the track.
+void SetHistogramDefaults(const ZqVProcess& process, const ZqRunConfig& config,
+                          ZqHistogramAxes& axes) {
+  const ZqPhysicsLogVector& grid =
+      *static_cast<const ZqVXTRenergyLoss&>(process).GetPhotonEnergyGrid();
+  if (const auto axis = ZqSpectrumAxis(grid.Energy(0), grid.Energy(grid.GetVectorLength() - 1))) {
+    axes.energy = *axis;
+  }
+  if (config.magneticField.mag2() == 0.0) {
+    axes.angle.max = ZqRoundUp(ZqVXTRenergyLoss::kMaxEmissionAngle);
+  }
+}
+
 void Register(ZqProcessFactory& factory, const std::string& type,
               std::vector<ZqSettingSpec> ownSettings, Make make) {
   ZqProcessFactoryEntry entry;
@@ -155,6 +183,7 @@ void Register(ZqProcessFactory& factory, const std::string& type,
       return nullptr;
     }
   };
+  entry.histogramDefaults = SetHistogramDefaults;
   factory.Register(type, std::move(entry));
 }
 

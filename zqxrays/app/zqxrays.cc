@@ -2,20 +2,28 @@
 // set-up described by a JSON configuration, and writes per-process summaries
 // and histograms.
 //
-// Exit status: 0 done, 1 the output could not be written, 2 a bad command
-// line or configuration (then nothing is written).
+// Exit status: 0 done, 1 the output could not be written (the output folder
+// keeps its previous content), 2 a bad command line or configuration, 3 a
+// fatal error during the run (in both cases nothing is written).
+#include "zqxrays/app/DetectorSummary.hh"
+#include "zqxrays/app/FatalReportHandler.hh"
+#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/host/ObserverList.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
+#include "zqxrays/binding/materials/Material.hh"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -24,6 +32,12 @@ namespace {
 
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
+constexpr int kExitFatal = ZqFatalReportHandler::kExitStatus;
+
+// A value of an option that must not be empty (a folder or a name).
+std::string NotEmpty(const std::string& value) {
+  return value.empty() ? "must not be empty" : "";
+}
 
 struct RunOptions {
   std::string config;
@@ -70,13 +84,28 @@ int Run(const RunOptions& options) {
   }
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
+  const ZqResultFolder output(options.output);
+  std::string why;
+  if (!output.CheckTarget(why)) {
+    std::cerr << "zqxrays: --output: " << why << '\n';
+    return kExitBadConfig;
+  }
   ZqConfigError error;
   const auto setup = ZqRunSetup::Build(config, factory, error);
   if (!setup) {
     std::cerr << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  ZqRunSummary summary(setup->GetProcessNames());
+  for (const ZqConfigError& warning : setup->GetWarnings()) {
+    std::cerr << "zqxrays: warning: " << warning.What() << '\n';
+  }
+  std::vector<ZqHistogramAxes> axes;
+  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
+    std::cerr << "zqxrays: " << bad->What() << '\n';
+    return kExitBadConfig;
+  }
+  const ZqFatalReportHandler fatalReports(setup.get());
+  ZqRunSummary summary(setup->GetProcessNames(), axes, ZqGenericHistogramAxes(config));
   for (const ZqProcessConfig& process : config.processes) {
     const ZqProcessFactoryEntry* entry = factory.Find(process.type);
     if (entry->energyScale) {
@@ -92,15 +121,31 @@ int Run(const RunOptions& options) {
                                                              : options.tableCache);
   }
   setup->SetTableThreads(options.tableThreads);
-  ZqProgressBar bar(config.events, std::cerr, &summary);
+  std::vector<std::string> sensitive;
+  std::vector<std::string> photodetectors;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (layer.sensitive) {
+      sensitive.push_back(layer.name);
+    }
+    if (layer.photodetector) {
+      photodetectors.push_back(layer.name);
+    }
+  }
+  ZqDetectorSummary detector(sensitive, photodetectors, config.gun.kineticEnergy);
+  ZqObserverList observers;
+  observers.Add(&summary);
+  if (!sensitive.empty() || !photodetectors.empty()) {
+    observers.Add(&detector);
+    summary.AddSection("layers", &detector);
+  }
+  ZqProgressBar bar(config.events, std::cerr, &observers);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
     ShowTableProgress(*setup);
   }
   setup->Run(config.events, config.seed,
-             showProgress ? static_cast<ZqRunObserver*>(&bar) : &summary);
+             showProgress ? static_cast<ZqRunObserver*>(&bar) : &observers);
   summary.Print(std::cout);
-  std::string why;
   if (!summary.Write(options.output, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
@@ -109,10 +154,9 @@ int Run(const RunOptions& options) {
   return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
+  const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
   app.require_subcommand(1);
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
@@ -121,7 +165,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000000000));
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
       ->check(CLI::Range(0L, 2147483647L));
-  run->add_option("--output", options.output, "output folder (created if missing)");
+  run->add_option("--output", options.output,
+                  "output folder, replaced as a whole by the result (created if missing)")
+      ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
   run->add_option("--table-cache", options.tableCache,
@@ -138,18 +184,44 @@ int main(int argc, char** argv) {
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
-  tables->add_option("--output", xtr.output, "output folder (created if missing)");
+  tables->add_option("--output", xtr.output,
+                     "output folder, replaced as a whole by the result (created if missing)")
+      ->check(notEmpty);
   tables->add_flag("--progress", xtr.progress,
                    "show a progress bar of the table build on standard error even when it is not "
                    "a terminal");
+  tables->add_flag("--reference", xtr.reference,
+                   "also compute the exact periodic-stack yield and each regular kind's "
+                   "deviation from it");
+  CLI::App* materials =
+      app.add_subcommand("materials", "list the names of the NIST compounds a material may name");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : kExitBadConfig;
   }
+  if (materials->parsed()) {
+    for (const ZqString& name : ZqMaterial::GetNistNames()) {
+      std::cout << name << '\n';
+    }
+    return 0;
+  }
   if (tables->parsed()) {
     xtr.progress = xtr.progress || isatty(STDERR_FILENO);
+    const ZqFatalReportHandler fatalReports;
     return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
   }
   return Run(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "zqxrays: fatal error during the run: " << e.what()
+              << "\nzqxrays: nothing was written" << std::endl;
+    return kExitFatal;
+  }
 }
