@@ -94,11 +94,12 @@ public:
   // Stack factors at one photon energy and Lorentz factor for `count` squared
   // angles: factors[i] = GetStackFactor(energy, gamma, varAngles[i]) to
   // rounding. The table builders call it for all quadrature nodes of an
-  // angular integral at once. The default calls GetStackFactor for each angle,
-  // so a radiator that overrides only GetStackFactor keeps working; the
-  // library's numerically integrated radiators override it with the energy-only
-  // factors taken out of the loop and vectorised arithmetic. Must depend on
-  // its arguments only (the builders call it from several threads).
+  // angular integral at once. The default calls GetStackFactor for each angle
+  // in any derived class, so a radiator that overrides only GetStackFactor
+  // keeps working (for this class itself it is the batched single interface);
+  // the library's numerically integrated radiators override it with the
+  // energy-only factors taken out of the loop and vectorised arithmetic. Must
+  // depend on its arguments only (the builders call it from several threads).
   virtual void GetStackFactors(double energy, double gamma, const double* varAngles,
                                double* factors, std::size_t count) const;
   // Photon-number spectrum over fCofTR (1/MeV) at a photon energy for the
