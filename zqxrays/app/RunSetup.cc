@@ -1,5 +1,6 @@
 #include "zqxrays/app/RunSetup.hh"
 
+#include "zqxrays/app/ConfiguredMaterial.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -39,20 +40,6 @@ private:
   ZqVExceptionHandler* fPrevious;
   std::string fLast;
 };
-
-ZqMaterial* BuildMaterial(const ZqMaterialConfig& material) {
-  switch (material.source) {
-  case ZqMaterialSource::Nist:
-    return ZqMaterial::BuildNist(material.name, material.state);
-  case ZqMaterialSource::Formula:
-    return ZqMaterial::BuildFromFormula(material.name, material.formula, material.density,
-                                        material.state);
-  case ZqMaterialSource::Element:
-    return ZqMaterial::BuildElementary(material.name, material.formula, material.density,
-                                       material.state);
-  }
-  return nullptr;
-}
 
 std::string Millimetres(double x) {
   char text[32];
@@ -106,9 +93,10 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
   std::map<const ZqMaterial*, std::string> builtBy;
   for (const ZqMaterialConfig& entry : config.materials) {
     const std::string sourceField = entry.field + "." + SourceKey(entry.source);
-    ZqMaterial* material = BuildMaterial(entry);
+    std::string why;
+    ZqMaterial* material = ZqBuildConfiguredMaterial(entry, why);
     if (material == nullptr) {
-      return ZqConfigError{sourceField, reports.Take("the host cannot build this material")};
+      return ZqConfigError{sourceField, reports.Take(why)};
     }
     // A NIST synonym and its full name give one and the same material.
     const auto [it, fresh] = builtBy.emplace(material, entry.field);
@@ -119,7 +107,10 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
     if (entry.birksConstant) {
       fSaturation.SetBirksConstant(material, *entry.birksConstant);
     }
+    // The entry describes the material's properties whole, also for a
+    // material met again from an earlier set-up of this process.
     if (entry.vectors.empty() && entry.constants.empty()) {
+      material->SetMaterialPropertiesTable(nullptr);
       continue;
     }
     auto* properties = new ZqMaterialPropertiesTable();
