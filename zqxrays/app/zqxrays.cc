@@ -4,10 +4,10 @@
 //
 // Exit status: 0 done, 1 the output could not be written, 2 a bad command
 // line or configuration (then nothing is written).
+#include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/RunConfig.hh"
-#include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
 
@@ -41,26 +41,15 @@ int Run(const RunOptions& options) {
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
   ZqConfigError error;
-  const auto setup = ZqRunSetup::Build(config, factory, error);
-  if (!setup) {
+  const auto run = ZqConfiguredRun::Build(config, factory, error);
+  if (!run) {
     std::cerr << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  ZqRunSummary summary(setup->GetProcessNames());
-  for (const ZqProcessConfig& process : config.processes) {
-    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
-    if (entry->energyScale) {
-      summary.SetEnergyScale(
-          process.name, entry->energyScaleName,
-          [&config, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
-            return scale(photon, config);
-          });
-    }
-  }
+  ZqRunSummary& summary = run->GetSummary();
   ZqProgressBar bar(config.events, std::cerr, &summary);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
-  setup->Run(config.events, config.seed,
-             showProgress ? static_cast<ZqRunObserver*>(&bar) : &summary);
+  run->Run(showProgress ? &bar : nullptr);
   summary.Print(std::cout);
   std::string why;
   if (!summary.Write(options.output, why)) {
