@@ -23,16 +23,11 @@ constexpr int kExitOutputFailed = 1;
 constexpr double kProtonMass = 938.272013; // MeV, defines the Lorentz-factor bins
 constexpr double kKeV = 0.001;             // MeV
 
-// One Lorentz-factor bin: the photons per crossing in each photon-energy
-// interval [E_j, E_j+1] of the cumulative table, and their total.
-struct Bin {
-  double gamma;
-  double photons;
-  std::vector<double> energies; // MeV, the table's nodes
-  std::vector<double> perInterval;
-};
+using Bin = ZqXTRTableBin;
 
-std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process) {
+} // namespace
+
+std::vector<ZqXTRTableBin> ZqReadXTRTableBins(const ZqVXTRenergyLoss& process) {
   const ZqPhysicsTable& table = *process.GetEnergyTable();
   const double thickness = process.GetRadiatorThickness();
   std::vector<Bin> bins;
@@ -52,6 +47,8 @@ std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process) {
   }
   return bins;
 }
+
+namespace {
 
 bool WriteFiles(const std::string& folder, const std::string& name, const std::vector<Bin>& bins,
                 std::string& why) {
@@ -92,8 +89,10 @@ bool WriteFiles(const std::string& folder, const std::string& name, const std::v
   return true;
 }
 
-ZqVXTRenergyLoss* FindRadiator(const ZqRunSetup& setup, const std::string& wanted,
-                               std::string& why) {
+} // namespace
+
+ZqVXTRenergyLoss* ZqFindXTRRadiator(const ZqRunSetup& setup, const std::string& wanted,
+                                    std::string& why) {
   std::vector<ZqVXTRenergyLoss*> radiators;
   for (const auto& process : setup.GetProcesses()) {
     if (auto* xtr = dynamic_cast<ZqVXTRenergyLoss*>(process.get())) {
@@ -111,7 +110,12 @@ ZqVXTRenergyLoss* FindRadiator(const ZqRunSetup& setup, const std::string& wante
   return nullptr;
 }
 
-} // namespace
+void ZqBuildXTRTables(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator) {
+  const ZqParticleDefinition* particle =
+      config.gun.particle.empty() ? ZqIonTable::GetIon(config.gun.ionZ, config.gun.ionA)
+                                  : ZqParticleTable::Instance().Find(config.gun.particle);
+  radiator.BuildPhysicsTable(*particle);
+}
 
 int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& out,
                           std::ostream& err) {
@@ -128,16 +132,13 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
     return kExitBadConfig;
   }
   std::string why;
-  ZqVXTRenergyLoss* radiator = FindRadiator(*setup, options.process, why);
+  ZqVXTRenergyLoss* radiator = ZqFindXTRRadiator(*setup, options.process, why);
   if (radiator == nullptr) {
     err << "zqxrays: " << why << '\n';
     return kExitBadConfig;
   }
-  const ZqParticleDefinition* particle =
-      config.gun.particle.empty() ? ZqIonTable::GetIon(config.gun.ionZ, config.gun.ionA)
-                                  : ZqParticleTable::Instance().Find(config.gun.particle);
-  radiator->BuildPhysicsTable(*particle);
-  const std::vector<Bin> bins = ReadBins(*radiator);
+  ZqBuildXTRTables(config, *radiator);
+  const std::vector<Bin> bins = ZqReadXTRTableBins(*radiator);
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
   }

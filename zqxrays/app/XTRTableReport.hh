@@ -5,6 +5,11 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+class ZqRunSetup;
+class ZqVXTRenergyLoss;
+struct ZqRunConfig;
 
 struct ZqXTRTableReportOptions {
   std::string config;  // the run configuration (JSON)
@@ -18,3 +23,22 @@ struct ZqXTRTableReportOptions {
 // configuration or no such radiator (reasons on `err`, nothing written).
 int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& out,
                           std::ostream& err);
+
+// One Lorentz-factor bin of a radiator's energy table: the photons per
+// crossing in each photon-energy interval [E_j, E_j+1] of the cumulative
+// table, and their total.
+struct ZqXTRTableBin {
+  double gamma;                    // Lorentz factor of the bin
+  double photons;                  // per crossing of the whole radiator
+  std::vector<double> energies;    // MeV, the table's nodes
+  std::vector<double> perInterval; // photons per crossing, one fewer than the nodes
+};
+
+// The XTR radiator of a set-up with this process name, or the only one when
+// the name is empty; null with the reason (naming the field) in `why`.
+ZqVXTRenergyLoss* ZqFindXTRRadiator(const ZqRunSetup& setup, const std::string& process,
+                                    std::string& why);
+// Builds the radiator's tables for the configuration's gun particle.
+void ZqBuildXTRTables(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator);
+// The bins of a radiator whose tables are built, in the order of the table.
+std::vector<ZqXTRTableBin> ZqReadXTRTableBins(const ZqVXTRenergyLoss& radiator);
