@@ -1,0 +1,116 @@
+// Whole runs of a configuration, as `zqxrays run` makes them: the summary and
+// the histograms of the output folder, as a dict and numpy arrays.
+#include "Module.hh"
+
+#include "zqxrays/app/ConfiguredRun.hh"
+#include "zqxrays/app/RunConfig.hh"
+
+#include <pybind11/stl.h>
+
+#include <sstream>
+
+namespace zqpy {
+namespace {
+
+// The columns of a CSV file the summary writes (a header line of names, then
+// numbers): each column as an array, "count" as integers.
+py::dict Columns(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> names;
+  std::istringstream header(line);
+  for (std::string name; std::getline(header, name, ',');) {
+    names.push_back(name);
+  }
+  std::vector<std::vector<double>> values(names.size());
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    std::string cell;
+    for (std::size_t i = 0; i < names.size() && std::getline(row, cell, ','); ++i) {
+      values[i].push_back(std::stod(cell));
+    }
+  }
+  py::dict columns;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const py::array_t<double> column(static_cast<py::ssize_t>(values[i].size()), values[i].data());
+    columns[names[i].c_str()] =
+        names[i] == "count" ? py::object(column.attr("astype")("int64")) : py::object(column);
+  }
+  return columns;
+}
+
+// Per process, each histogram the summary names ("energy_histogram": its
+// file, under- and overflow) as {"energy": {columns..., "underflow", "overflow"}}.
+py::dict Histograms(const nlohmann::json& summary,
+                    const std::map<std::string, std::string>& files) {
+  py::dict histograms;
+  for (const nlohmann::json& process : summary.at("processes")) {
+    py::dict own;
+    for (const auto& item : process.items()) {
+      const std::string suffix = "_histogram";
+      const std::string& key = item.key();
+      if (key.size() <= suffix.size() ||
+          key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+          !item.value().is_object() || !item.value().contains("file")) {
+        continue;
+      }
+      py::dict histogram = Columns(files.at(item.value().at("file").get<std::string>()));
+      for (const auto& field : item.value().items()) {
+        if (field.key() != "file") {
+          histogram[field.key().c_str()] = ToPython(field.value());
+        }
+      }
+      own[key.substr(0, key.size() - suffix.size()).c_str()] = histogram;
+    }
+    histograms[process.at("name").get<std::string>().c_str()] = own;
+  }
+  return histograms;
+}
+
+py::dict Run(const py::object& config, const std::optional<int>& events, const py::object& seed,
+             int threads) {
+  if (threads != 1) {
+    Refuse("threads", "only 1 for now: runs use one thread");
+  }
+  ZqRunConfig run;
+  ReadConfig(config, Factory(), run);
+  if (events) {
+    if (*events < 1 || *events > 1000000000) {
+      Refuse("events", "must lie in 1 to 1000000000");
+    }
+    run.events = *events;
+  }
+  run.seed = SeedArgument(seed).value_or(run.seed);
+  ZqConfigError error;
+  const std::unique_ptr<ZqConfiguredRun> configured = ZqConfiguredRun::Build(run, Factory(), error);
+  if (!configured) {
+    throw py::value_error(error.What());
+  }
+  {
+    py::gil_scoped_release released;
+    configured->Run();
+  }
+  ZqRunSummary& summary = configured->GetSummary();
+  const nlohmann::json document = summary.ToJson();
+  py::dict result;
+  result["summary"] = ToPython(document);
+  result["histograms"] = Histograms(document, summary.OutputFiles());
+  return result;
+}
+
+} // namespace
+
+void BindRun(py::module_& m) {
+  m.def("run", &Run, py::call_guard<LibraryLock>(), py::arg("config"),
+        py::arg("events") = py::none(), py::arg("seed") = py::none(), py::arg("threads") = 1,
+        R"doc(Runs a configuration (a dict, or the path of a JSON file) as `zqxrays run`
+does, events and seed overriding the configuration's, and returns a dict:
+"summary", the content of summary.json, and "histograms", per process name
+per histogram ("energy", "angle", "time", and "energy_scaled" where there is
+one) the columns of its CSV file as numpy arrays (e.g. "energy_low_eV",
+"energy_high_eV", "count") with its "underflow" and "overflow". The same seed
+gives the same result. threads must be 1 for now: runs use one thread.)doc");
+}
+
+} // namespace zqpy
