@@ -6,6 +6,7 @@
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
+#include "zqxrays/binding/support/Ios.hh"
 
 #include <CLHEP/Random/Random.h>
 
@@ -63,16 +64,30 @@ std::recursive_mutex& LibraryMutex() {
   static std::recursive_mutex mutex;
   return mutex;
 }
+
+// Locks held by the thread that owns the mutex.
+int& LockDepth() {
+  static int depth = 0;
+  return depth;
+}
 } // namespace
 
-LibraryLock::LibraryLock() {
+LibraryLock::LibraryLock(bool console) {
   if (!LibraryMutex().try_lock()) {
     py::gil_scoped_release released;
     LibraryMutex().lock();
   }
+  if (LockDepth()++ == 0 && console) {
+    const py::module_ sys = py::module_::import("sys");
+    fOut = std::make_unique<py::scoped_ostream_redirect>(Zqcout, sys.attr("stdout"));
+    fErr = std::make_unique<py::scoped_ostream_redirect>(Zqcerr, sys.attr("stderr"));
+  }
 }
 
 LibraryLock::~LibraryLock() {
+  fErr.reset();
+  fOut.reset();
+  --LockDepth();
   LibraryMutex().unlock();
 }
 

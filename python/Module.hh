@@ -2,6 +2,7 @@
 // the helpers they share for arguments, arrays and configurations.
 #pragma once
 
+#include <pybind11/iostream.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -74,12 +75,20 @@ void Seed(const py::object& seed);
 // thread makes it. A thread that must wait lets go of the interpreter lock
 // meanwhile, so that a call which released it (a table build, a run) can take
 // it back for its callbacks and warnings. The same thread may enter again.
+// While it is held, the library's console streams write to Python's
+// sys.stdout and sys.stderr (so that a notebook shows them), unless the lock
+// is taken without them (by destructors, which may run while the interpreter
+// shuts down).
 class LibraryLock {
 public:
-  LibraryLock();
+  explicit LibraryLock(bool console = true);
   ~LibraryLock();
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
+
+private:
+  std::unique_ptr<py::scoped_ostream_redirect> fOut; // by the outermost lock only
+  std::unique_ptr<py::scoped_ostream_redirect> fErr;
 };
 
 // The checked run description of a configuration: a dict, or the path of a

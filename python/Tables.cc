@@ -98,7 +98,7 @@ struct XTRTables {
   XTRTables(const XTRTables&) = delete;
   XTRTables& operator=(const XTRTables&) = delete;
   ~XTRTables() {
-    const LibraryLock lock;
+    const LibraryLock lock(false);
     setup.reset();
   }
 
@@ -292,7 +292,7 @@ struct ForwardTRTables {
   ForwardTRTables(const ForwardTRTables&) = delete;
   ForwardTRTables& operator=(const ForwardTRTables&) = delete;
   ~ForwardTRTables() {
-    const LibraryLock lock;
+    const LibraryLock lock(false);
     process.reset();
     setup.reset();
   }

@@ -165,3 +165,20 @@ def test_calls_from_several_threads_take_turns():
         thread.join()
     for result in results:
         np.testing.assert_array_equal(result, alone)
+
+
+def test_the_librarys_console_output_goes_to_python(capsys):
+    zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 7)
+    assert "number of TR radiator plates = 7" in capsys.readouterr().out
+
+
+def test_tables_alive_when_the_interpreter_ends_end_cleanly():
+    import subprocess
+    import sys
+
+    script = ("import zqxrays\n"
+              "xtr = zqxrays.xtr_tables('RegularXTRadiator', 'Polypropylene', "
+              f"'{AIR}', 0.015, 0.2, 5)\n"
+              f"tr = zqxrays.forward_tr_tables('Polypropylene', '{AIR}')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
