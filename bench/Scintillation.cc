@@ -12,6 +12,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -26,8 +27,8 @@
 #include <vector>
 
 namespace {
-constexpr double eV = 1e-6;                  // MeV
-constexpr double kSpeedOfLight = 299.792458; // mm/ns
+constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
+using ZqPhysicalConstants::kSpeedOfLight;
 
 struct Setup {
   Setup();

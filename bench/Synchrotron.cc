@@ -2,6 +2,7 @@
 // of one emission and of one quadrature-based spectral value.
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/UniformMagField.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
@@ -12,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr double kTesla = 0.001;
+using ZqPhysicalConstants::kTesla;
 constexpr double kGamma = 1e4;
 
 void BM_InvSynFracInt(benchmark::State& state) {

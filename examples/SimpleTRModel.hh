@@ -11,6 +11,7 @@
 #pragma once
 
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -41,14 +42,14 @@ public:
     for (std::size_t i = 1; i < materials.size(); ++i) {
       const double w1 = PlasmaEnergy(*materials[i - 1]);
       const double w2 = PlasmaEnergy(*materials[i]);
-      const double radiated =
-          charge * charge * kAlpha / 3.0 * gamma * (w1 - w2) * (w1 - w2) / (w1 + w2);
+      const double radiated = charge * charge * ZqPhysicalConstants::kFineStructure / 3.0 * gamma *
+                              (w1 - w2) * (w1 - w2) / (w1 + w2);
       const double energy = 0.25 * gamma * std::max(w1, w2);
       const int count = ZqPoissonDeviate(radiated / energy);
       const CLHEP::Hep3Vector where = startPosition + path * direction;
       for (int n = 0; n < count; ++n) {
         const double theta = 1.0 / gamma;
-        const double phi = 6.283185307179586 * ZqFlatRandom();
+        const double phi = ZqPhysicalConstants::kTwoPi * ZqFlatRandom();
         CLHEP::Hep3Vector photonDirection(std::sin(theta) * std::cos(phi),
                                           std::sin(theta) * std::sin(phi), std::cos(theta));
         photonDirection.rotateUz(direction);
@@ -74,11 +75,7 @@ public:
   }
 
 private:
-  static constexpr double kAlpha = 0.0072973525693; // fine-structure constant
-  // 4 pi r_e (hbar c)^2 in MeV^2 mm^3: times electrons per mm^3, the squared
-  // plasma energy in MeV^2.
-  static constexpr double kPlasmaCof = 1.3788420335043557e-30;
   static double PlasmaEnergy(const ZqMaterial& material) {
-    return std::sqrt(kPlasmaCof * material.GetElectronDensity());
+    return std::sqrt(ZqPhysicalConstants::kPlasmaCof * material.GetElectronDensity());
   }
 };

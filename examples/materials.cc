@@ -3,6 +3,7 @@
 // photo-absorption coefficients at 1, 10 and 100 keV.
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/SandiaTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/support/Ios.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
@@ -13,8 +14,7 @@
 #include <vector>
 
 namespace {
-const double kPlasmaCof =
-    1.3788420335043557e-30; // MeV^2 mm^3: squared plasma energy per electron density
+using ZqPhysicalConstants::kPlasmaCof; // MeV^2 mm^3: squared plasma energy per electron density
 
 // Linear photo-absorption coefficient (1/mm) at a photon energy (MeV).
 double PhotoAbsorption(const ZqMaterial& material, double energy) {

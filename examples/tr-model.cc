@@ -5,6 +5,7 @@
 // Prints the photons per event against the model's expectation.
 #include "examples/SimpleTRModel.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/host/LayeredDetector.hh"
@@ -67,10 +68,10 @@ int main() {
   // The model's mean: the record starts in the first foil and the last gap
   // merges with the air of the world, so 2 kFoils - 1 interfaces, each with
   // W / (gamma w_max / 4) photons.
-  const double w1 = std::sqrt(1.3788420335043557e-30 * foil->GetElectronDensity());
-  const double w2 = std::sqrt(1.3788420335043557e-30 * air->GetElectronDensity());
-  const double perInterface =
-      0.0072973525693 / 3.0 * (w1 - w2) * (w1 - w2) / (w1 + w2) / (0.25 * std::max(w1, w2));
+  const double w1 = std::sqrt(ZqPhysicalConstants::kPlasmaCof * foil->GetElectronDensity());
+  const double w2 = std::sqrt(ZqPhysicalConstants::kPlasmaCof * air->GetElectronDensity());
+  const double perInterface = ZqPhysicalConstants::kFineStructure / 3.0 * (w1 - w2) * (w1 - w2) /
+                              (w1 + w2) / (0.25 * std::max(w1, w2));
   Zqcout << "events " << kEvents << ", photons per event " << double(counter.fPhotons) / kEvents
          << " (model mean " << (2 * kFoils - 1) * perInterface << "), mean photon energy "
          << (counter.fPhotons > 0 ? counter.fEnergy / counter.fPhotons * 1e3 : 0.0) << " keV"

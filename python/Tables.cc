@@ -13,14 +13,12 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
-#include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 #include "zqxrays/transition/ForwardXrayTR.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
-
-#include <CLHEP/Units/SystemOfUnits.h>
 
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
@@ -33,27 +31,38 @@
 namespace zqpy {
 namespace {
 
-const double kKeV = CLHEP::keV;
+using ZqPhysicalConstants::kKeV;
 // The set-up of tables built from parameters shoots its particle at this
 // Lorentz factor, inside the tables' range; the tables do not depend on it.
 constexpr double kProbeLorentzFactor = 1.0e4;
 
 using Progress = std::function<void(int done, int total)>;
 
-// Builds the radiator's tables with the interpreter lock released, calling
-// progress(done, total) with the lock held.
+// The library's progress reports as calls of the Python callable, with the
+// interpreter lock held (the build runs without it).
+ZqTableProgress PythonProgress(const std::optional<Progress>& progress) {
+  if (!progress) {
+    return {};
+  }
+  return [&progress](int done, int total) {
+    py::gil_scoped_acquire gil;
+    (*progress)(done, total);
+  };
+}
+
+// Builds the radiator's tables with the interpreter lock released, reporting
+// to progress; an exception of the callable abandons the build.
 void BuildWithProgress(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator,
                        const std::optional<Progress>& progress) {
-  if (progress) {
-    (*progress)(0, 1);
-  }
-  {
+  radiator.SetTableProgress(PythonProgress(progress));
+  try {
     py::gil_scoped_release released;
     ZqBuildXTRTables(config, radiator);
+  } catch (...) {
+    radiator.SetTableProgress({});
+    throw;
   }
-  if (progress) {
-    (*progress)(1, 1);
-  }
+  radiator.SetTableProgress({});
 }
 
 std::unique_ptr<ZqRunSetup> SetUp(const ZqRunConfig& config) {
@@ -333,11 +342,11 @@ struct ForwardTRTables {
   }
 
   Doubles LorentzFactors() const {
-    const double protonMass = ZqParticleTable::Instance().Find("proton")->GetPDGMass();
     std::vector<double> gamma;
     const std::size_t bins = tables->GetEnergyIntegralTable()->size() / 2;
     for (std::size_t k = 0; k < bins; ++k) {
-      gamma.push_back(1.0 + tables->GetProtonEnergyGrid()->Energy(k) / protonMass);
+      gamma.push_back(1.0 +
+                      tables->GetProtonEnergyGrid()->Energy(k) / ZqPhysicalConstants::kProtonMass);
     }
     return Column(gamma);
   }
@@ -372,7 +381,8 @@ void CheckTablesBuilt(const ZqForwardXrayTR& process) {
 }
 
 std::unique_ptr<ForwardTRTables> ForwardFromParameters(const py::handle& first,
-                                                       const py::handle& second) {
+                                                       const py::handle& second,
+                                                       const std::optional<Progress>& progress) {
   const Material a = MaterialArgument(first, "first_material");
   const Material b = MaterialArgument(second, "second_material");
   if (a.material == b.material) {
@@ -386,8 +396,12 @@ std::unique_ptr<ForwardTRTables> ForwardFromParameters(const py::handle& first,
   tables->second = b.material->GetName();
   {
     ReportCapture reports;
-    tables->process =
-        std::make_unique<ZqForwardXrayTR>(tables->first, tables->second, "ForwardXrayTR");
+    {
+      py::gil_scoped_release released;
+      tables->process = std::make_unique<ZqForwardXrayTR>(
+          tables->first, tables->second, "ForwardXrayTR", PythonProgress(progress));
+    }
+    tables->process->SetTableProgress({});
     tables->tables = tables->process.get();
     if (tables->tables->GetEnergyIntegralTable() == nullptr) {
       throw py::value_error(reports.Last("the forward X-ray TR tables could not be built"));
@@ -517,8 +531,11 @@ against liquid).)doc")
 "photons_above", the photons per crossing above each squared angle.)doc");
 
   m.def("forward_tr_tables", &ForwardFromParameters, py::call_guard<LibraryLock>(),
-        py::arg("first_material"), py::arg("second_material"),
-        "Builds the forward X-ray TR tables between two materials (Material objects or names).");
+        py::arg("first_material"), py::arg("second_material"), py::arg("progress") = py::none(),
+        (std::string("Builds the forward X-ray TR tables between two materials (Material objects "
+                     "or names).") +
+         kProgressDoc)
+            .c_str());
   m.def("forward_tr_tables_from_config", &ForwardConfigured, py::call_guard<LibraryLock>(),
         py::arg("config"), py::arg("process") = py::none(),
         "Builds the forward X-ray TR tables of a ForwardXrayTR process of a configuration "

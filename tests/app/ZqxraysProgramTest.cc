@@ -2,6 +2,8 @@
 // and the allowed values, exits with status 2 and leaves nothing behind; a good
 // one writes summaries that parse, agree with the Cerenkov relation and are
 // reproduced byte for byte by the same seed.
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -304,7 +306,7 @@ TEST_F(ZqxraysProgramTest, XtrTablesOfARegularStackRiseToSaturation) {
     yields.emplace_back(std::stod(line.substr(0, comma)), std::stod(line.substr(comma + 1)));
   }
   ASSERT_EQ(yields.size(), 50u);
-  EXPECT_NEAR(yields.front().first, 1.0 + 1e5 / 938.272013, 1e-6);
+  EXPECT_NEAR(yields.front().first, 1.0 + 1e5 / ZqPhysicalConstants::kProtonMass, 1e-6);
   const double saturation = yields.back().second;
   EXPECT_GT(saturation, 0.0);
   EXPECT_LT(yields.front().second, 0.01 * saturation); // below the onset
@@ -313,4 +315,32 @@ TEST_F(ZqxraysProgramTest, XtrTablesOfARegularStackRiseToSaturation) {
   }
   EXPECT_NEAR(yields[yields.size() - 2].second, saturation, 0.01 * saturation);
   EXPECT_NO_THROW(json::parse(ReadFile(fDir / "tables" / "xtr-tables.json")));
+}
+
+TEST_F(ZqxraysProgramTest, XtrTableBuildsShowProgressWithTheFlagOnly) {
+  json config = BaseConfig();
+  config["materials"].push_back({{"nist", "Polypropylene"}});
+  config["gun"]["particle"] = "e-";
+  config["events"] = 1;
+  config["layers"][0]["material"] = "Air, Dry (near sea level)";
+  config["layers"][0]["thickness_mm"] = 4.3;
+  config["processes"] = {{{"type", "RegularXTRadiator"},
+                          {"radiator_layer", "layer0"},
+                          {"plate_material", "Polypropylene"},
+                          {"gas_material", "Air, Dry (near sea level)"},
+                          {"plate_thickness_mm", 0.015},
+                          {"gas_thickness_mm", 0.2},
+                          {"plate_count", 20}}};
+  const std::string bar = "50/50 XTR table steps of RegularXTRadiator\n";
+  ASSERT_EQ(Run(config.dump(), "quiet"), 0) << fStderr;
+  EXPECT_EQ(fStderr.find("XTR table steps"), std::string::npos);
+  ASSERT_EQ(Run(config.dump(), "shown", "--progress"), 0) << fStderr;
+  EXPECT_NE(fStderr.find(bar), std::string::npos) << fStderr;
+  EXPECT_NE(fStderr.find("1/1 events\n"), std::string::npos) << fStderr;
+  for (const std::string flag : {"", "--progress"}) {
+    const std::string command = "cd " + Quote(fDir) + " && " + Quote(ZQXRAYS_BINARY) +
+                                " xtr config.json --output tables " + flag + " 2>stderr.txt";
+    ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0);
+    EXPECT_EQ(ReadFile(fDir / "stderr.txt").find(bar) != std::string::npos, !flag.empty()) << flag;
+  }
 }

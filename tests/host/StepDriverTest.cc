@@ -2,6 +2,7 @@
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/optical/Cerenkov.hh"
@@ -14,7 +15,10 @@
 
 namespace {
 
-constexpr double eV = 1e-6; // MeV
+using ZqPhysicalConstants::kFineStructure;
+using ZqPhysicalConstants::kHbarc;
+using ZqPhysicalConstants::kSpeedOfLight;
+constexpr double eV = ZqPhysicalConstants::kElectronVolt;
 
 // Water with a constant index of 1.33 between 2 and 3 eV, made once.
 const ZqMaterial* IndexedWater() {
@@ -46,7 +50,7 @@ TEST(StepDriverTest, CerenkovPhotonsOfOneCentimetreOfWater) {
   const double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
   // (alpha / hbar c) (1 - 1 / (beta n)^2) x 1 eV x 10 mm
   const double expected =
-      7.2973525693e-3 / 1.973269631e-10 * (1.0 - 1.0 / std::pow(beta * 1.33, 2)) * eV * 10.0;
+      kFineStructure / kHbarc * (1.0 - 1.0 / std::pow(beta * 1.33, 2)) * eV * 10.0;
 
   constexpr int kSteps = 200;
   long photons = 0;
@@ -57,7 +61,7 @@ TEST(StepDriverTest, CerenkovPhotonsOfOneCentimetreOfWater) {
     ASSERT_DOUBLE_EQ(step.GetPostStepPoint()->GetPosition().z(), 13.0);
     ASSERT_NEAR(step.GetPreStepPoint()->GetBeta(), beta, 1e-12);
     const double t1 = step.GetPostStepPoint()->GetGlobalTime();
-    ASSERT_NEAR(t1 - 5.0, 10.0 / (beta * 299.792458), 1e-12);
+    ASSERT_NEAR(t1 - 5.0, 10.0 / (beta * kSpeedOfLight), 1e-12);
     for (const auto& photon : driver.Run(cerenkov)) {
       const CLHEP::Hep3Vector& x = photon->GetPosition();
       ASSERT_DOUBLE_EQ(x.x(), 1.0);

@@ -306,6 +306,80 @@ TEST(SteppingTest, ChargedParticleInUniformFieldFollowsCircle) {
   EXPECT_NEAR(observer.fSteps.back().post.z() / path, gun.direction.z(), 1e-6);
 }
 
+// Particles too stiff for a 1 tesla field to bend them in a metre (the radius
+// is p / (0.3 B) m) fly straight to the world's edge in a few steps, up to the
+// top of the double range; a field that is not finite kills the track at once
+// with one warning.
+TEST(SteppingTest, StiffParticlesInAFieldFlyStraightAndAnInfiniteFieldKills) {
+  RecordingExceptionHandler handler;
+  const ZqMaterial* water = Water();
+  ZqLayeredDetector detector(water, 1000, 1000, 1000);
+  struct Case {
+    double kineticEnergy; // MeV
+    double fieldTesla;
+    std::size_t steps; // 0: killed before its first step
+  } cases[] = {{1e100, 1.0, 1},   {1e154, 1.0, 1},      {1e200, 1.0, 1},     {1e300, 1.0, 1},
+               {DBL_MAX, 1.0, 1}, {1e300, HUGE_VAL, 0}, {1e10, -HUGE_VAL, 0}};
+  for (const Case& c : cases) {
+    ZqUniformMagField field(Hep3Vector(0, c.fieldTesla * 0.001, 0));
+    ZqTransportationManager::GetTransportationManager()->SetWorldField(&field);
+    ZqRunManager run;
+    RecordingObserver observer;
+    run.SetWorldVolume(detector.GetWorldVolume());
+    run.SetObserver(&observer);
+    run.GetSteppingManager().SetMaxStepsPerTrack(1000);
+    ZqParticleGun& gun = run.GetParticleGun();
+    gun.particle = ZqChargedBlipon::Definition(); // charged, loses nothing: one straight step
+    gun.kineticEnergy = c.kineticEnergy;
+    gun.direction = Hep3Vector(0, 0, 1);
+    run.BeamOn(1);
+    ZqTransportationManager::GetTransportationManager()->SetWorldField(nullptr);
+    ASSERT_EQ(observer.fSteps.size(), c.steps) << c.kineticEnergy << " " << c.fieldTesla;
+    if (c.steps > 0) {
+      const StepRecord& last = observer.fSteps.back();
+      EXPECT_EQ(last.status, fWorldBoundary) << c.kineticEnergy;
+      EXPECT_NEAR(last.post.z(), 1000.0, 1e-9) << c.kineticEnergy;
+      EXPECT_NEAR(last.post.x(), 0.0, 1e-9) << c.kineticEnergy;
+      EXPECT_NEAR(last.length, 1000.0, 1e-9) << c.kineticEnergy;
+    }
+  }
+  EXPECT_EQ(handler.Count("Stepping01"), 0);
+  EXPECT_EQ(handler.Count("Stepping02"), 2); // once per stepping manager
+}
+
+// A muon's deposit over a step is its stopping power times the length, also
+// where that is far below the rounding of its kinetic energy (above about
+// 1e16 MeV), so that scintillation still sees it.
+TEST(SteppingTest, DepositStaysTheStoppingPowerTimesTheLengthAtAnyEnergy) {
+  const ZqMaterial* water = Water();
+  ZqLayeredDetector detector(water, 100, 100, 100);
+  const ZqMaterialCutsCouple* couple = detector.GetWorldLogical()->GetMaterialCutsCouple();
+  class Deposits : public ZqRunObserver {
+  public:
+    void UserSteppingAction(const ZqTrack&, const ZqStep& step) override {
+      deposit += step.GetTotalEnergyDeposit();
+      length += step.GetStepLength();
+    }
+    double deposit = 0.0, length = 0.0;
+  };
+  for (const double t : {1e5, 1e20, 1e300}) {
+    ZqRunManager run;
+    Deposits observer;
+    run.SetWorldVolume(detector.GetWorldVolume());
+    run.SetObserver(&observer);
+    ZqParticleGun& gun = run.GetParticleGun();
+    gun.particle = ZqMuonMinus::Definition();
+    gun.kineticEnergy = t;
+    gun.direction = Hep3Vector(0, 0, 1);
+    run.BeamOn(1);
+    const double dedx =
+        ZqLossTableManager::Instance()->GetDEDX(ZqMuonMinus::Definition(), t, couple);
+    ASSERT_GT(dedx, 0.0);
+    EXPECT_NEAR(observer.length, 100.0, 1e-9) << t;
+    EXPECT_NEAR(observer.deposit, dedx * 100.0, 1e-3 * dedx * 100.0) << t;
+  }
+}
+
 // A 100 MeV proton in water stops near its CSDA range, 77.18 mm (published
 // proton stopping-power tables: 7.718 g/cm2), and the steps consume the range.
 TEST(SteppingTest, ProtonStopsNearItsCsdaRange) {

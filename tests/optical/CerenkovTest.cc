@@ -3,12 +3,14 @@
 #include "support/BoundedEngine.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
+#include "support/NonFiniteFaults.hh"
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/geometry/TouchableHistory.hh"
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
@@ -30,10 +32,11 @@
 #include <vector>
 
 namespace {
-constexpr double eV = 1e-6;                  // MeV
-constexpr double kSpeedOfLight = 299.792458; // mm/ns
-// Fine-structure constant over hbar c (CODATA 2018), photons per MeV per mm.
-constexpr double kAlphaOverHbarC = 7.2973525693e-3 / 1.973269804e-10;
+constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
+using ZqPhysicalConstants::kSpeedOfLight;
+// Fine-structure constant over hbar c, photons per MeV per mm.
+constexpr double kAlphaOverHbarC =
+    ZqPhysicalConstants::kFineStructure / ZqPhysicalConstants::kHbarc;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A refractive index given by its points, interpolated linearly as the host does.
@@ -465,6 +468,68 @@ TEST(CerenkovTest, PhotonCountLimitsTheStep) {
     EXPECT_EQ(condition, StronglyForced);
   }
   EXPECT_NEAR(100 / perMm, 4.867, 1e-3);
+}
+
+TEST(CerenkovTest, HugeEnergiesRadiateAsBetaOne) {
+  // Beyond 1e154 MeV the square of the energy leaves the double range; the
+  // speed must still be 1, so that the step limit and the photon count are
+  // those of beta = 1 (not those of 1 / beta = 0, 1.5 times more light here).
+  const Media& media = TestMedia();
+  const double perMm = FrankTamm(1.0, 1.0, kWater);
+  CountingEngine engine(271828);
+  ScopedEngine scoped(engine);
+  for (const double t : {1e154, 1e200, 1e300}) {
+    ZqCerenkov limited;
+    limited.SetPhotonsPerStepLimit(100);
+    QueryFixture query(media.water, t);
+    ZqForceCondition condition = InActivated;
+    EXPECT_NEAR(limited.PostStepGetPhysicalInteractionLength(query.track, 1.0, &condition),
+                100 / perMm, 1e-4 * 100 / perMm)
+        << t;
+
+    const double length = 1000.0; // mm
+    StepFixture f(media.water, t, t, {0, 0, 0}, {0, 0, length});
+    for (ZqStepPoint* point : {f.step.GetPreStepPoint(), f.step.GetPostStepPoint()}) {
+      point->SetVelocity(f.track.GetVelocity());
+    }
+    ZqCerenkov process;
+    const double mean = perMm * length; // about 24 600
+    const int photons = process.PostStepDoIt(f.track, f.step)->GetNumberOfSecondaries();
+    EXPECT_NEAR(photons, mean, 5 * std::sqrt(mean)) << t;
+  }
+}
+
+TEST(CerenkovTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
+  const Media& media = TestMedia();
+  const auto fixture = [&] {
+    return std::make_unique<StepFixture>(media.water, 1e4, 1e4, CLHEP::Hep3Vector(0, 0, 0),
+                                         CLHEP::Hep3Vector(0, 0, 10));
+  };
+  {
+    ZqCerenkov process;
+    auto f = fixture();
+    ASSERT_GT(process.PostStepDoIt(f->track, f->step)->GetNumberOfSecondaries(), 100);
+  }
+  for (const NonFiniteFault& fault : NonFiniteFaults()) {
+    RecordingExceptionHandler handler;
+    ZqCerenkov process;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      auto f = fixture();
+      fault.apply(f->track, f->step);
+      ZqForceCondition condition;
+      if (fault.seenWithoutStep) {
+        EXPECT_EQ(process.PostStepGetPhysicalInteractionLength(f->track, 1.0, &condition), DBL_MAX)
+            << fault.quantity;
+      }
+      EXPECT_EQ(process.PostStepDoIt(f->track, f->step)->GetNumberOfSecondaries(), 0)
+          << fault.quantity;
+    }
+    EXPECT_TRUE(OneGuardWarning(handler, fault.quantity));
+  }
+  // The public yield refuses a speed that is not finite instead of taking 1 / beta = 0.
+  ZqCerenkov process;
+  EXPECT_EQ(process.GetAverageNumberOfPhotons(1.0, HUGE_VAL, media.water, Rindex(media.water)),
+            0.0);
 }
 
 TEST(CerenkovTest, BetaChangeLimitStopsAtTheEnergyOfTheReducedSpeed) {

@@ -20,7 +20,9 @@
 
 #include "support/BoundedEngine.hh"
 #include "support/CountingEngine.hh"
+#include "support/NonFiniteFaults.hh"
 #include "support/RecordingExceptionHandler.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <gtest/gtest.h>
@@ -36,8 +38,8 @@
 
 namespace {
 
-constexpr double eV = 1e-6; // MeV
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
+using ZqPhysicalConstants::kTwoPi;
 
 // A plastic-like carbon material with the optical properties `configure` sets.
 // Materials are global: a second call with the same name replaces its table.
@@ -769,6 +771,31 @@ TEST(ScintillationTest, AtRestGivesFiniteTimes) {
     EXPECT_TRUE(std::isfinite(change->GetSecondary(i)->GetGlobalTime()));
     EXPECT_GE(change->GetSecondary(i)->GetGlobalTime(), 1.0);
     EXPECT_EQ(change->GetSecondary(i)->GetPosition(), CLHEP::Hep3Vector(0, 0, 0));
+  }
+}
+
+TEST(ScintillationTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
+  ZqMaterial* material = ScintMaterial("ScintTest NonFinite", FastOnly);
+  {
+    ZqScintillation process;
+    StepSetup s(ZqProton::Definition(), material, 1.0);
+    ASSERT_GT(process.PostStepDoIt(s.track, s.step)->GetNumberOfSecondaries(), 500);
+  }
+  std::vector<NonFiniteFault> faults = NonFiniteFaults();
+  faults.push_back({"energy deposit", false, [](ZqTrack&, ZqStep& step) {
+                      step.SetTotalEnergyDeposit(std::numeric_limits<double>::quiet_NaN());
+                    }});
+  for (const NonFiniteFault& fault : faults) {
+    RecordingExceptionHandler handler;
+    ZqScintillation process;
+    for (const bool atRest : {false, true}) {
+      StepSetup s(ZqProton::Definition(), material, 1.0);
+      fault.apply(s.track, s.step);
+      ZqParticleChange* change =
+          atRest ? process.AtRestDoIt(s.track, s.step) : process.PostStepDoIt(s.track, s.step);
+      EXPECT_EQ(change->GetNumberOfSecondaries(), 0) << fault.quantity;
+    }
+    EXPECT_TRUE(OneGuardWarning(handler, fault.quantity));
   }
 }
 

@@ -68,8 +68,8 @@ def test_tables_from_parameters_equal_the_configured_ones(regular_config):
     np.testing.assert_array_equal(built.spectrum()["photons_per_crossing"],
                                   configured.spectrum()["photons_per_crossing"])
     assert built.radiator_thickness_mm == pytest.approx(21.5)
-    assert calls[0][0] == 0 and calls[-1][0] == calls[-1][1] > 0
-    assert [done for done, _ in calls] == sorted(done for done, _ in calls)
+    # One step per Lorentz-factor bin of the energy table and of the angle tables.
+    assert calls == [(done, 100) for done in range(101)]
 
     angles = built.angle_tables()
     bins, energies, nodes = angles["cumulative"].shape
@@ -98,12 +98,20 @@ def test_bad_radiator_parameters_raise_value_error_naming_them(change, message):
 
 
 def test_a_progress_callback_that_raises_stops_the_build():
+    calls = []
+
     def progress(done, total):
-        raise KeyboardInterrupt
+        calls.append(done)
+        if done == 10:
+            raise KeyboardInterrupt
 
     with pytest.raises(KeyboardInterrupt):
         zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10,
                            progress=progress)
+    assert calls == list(range(11))
+    # The library is fit for the next build.
+    tables = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10)
+    assert tables.photons_per_crossing[-1] > 0
 
 
 def _forward_tr_yield(gamma, plasma1_keV, plasma2_keV, energy_max_keV):
@@ -123,7 +131,10 @@ def _forward_tr_yield(gamma, plasma1_keV, plasma2_keV, energy_max_keV):
 
 def test_forward_tr_tables_agree_with_the_single_interface_integral(source_dir):
     from_config = zqxrays.forward_tr_tables_from_config(source_dir / "examples" / "forward-xtr.json")
-    tables = zqxrays.forward_tr_tables("Polypropylene", AIR)
+    calls = []
+    tables = zqxrays.forward_tr_tables("Polypropylene", AIR,
+                                       progress=lambda done, total: calls.append((done, total)))
+    assert calls[0] == (0, 100) and calls[-1] == (100, 100)
     np.testing.assert_array_equal(tables.photons_per_crossing["first_to_second"],
                                   from_config.photons_per_crossing["first_to_second"])
     photons = tables.photons_per_crossing

@@ -16,6 +16,8 @@
 #include "zqxrays/synchrotron/SynchrotronRadiationInMat.hh"
 
 #include "support/CountingEngine.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "support/NonFiniteFaults.hh"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +32,12 @@
 #include <vector>
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kTesla = 0.001;
-constexpr double kElectronMass = 0.510998918; // MeV
-constexpr double kHbar = 6.582119569e-13;     // MeV ns
-constexpr double kSpeedOfLight = 299.792458;  // mm/ns
-constexpr double kFineStructure = 1.0 / 137.035999084;
+using ZqPhysicalConstants::kElectronMass;
+using ZqPhysicalConstants::kFineStructure;
+using ZqPhysicalConstants::kHbar;
+using ZqPhysicalConstants::kPi;
+using ZqPhysicalConstants::kSpeedOfLight;
+using ZqPhysicalConstants::kTesla;
 
 // Critical energy from the physical constants: 1.5 hbar c^2 gamma^2 B / m_e.
 double CriticalEnergy(double gamma, double field) {
@@ -634,6 +636,60 @@ TEST(SynchrotronTest, NoEmissionAtThresholdOrWithoutPerpendicularField) {
       EXPECT_EQ(change->GetNumberOfSecondaries(), 0) << c.what << ", " << what;
       EXPECT_EQ(change->GetEnergy(), track->GetKineticEnergy()) << c.what << ", " << what;
       EXPECT_EQ(engine.Draws(), 0) << c.what << ", " << what;
+    }
+  }
+}
+
+TEST(SynchrotronTest, NonFiniteInputsMakeNoPhotonAndOneWarning) {
+  // The track faults, a field that is not finite, and a Lorentz factor so
+  // high (T = 1e300 MeV) that the critical energy leaves the double range.
+  const double inf = std::numeric_limits<double>::infinity();
+  ZqUniformMagField finite(CLHEP::Hep3Vector(0, 1, 0) * kTesla);
+  ZqUniformMagField infinite(CLHEP::Hep3Vector(0, inf, 0));
+  struct Row {
+    NonFiniteFault fault;
+    const ZqMagneticField* field;
+  };
+  std::vector<Row> rows;
+  for (const NonFiniteFault& fault : NonFiniteFaults()) {
+    rows.push_back({fault, &finite});
+  }
+  rows.push_back({{"magnetic field", true, [](ZqTrack&, ZqStep&) {}}, &infinite});
+  rows.push_back({{"photon energy", false,
+                   [](ZqTrack& t, ZqStep&) { t.GetDynamicParticle()->SetKineticEnergy(1e300); }},
+                  &finite});
+  const std::function<std::unique_ptr<ZqVDiscreteProcess>()> kinds[] = {
+      [] { return std::make_unique<ZqSynchrotronRadiation>(); },
+      [] { return std::make_unique<ZqSynchrotronRadiationInMat>(); }};
+  {
+    ScopedWorldField world(&finite);
+    for (const auto& make : kinds) {
+      auto process = make();
+      process->SetVerboseLevel(0);
+      ZqStep step;
+      auto track = MakeTrack(Electron(), 2e4);
+      ASSERT_EQ(process->PostStepDoIt(*track, step)->GetNumberOfSecondaries(), 1);
+    }
+  }
+  for (const Row& row : rows) {
+    ScopedWorldField world(row.field);
+    for (const auto& make : kinds) {
+      RecordingExceptionHandler handler;
+      auto process = make();
+      process->SetVerboseLevel(0);
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        ZqStep step;
+        auto track = MakeTrack(Electron(), 2e4);
+        row.fault.apply(*track, step);
+        ZqForceCondition condition;
+        if (row.fault.seenWithoutStep) {
+          EXPECT_EQ(process->GetMeanFreePath(*track, 0.0, &condition), DBL_MAX)
+              << row.fault.quantity << ", " << process->GetProcessName();
+        }
+        EXPECT_EQ(process->PostStepDoIt(*track, step)->GetNumberOfSecondaries(), 0)
+            << row.fault.quantity << ", " << process->GetProcessName();
+      }
+      EXPECT_TRUE(OneGuardWarning(handler, row.fault.quantity)) << process->GetProcessName();
     }
   }
 }

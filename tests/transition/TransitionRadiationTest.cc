@@ -4,7 +4,9 @@
 // single-interface formula of an ultra-relativistic particle, written here from
 // the media's plasma energies, integrated by adaptive Simpson quadrature.
 #include "zqxrays/transition/TransitionRadiation.hh"
+#include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
+#include "support/NonFiniteFaults.hh"
 #include "support/RadiatorMedia.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "zqxrays/binding/geometry/Box.hh"
@@ -16,6 +18,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
@@ -38,11 +41,11 @@
 #include <vector>
 
 namespace {
-constexpr double kAlphaOverPi = 0.0072973525693 / 3.141592653589793;
-constexpr double kProtonMass = 938.272013;           // MeV
-constexpr double kHbarc = 1.973269804e-10;           // MeV mm
-constexpr double kElectronRadius = 2.8179403262e-12; // mm
-constexpr double kFourPi = 4.0 * 3.141592653589793;
+constexpr double kAlphaOverPi = ZqPhysicalConstants::kFineStructure / ZqPhysicalConstants::kPi;
+using ZqPhysicalConstants::kElectronRadius;
+using ZqPhysicalConstants::kHbarc;
+using ZqPhysicalConstants::kProtonMass;
+constexpr double kFourPi = 4.0 * ZqPhysicalConstants::kPi;
 
 const ZqMaterial* Water() {
   return ZqMaterial::BuildNist("Water, Liquid");
@@ -100,15 +103,17 @@ double LogIntegral(const std::function<double(double)>& f, double a, double b, d
                   relative);
 }
 
-// Photons per crossing in an energy and theta2 window, with alpha / pi.
-double ClassicCount(double gamma, double w1, double w2, double emin, double emax, double vmax) {
-  return kAlphaOverPi *
-         LogIntegral(
-             [&](double e) {
-               return Integral([&](double v) { return ClassicDensity(e, v, gamma, w1, w2); }, 0.0,
-                               vmax, 1e-8);
-             },
-             emin, emax, 1e-7);
+// Photons per crossing with energies in [emin, emax] and theta2 in [vmin, vmax],
+// with alpha / pi; given a weight, the integral of weight(E, theta2) over them.
+double ClassicCount(double gamma, double w1, double w2, double emin, double emax, double vmin,
+                    double vmax, const std::function<double(double, double)>& weight = nullptr) {
+  const auto overAngle = [&](double e) {
+    const auto integrand = [&](double v) {
+      return ClassicDensity(e, v, gamma, w1, w2) * (weight ? weight(e, v) : 1.0);
+    };
+    return Integral(integrand, vmin, vmax, 1e-8);
+  };
+  return kAlphaOverPi * LogIntegral(overAngle, emin, emax, 1e-7);
 }
 
 // A particle of any charge, registered once under its own name.
@@ -192,6 +197,11 @@ public:
     fFirstPlasmaEnergy2 = w1 * w1;
     fSecondPlasmaEnergy2 = w2 * w2;
   }
+  void SetWindow(double minEnergy, double maxEnergy, double maxAngle2) {
+    fTableMinEnergyTR = minEnergy;
+    fTableMaxEnergyTR = maxEnergy;
+    fTableMaxAngle2 = maxAngle2;
+  }
   double FirstPlasmaEnergy2() const { return fFirstPlasmaEnergy2; }
   int FirstCouple() const { return fFirstCoupleIndex; }
   int SecondCouple() const { return fSecondCoupleIndex; }
@@ -242,6 +252,38 @@ struct Interfaces {
 // Lorentz factor of the lowest grid bin and of the top bin used by the tables.
 double BinGamma(const ZqForwardXrayTR& process, int k) {
   return 1.0 + process.GetProtonEnergyGrid()->Energy(static_cast<std::size_t>(k)) / kProtonMass;
+}
+
+// A cumulative table as a sampler should read it: the fBinTR nodes of entry t,
+// or of entries t and t + 1 weighted w1 and w2 (w2 = 0: entry t alone).
+struct Cumulative {
+  Cumulative(const ZqPhysicsTable& table, std::size_t t, double w1, double w2) {
+    for (std::size_t j = 0; j < static_cast<std::size_t>(ZqForwardXrayTR::fBinTR); ++j) {
+      const ZqPhysicsVector& a = *table[t];
+      abscissa.push_back(w1 * a.Energy(j) + (w2 != 0.0 ? w2 * table[t + 1]->Energy(j) : 0.0));
+      count.push_back(w1 * a[j] + (w2 != 0.0 ? w2 * (*table[t + 1])[j] : 0.0));
+    }
+  }
+  double Total() const { return count.front(); }
+  // The abscissa above which lies this share of the total, the count taken
+  // linear between nodes.
+  double Inverse(double share) const {
+    const double p = share * Total();
+    std::size_t i = 0;
+    while (count[i + 1] > p) {
+      ++i;
+    }
+    const double f = (count[i] - p) / (count[i] - count[i + 1]);
+    return abscissa[i] + f * (abscissa[i + 1] - abscissa[i]);
+  }
+  std::vector<double> abscissa;
+  std::vector<double> count;
+};
+
+// The squared angle between a photon and the z axis, from its sine.
+double Theta2FromZ(const CLHEP::Hep3Vector& direction) {
+  const double theta = std::asin(std::hypot(direction.x(), direction.y()));
+  return theta * theta;
 }
 } // namespace
 
@@ -330,25 +372,66 @@ TEST_F(ForwardXrayTRTest, TablesAreCumulativePhotonCountsForBothDirections) {
                 c.maxAngle2, 1e-12 * c.maxAngle2)
         << "bin " << c.bin;
   }
-  // Totals against the classic formula integrated over each table's window:
-  // the energy table up to its node fBinTR - 1, the angle table likewise in theta2.
+  // The effective range that the header and the README state: the tables stop
+  // at the node before the last.
+  EXPECT_NEAR((*p.GetEnergyIntegralTable())[0]->Energy(static_cast<std::size_t>(nodes - 1)),
+              0.0912011, 1e-7);
+  EXPECT_NEAR(BinGamma(p, 0), 107.58, 0.005);
+  EXPECT_NEAR(BinGamma(p, bins - 1), 92827.3, 0.05);
+  // Cumulative counts against the classic formula integrated over each node's
+  // window: the energy table from its node up to node fBinTR - 1 over all theta2
+  // of the bin, the angle table likewise in theta2 over all photon energies. At
+  // large gamma the angle density peaks near 1/gamma^2, far inside the first
+  // theta2 node interval, so node 0 against node 1 shows whether it is resolved.
   const double w1 = PlasmaEnergy(Foil());
   const double w2 = PlasmaEnergy(Air());
+  const auto last = static_cast<std::size_t>(nodes - 1);
   for (int k : {0, 30, bins - 1}) {
     const ZqPhysicsVector& energies = *(*p.GetEnergyIntegralTable())[static_cast<std::size_t>(k)];
     const ZqPhysicsVector& angles = *(*p.GetAngleIntegralTable())[static_cast<std::size_t>(k)];
     const double gamma = BinGamma(p, k);
-    const double lastEnergy = energies.Energy(static_cast<std::size_t>(nodes - 1));
-    const double lastAngle2 = angles.Energy(static_cast<std::size_t>(nodes - 1));
-    const double energyTotal =
-        ClassicCount(gamma, w1, w2, 0.001, lastEnergy, angles.GetMaxEnergy());
-    const double angleTotal = ClassicCount(gamma, w1, w2, 0.001, 0.1, lastAngle2);
-    EXPECT_NEAR(energies[0], energyTotal, 1e-5 * energyTotal) << "bin " << k;
-    // The angle table's rule takes 200 steps over each theta2 node interval and
-    // so barely resolves the rise of the density below 1/gamma^2 in the first
-    // one: at large gamma its total is low by up to about 1 %.
-    EXPECT_NEAR(angles[0], angleTotal, 1e-2 * angleTotal) << "bin " << k;
-    EXPECT_LE(angles[0], angleTotal * (1 + 1e-6)) << "bin " << k;
+    for (std::size_t m : {0, 1, 24}) {
+      const double energyCount = ClassicCount(gamma, w1, w2, energies.Energy(m),
+                                              energies.Energy(last), 0.0, angles.GetMaxEnergy());
+      const double angleCount =
+          ClassicCount(gamma, w1, w2, 0.001, 0.1, angles.Energy(m), angles.Energy(last));
+      EXPECT_NEAR(energies[m], energyCount, 2e-6 * energyCount) << "bin " << k << " node " << m;
+      EXPECT_NEAR(angles[m], angleCount, 2e-6 * angleCount) << "bin " << k << " node " << m;
+    }
+  }
+}
+
+// The sums of the angle table over one theta2 node interval, for media whose
+// densities peak far inside the first interval, above all a gas against
+// vacuum, whose peak lies near 1/gamma^2 for every photon energy.
+TEST(ForwardXrayTRSumTest, AngleSumsResolveThePeakAtLargeLorentzFactors) {
+  ForwardProbe p("AngleSums");
+  const double foil = PlasmaEnergy(Foil());
+  const double air = PlasmaEnergy(Air());
+  const double xenon = PlasmaEnergy(Xenon());
+  // Hydrogen at 1e-25 g/cm3 stands for vacuum.
+  static const ZqMaterial* const galactic =
+      ZqMaterial::BuildFromFormula("TRVacuum", "H2", 1e-25 * CLHEP::g / CLHEP::cm3, kStateGas);
+  const double vacuum = PlasmaEnergy(galactic);
+  struct Case {
+    const char* what;
+    double gamma, w1, w2;
+    double maxAngle2; // rad^2, the bin's largest theta2
+  };
+  for (const Case& c :
+       {Case{"foil/air, lowest bin", 107.6, foil, air, 1e-3},
+        Case{"foil/air, top bin", 92827.0, foil, air, 5e-6},
+        Case{"xenon/vacuum, middle bin", 6717.0, xenon, vacuum, 1e4 / (6717.0 * 6717.0)},
+        Case{"xenon/vacuum, top bin", 92827.0, xenon, vacuum, 5e-6}}) {
+    p.SetMedia(c.gamma, c.w1, c.w2);
+    p.SetWindow(0.001, 0.1, c.maxAngle2);
+    const double step = c.maxAngle2 / 50; // node interval of the angle vectors
+    for (int m : {0, 1, 20}) {
+      const double low = m * step;
+      const double exact = ClassicCount(c.gamma, c.w1, c.w2, 0.001, 0.1, low, low + step);
+      const double sum = ZqForwardXrayTR::fCofTR * p.AngleSum(low, low + step);
+      EXPECT_NEAR(sum, exact, 2e-6 * exact) << c.what << ", interval " << m;
+    }
   }
 }
 
@@ -400,6 +483,40 @@ TEST_F(ForwardXrayTRTest, EmitsOnlyAtBoundariesBetweenTabulatedMediaOfRadiatingS
   EXPECT_GE(fProcess->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
 }
 
+TEST(ForwardXrayTRSetupTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
+  // The radiating crossing of the test above, through every fault, with a
+  // Poisson draw that would give photons; one warning for the process.
+  Interfaces g;
+  ForwardProbe process(Foil()->GetName(), Air()->GetName(), "ForwardXrayTRNonFinite");
+  CountingEngine engine;
+  ScopedEngine scoped(engine);
+  RecordingExceptionHandler handler;
+  const std::vector<NonFiniteFault> faults = NonFiniteFaults();
+  for (const NonFiniteFault& fault : faults) {
+    auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
+    fault.apply(*track, g.step);
+    engine.Script({0.999999});
+    EXPECT_EQ(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0) << fault.quantity;
+    g.step = ZqStep();
+  }
+  EXPECT_TRUE(OneGuardWarning(handler, faults.front().quantity));
+  auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
+  engine.Script({0.999999});
+  EXPECT_GE(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+}
+
+TEST(ForwardXrayTRSetupTest, TableBuildReportsOneStepPerBinAndCrossing) {
+  Interfaces volumes;
+  std::vector<std::pair<int, int>> calls;
+  const ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName(), "ForwardXrayTRProgress",
+                                [&](int done, int total) { calls.emplace_back(done, total); });
+  const int total = 2 * ZqForwardXrayTR::fTotBin;
+  ASSERT_EQ(calls.size(), static_cast<std::size_t>(total + 1));
+  for (int i = 0; i <= total; ++i) {
+    EXPECT_EQ(calls[i], std::make_pair(i, total));
+  }
+}
+
 TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
   Interfaces g;
   CountingEngine engine(4242);
@@ -416,13 +533,15 @@ TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
   const double gamma = BinGamma(*fProcess, bins - 1);
   const std::size_t last = static_cast<std::size_t>(ZqForwardXrayTR::fBinTR - 1);
   const double unitMean =
-      0.5 * (ClassicCount(gamma, w1, w2, 0.001, energies.Energy(last), angles.GetMaxEnergy()) +
-             ClassicCount(gamma, w1, w2, 0.001, 0.1, angles.Energy(last)));
-  // Expected photon energy: node j is chosen with probability
-  // (value(j-1) - value(j)) / total.
+      0.5 * (ClassicCount(gamma, w1, w2, 0.001, energies.Energy(last), 0.0, angles.GetMaxEnergy()) +
+             ClassicCount(gamma, w1, w2, 0.001, 0.1, 0.0, angles.Energy(last)));
+  // Expected photon energy: the interval between nodes j - 1 and j is chosen
+  // with probability (value(j-1) - value(j)) / total, and the energy is uniform
+  // within it.
   double meanEnergy = 0.0;
   for (std::size_t j = 1; j <= last; ++j) {
-    meanEnergy += energies.Energy(j) * (energies[j - 1] - energies[j]) / energies[0];
+    meanEnergy += 0.5 * (energies.Energy(j - 1) + energies.Energy(j)) *
+                  (energies[j - 1] - energies[j]) / energies[0];
   }
 
   struct Case {
@@ -476,6 +595,128 @@ TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
   }
 }
 
+// Inside the grid a crossing interpolates the tables of the two bins around the
+// particle; above it the top bin serves alone. Scripted draws: the Poisson
+// number just below and just above the probability of no photon pins the mean,
+// then one photon whose energy and squared angle must be the inverse of the
+// interpolated cumulative tables at r1 and r2, with the azimuth 2 pi r3.
+TEST_F(ForwardXrayTRTest, ScriptedDrawsInvertTheInterpolatedTablesInsideAndAboveTheGrid) {
+  Interfaces g;
+  CountingEngine engine;
+  ScopedEngine scoped(engine);
+  const ZqPhysicsLogVector& grid = *fProcess->GetProtonEnergyGrid();
+  const int bins = ZqForwardXrayTR::fTotBin;
+  struct Case {
+    const char* what;
+    const ZqParticleDefinition* particle;
+    double charge;
+    int node;     // grid node below the particle
+    double share; // of the way to the next node; negative: T_p of 1e9 MeV, above the grid
+    bool intoFoil;
+  };
+  const ZqParticleDefinition* e = ZqElectron::Definition();
+  // Bins 30 and 31 lie where the largest theta2 is (100 / gamma)^2, so their
+  // angle grids differ as well as their counts.
+  for (const Case& c :
+       {Case{"e- inside, foil into air", e, 1.0, 30, 0.3, false},
+        Case{"e- inside, air into foil", e, 1.0, 30, 0.3, true},
+        Case{"alpha in the lowest bin", ZqAlpha::Definition(), 2.0, 0, 0.8, false},
+        Case{"proton above the grid", ZqProton::Definition(), 1.0, bins - 1, -1.0, false}}) {
+    SCOPED_TRACE(c.what);
+    const bool above = c.share < 0.0;
+    const auto node = static_cast<std::size_t>(c.node);
+    const double protonTkin =
+        above ? 1e9 : grid.Energy(node) + c.share * (grid.Energy(node + 1) - grid.Energy(node));
+    const double tkin = protonTkin * c.particle->GetPDGMass() / kProtonMass;
+    const int from = CoupleIndex(c.intoFoil ? Air() : Foil());
+    const int to = CoupleIndex(c.intoFoil ? Foil() : Air());
+    const std::size_t t = (from <= to ? 0 : bins) + node;
+    const double w2 = above ? 0.0 : c.share;
+    const Cumulative energies(*fProcess->GetEnergyIntegralTable(), t, 1.0 - w2, w2);
+    const Cumulative angles(*fProcess->GetAngleIntegralTable(), t, 1.0 - w2, w2);
+    const double mean = c.charge * c.charge * 0.5 * (energies.Total() + angles.Total());
+    const auto cross = [&]() {
+      return c.intoFoil ? g.Cross(&g.worldPlacement, &g.foilPlacement, c.particle, tkin)
+                        : g.Cross(&g.foilPlacement, &g.worldPlacement, c.particle, tkin);
+    };
+
+    auto track = cross();
+    engine.Script({std::exp(-mean) * (1.0 - 1e-9)});
+    engine.ResetCount();
+    EXPECT_EQ(fProcess->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0);
+    EXPECT_EQ(engine.Draws(), 1);
+    struct Draws {
+      double r1, r2;
+    };
+    // From the first node intervals (r near 1: low energies, small angles) to the last ones.
+    for (const Draws& d : {Draws{0.999, 0.9995}, Draws{0.6, 0.5}, Draws{0.03, 0.02}}) {
+      track = cross();
+      engine.Script({std::exp(-mean) * (1.0 + 1e-9), d.r1, d.r2, 0.25});
+      engine.ResetCount();
+      const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+      ASSERT_EQ(change->GetNumberOfSecondaries(), 1) << "r1 " << d.r1;
+      EXPECT_EQ(engine.Draws(), 4);
+      const ZqDynamicParticle* photon = change->GetSecondary(0)->GetDynamicParticle();
+      const double energy = energies.Inverse(d.r1);
+      EXPECT_NEAR(photon->GetKineticEnergy(), energy, 1e-12 * energy) << "r1 " << d.r1;
+      EXPECT_NEAR(change->GetEnergy(), tkin - photon->GetKineticEnergy(), 1e-12 * tkin);
+      const double theta2 = angles.Inverse(d.r2);
+      const CLHEP::Hep3Vector& direction = photon->GetMomentumDirection();
+      EXPECT_NEAR(Theta2FromZ(direction), theta2, 1e-9 * theta2) << "r2 " << d.r2;
+      EXPECT_NEAR(direction.x(), 0.0, 1e-15); // azimuth pi / 2
+      EXPECT_GT(direction.y(), 0.0);
+    }
+  }
+}
+
+// Sampled at evenly spaced draws, the mean photon energy and the mean squared
+// angle are those of the classic density over each table's window, to the
+// accuracy of a count linear between nodes. In the lowest bin the angle grid
+// resolves the density (1/gamma^2 is four node intervals).
+TEST_F(ForwardXrayTRTest, EvenlySpacedDrawsGiveTheMeanEnergyAndAngleOfTheDensity) {
+  Interfaces g;
+  CountingEngine engine;
+  ScopedEngine scoped(engine);
+  const double protonTkin = fProcess->GetProtonEnergyGrid()->Energy(0) * (1.0 + 1e-12);
+  const double tkin = protonTkin * ZqElectron::Definition()->GetPDGMass() / kProtonMass;
+  const int from = CoupleIndex(Foil());
+  const int to = CoupleIndex(Air());
+  const std::size_t t = from <= to ? 0 : ZqForwardXrayTR::fTotBin;
+  const Cumulative energies(*fProcess->GetEnergyIntegralTable(), t, 1.0, 0.0);
+  const Cumulative angles(*fProcess->GetAngleIntegralTable(), t, 1.0, 0.0);
+  const double onePhoton = std::exp(-0.5 * (energies.Total() + angles.Total())) * (1.0 + 1e-6);
+  const int draws = 2000;
+  double energySum = 0.0;
+  double theta2Sum = 0.0;
+  for (int i = 0; i < draws; ++i) {
+    const double r = (i + 0.5) / draws;
+    auto track = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), tkin);
+    engine.Script({onePhoton, r, r, 0.5});
+    const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
+    const ZqDynamicParticle* photon = change->GetSecondary(0)->GetDynamicParticle();
+    energySum += photon->GetKineticEnergy();
+    theta2Sum += Theta2FromZ(photon->GetMomentumDirection());
+  }
+  const double gamma = BinGamma(*fProcess, 0);
+  const double w1 = PlasmaEnergy(Foil());
+  const double w2 = PlasmaEnergy(Air());
+  const double lastEnergy = energies.abscissa.back();
+  const double maxAngle2 = (*fProcess->GetAngleIntegralTable())[t]->GetMaxEnergy();
+  const double lastAngle2 = angles.abscissa.back();
+  const double meanEnergy = ClassicCount(gamma, w1, w2, 0.001, lastEnergy, 0.0, maxAngle2,
+                                         [](double energy, double) { return energy; }) /
+                            ClassicCount(gamma, w1, w2, 0.001, lastEnergy, 0.0, maxAngle2);
+  const double meanTheta2 = ClassicCount(gamma, w1, w2, 0.001, 0.1, 0.0, lastAngle2,
+                                         [](double, double theta2) { return theta2; }) /
+                            ClassicCount(gamma, w1, w2, 0.001, 0.1, 0.0, lastAngle2);
+  // Energy nodes 10 % apart under a spectrum falling as a power of E leave a
+  // count linear in E about 0.2 % high on the mean; the node energies above or
+  // below each interval would be off by about 5 %.
+  EXPECT_NEAR(energySum / draws, meanEnergy, 4e-3 * meanEnergy);
+  EXPECT_NEAR(theta2Sum / draws, meanTheta2, 1e-4 * meanTheta2);
+}
+
 TEST_F(ForwardXrayTRTest, StandAloneEnergySamplerRefusesIndicesOutsideItsTables) {
   RecordingExceptionHandler reports;
   const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
@@ -503,30 +744,49 @@ TEST_F(ForwardXrayTRTest, StandAloneEnergySamplerRefusesIndicesOutsideItsTables)
     EXPECT_EQ(reports.Count("ForwardXrayTR05"), c.warnings) << c.what;
   }
   EXPECT_EQ(fProcess->GetThetaTR(foil, air, 10), 0.0);
+}
 
-  // Couples 0 and 1 always address the first entries: the sum of the photon
-  // energies has the mean of the Poisson count times the mean node energy.
+// Couples 0 and 1 address entries iTkin - 1 and iTkin whatever the couples
+// table holds; the sampler weights them equally. Scripted draws: the Poisson
+// number just below the probability of no photon pins the mean, one between
+// the probabilities of at most one and at most two photons gives two photons,
+// each taking one draw for its energy.
+TEST_F(ForwardXrayTRTest, StandAloneEnergySamplerWeightsItsTwoBinsEqually) {
+  const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
   const ZqMaterial* m0 = couples->GetMaterialCutsCouple(0)->GetMaterial();
   const ZqMaterial* m1 = couples->GetMaterialCutsCouple(1)->GetMaterial();
-  const bool radiates = m0->GetState() != m1->GetState() && m0->GetState() + m1->GetState() != 3;
-  if (!radiates) {
-    EXPECT_EQ(fProcess->GetEnergyTR(0, 1, ZqForwardXrayTR::fTotBin), 0.0);
-    return;
+  const int s0 = m0->GetState();
+  const int s1 = m1->GetState();
+  if (s0 == s1 || (s0 == kStateSolid && s1 == kStateLiquid) ||
+      (s0 == kStateLiquid && s1 == kStateSolid)) {
+    GTEST_SKIP() << "couples 0 and 1 (" << m0->GetName() << ", " << m1->GetName()
+                 << ") do not radiate: run this test on its own, as ctest does";
   }
-  CountingEngine engine(99);
+  CountingEngine engine;
   ScopedEngine scoped(engine);
-  const ZqPhysicsVector& top = *(*fProcess->GetEnergyIntegralTable())[49];
-  double expected = 0.0;
-  for (std::size_t j = 1; j < 50; ++j) {
-    expected += top.Energy(j) * (top[j - 1] - top[j]);
+  const int bins = ZqForwardXrayTR::fTotBin;
+  struct Case {
+    int iTkin;
+    double w1, w2;
+    const char* printed;
+  };
+  for (const Case& c : {Case{31, 0.5, 0.5, "It is still OK in GetEnergyTR(int,int,int)\n"},
+                        Case{bins, 1.0, 0.0, ""}}) {
+    SCOPED_TRACE(c.iTkin);
+    const Cumulative energies(*fProcess->GetEnergyIntegralTable(),
+                              static_cast<std::size_t>(c.iTkin - 1), c.w1, c.w2);
+    const double mean = energies.Total();
+    const double none = std::exp(-mean);
+    engine.Script({none * (1.0 - 1e-9)});
+    EXPECT_EQ(fProcess->GetEnergyTR(0, 1, c.iTkin), 0.0);
+    ConsoleCapture console;
+    engine.Script({none * (1.0 + mean + 0.25 * mean * mean), 0.999, 0.4});
+    engine.ResetCount();
+    const double sum = energies.Inverse(0.999) + energies.Inverse(0.4);
+    EXPECT_NEAR(fProcess->GetEnergyTR(0, 1, c.iTkin), sum, 1e-12 * sum);
+    EXPECT_EQ(engine.Draws(), 3);
+    EXPECT_EQ(console.Text(), c.printed);
   }
-  double sum = 0.0;
-  const int calls = 20000;
-  for (int i = 0; i < calls; ++i) {
-    sum += fProcess->GetEnergyTR(0, 1, ZqForwardXrayTR::fTotBin);
-  }
-  // Each call is a compound Poisson sum; its variance is at most mean * 0.1 MeV.
-  EXPECT_NEAR(sum / calls, expected, 5.0 * std::sqrt(expected * 0.1 / calls));
 }
 
 TEST(ForwardXrayTRSetupTest, MaterialNamesMustMatchExactly) {
@@ -695,6 +955,9 @@ TEST(VTransitionRadiationTest, StartsOnlyAboveTheLorentzFactorInsideTheRegion) {
   EXPECT_EQ(condition, StronglyForced);
   EXPECT_TRUE(r.process.IsApplicable(*ZqElectron::Definition()));
   EXPECT_FALSE(r.process.IsApplicable(*ZqGamma::Definition()));
+  // Transition radiation, like the other two processes of this kind.
+  EXPECT_EQ(r.process.GetProcessSubType(), 24);
+  EXPECT_EQ(ZqForwardXrayTR("NoMedia").GetProcessSubType(), 24);
 }
 
 TEST(VTransitionRadiationTest, SegmentsMergeByMaterialAndEndWhenThePassageEnds) {
@@ -774,6 +1037,39 @@ TEST(VTransitionRadiationTest, NewCollectionAfterTheModelCallAndFreshRecords) {
   r.process.PrintInfoDefinition();
   Zqcout.rdbuf(previous);
   EXPECT_EQ(text.str(), "RecordingModel");
+}
+
+TEST(VTransitionRadiationTest, NonFiniteTracksAndStepsReachNoModelAndWarnOnce) {
+  // A passage of one foil step, then a faulty step that would end it: the
+  // model is not called, the collection is dropped, and the next passage
+  // starts afresh. Mean free paths refuse the track faults outside a passage.
+  ForgetExitNormal();
+  for (const NonFiniteFault& fault : NonFiniteFaults()) {
+    RecordingExceptionHandler handler;
+    Radiator r;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      r.Step(Foil(), 1.0, &r.foilPlacement);
+      ASSERT_EQ(r.process.Segments(), 1);
+      r.track =
+          std::make_unique<ZqTrack>(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 5e4),
+                                    0.0, CLHEP::Hep3Vector(0, 0, 2));
+      r.track->SetTouchableHandle(r.In(&r.worldPlacement));
+      r.step.SetStepLength(2.0);
+      r.step.GetPreStepPoint()->SetMaterial(Air());
+      fault.apply(*r.track, r.step);
+      r.process.PostStepDoIt(*r.track, r.step);
+      EXPECT_TRUE(r.model.fRecords.empty()) << fault.quantity;
+      EXPECT_EQ(r.process.Segments(), 0) << fault.quantity;
+      if (fault.seenWithoutStep) {
+        r.track->SetTouchableHandle(r.In(&r.foilPlacement));
+        ZqForceCondition condition = StronglyForced;
+        EXPECT_EQ(r.process.GetMeanFreePath(*r.track, 0.0, &condition), DBL_MAX);
+        EXPECT_EQ(condition, NotForced) << fault.quantity;
+      }
+      r.step = ZqStep();
+    }
+    EXPECT_TRUE(OneGuardWarning(handler, fault.quantity));
+  }
 }
 
 TEST(VTransitionRadiationTest, RecordsTheNavigatorsExitNormal) {

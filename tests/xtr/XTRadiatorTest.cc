@@ -8,8 +8,10 @@
 #include "support/RadiatorMedia.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/binding/tables/PhysicsFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 #include "zqxrays/binding/tables/PhysicsVector.hh"
 #include "zqxrays/xtr/GammaXTRadiator.hh"
@@ -35,8 +37,8 @@
 
 namespace {
 using Complex = std::complex<double>;
-constexpr double kHbarc = 1.973269631254185e-10; // MeV mm
-constexpr double kPi = 3.141592653589793;
+using ZqPhysicalConstants::kHbarc;
+using ZqPhysicalConstants::kPi;
 
 ZqLogicalVolume* Envelope() {
   return new ZqLogicalVolume(nullptr, Air(), "Envelope");
@@ -402,4 +404,63 @@ TEST(XTRadiatorTest, RegularStackYieldRisesFromOnsetToSaturation) {
     EXPECT_GE(perCrossing[i], perCrossing[i - 1] * (1.0 - 1e-3)) << "bin " << i;
   }
   EXPECT_NEAR(perCrossing[perCrossing.size() - 6], saturation, 0.05 * saturation);
+}
+
+// A second radiator of a regular kind needs a name of its own: it must build
+// the same resonance angle tables as the first under the kind's name.
+template <class Radiator> void ExpectResonanceTablesUnderAnyName() {
+  ConsoleCapture quiet;
+  Radiator plain(Envelope(), Foil(), Air(), kFoil, kGap, 100);
+  Radiator labelled(Envelope(), Foil(), Air(), kFoil, kGap, 100, "second radiator");
+  plain.BuildAngleForEnergyBank();
+  labelled.BuildAngleForEnergyBank();
+  ASSERT_EQ(labelled.GetAngleTableBank().size(), 50u);
+  for (int i : {0, 20, 49}) {
+    for (int j : {0, 25, 49}) {
+      const auto* v =
+          dynamic_cast<const ZqPhysicsFreeVector*>((*labelled.GetAngleTableBank()[i])(j));
+      ASSERT_NE(v, nullptr) << i << " " << j;
+      const ZqPhysicsVector& reference = *(*plain.GetAngleTableBank()[i])(j);
+      for (std::size_t m : {0u, 1u, 30u}) {
+        EXPECT_EQ(v->Energy(m), reference.Energy(m));
+        EXPECT_EQ((*v)(m), reference(m));
+      }
+    }
+  }
+}
+
+TEST(XTRadiatorTest, RegularKindsTakeResonanceAngleTablesUnderAnyName) {
+  ExpectResonanceTablesUnderAnyName<ZqRegularXTRadiator>();
+  ExpectResonanceTablesUnderAnyName<ZqXTRRegularRadModel>();
+  ExpectResonanceTablesUnderAnyName<ZqTransparentRegXTRadiator>();
+  ExpectResonanceTablesUnderAnyName<ZqXTRTransparentRegRadModel>();
+  // The irregular kinds integrate their stack factors, whatever they are called.
+  ConsoleCapture quiet;
+  EXPECT_FALSE(
+      ZqGammaXTRadiator(Envelope(), 20.0, 5.0, Foil(), Air(), kFoil, kGap, 100, "RegularXTRadiator")
+          .GetResonanceAngleTables());
+  EXPECT_FALSE(ZqStrawTubeXTRadiator(Envelope(), Kapton(), Xenon(), 0.03, 4.0, Foil(), true,
+                                     "TranspRegXTRadiator")
+                   .GetResonanceAngleTables());
+}
+
+TEST(XTRadiatorTest, TransparentModelAddsComptonAttenuationWhenAsked) {
+  // The photons of period i cross the N - i periods behind it: the model's
+  // spectrum carries the geometric series (1 - e^(-N a)) / (1 - e^(-a)) of the
+  // attenuation a of one period, to which Compton scattering adds when asked.
+  // At 60 keV it outweighs photo-absorption in polypropylene by far.
+  const auto model = Regular<ZqXTRTransparentRegRadModel>(100);
+  model->SetStudy(5000.0, 0.001);
+  const double energy = 0.06;
+  const double photo =
+      kFoil * model->GetPlateLinearPhotoAbs(energy) + kGap * model->GetGasLinearPhotoAbs(energy);
+  const double total =
+      photo + kFoil * model->GetPlateCompton(energy) + kGap * model->GetGasCompton(energy);
+  ASSERT_GT(total, 3.0 * photo);
+  const auto series = [](double a) { return (1.0 - std::exp(-100.0 * a)) / (1.0 - std::exp(-a)); };
+  const double without = model->SpectralXTRdEdx(energy);
+  model->SetIncludeCompton(true);
+  const double with = model->SpectralXTRdEdx(energy);
+  EXPECT_NEAR(with / without, series(total) / series(photo), 1e-9);
+  EXPECT_LT(with / without, 0.995);
 }

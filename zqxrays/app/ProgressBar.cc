@@ -4,7 +4,24 @@
 
 namespace {
 constexpr int kWidth = 40; // characters of the bar
+
+// Draws the bar of done out of total when its percentage differs from the one
+// shown (updated); a newline ends the last step.
+void Draw(std::ostream& out, int done, int total, const std::string& what, int& shownPercent) {
+  const int percent = total > 0 ? static_cast<int>(100LL * done / total) : 100;
+  if (percent == shownPercent) {
+    return;
+  }
+  shownPercent = percent;
+  const int filled = kWidth * percent / 100;
+  out << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << done
+      << "/" << total << " " << what;
+  if (done >= total) {
+    out << '\n';
+  }
+  out.flush();
 }
+} // namespace
 
 ZqProgressBar::ZqProgressBar(int totalEvents, std::ostream& out, ZqRunObserver* next)
     : fTotal(totalEvents), fOut(out), fNext(next) {}
@@ -32,16 +49,11 @@ void ZqProgressBar::EndEvent(int eventID) {
     fNext->EndEvent(eventID);
   }
   ++fDone;
-  const int percent = fTotal > 0 ? static_cast<int>(100LL * fDone / fTotal) : 100;
-  if (percent == fShownPercent) {
-    return;
-  }
-  fShownPercent = percent;
-  const int filled = kWidth * percent / 100;
-  fOut << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << fDone
-       << "/" << fTotal << " events";
-  if (fDone >= fTotal) {
-    fOut << '\n';
-  }
-  fOut.flush();
+  Draw(fOut, fDone, fTotal, "events", fShownPercent);
+}
+
+ZqTableProgress ZqProgressBar::ForTables(std::ostream& out, const std::string& what) {
+  return [&out, what, shownPercent = -1](int done, int total) mutable {
+    Draw(out, done, total, what, shownPercent);
+  };
 }

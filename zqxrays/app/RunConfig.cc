@@ -1,6 +1,7 @@
 #include "zqxrays/app/RunConfig.hh"
 
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
@@ -13,8 +14,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr double kElectronVolt = 1.0e-6;          // MeV
-constexpr double kTesla = 0.001;                  // internal field unit
+using ZqPhysicalConstants::kElectronVolt;
+using ZqPhysicalConstants::kTesla;
 const double kGramPerCm3 = CLHEP::g / CLHEP::cm3; // density unit of the configs
 constexpr const char* kProcessCommonKeys[] = {"type", "name", "verbose"};
 

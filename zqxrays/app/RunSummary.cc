@@ -1,6 +1,7 @@
 #include "zqxrays/app/RunSummary.hh"
 
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double kElectronVolt = 1.0e-6; // MeV
+using ZqPhysicalConstants::kElectronVolt;
 
 std::string Format(double x) {
   char text[32];

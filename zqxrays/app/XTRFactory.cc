@@ -1,8 +1,9 @@
-// X-ray transition radiation radiators. Each type is registered under the
-// process name it takes by default, so that the four regular kinds get their
-// resonance angle tables. An XTR process acts inside one layer of the
-// geometry, its radiator envelope, which it takes over from the geometry
-// (the process deletes it); the plates and gaps are parameters only.
+// X-ray transition radiation radiators. The configured name labels a
+// radiator's output only; its kind alone decides the physics (the four
+// regular kinds take resonance angle tables unless resonance_angle_tables is
+// false). An XTR process acts inside one layer of the geometry, its radiator
+// envelope, which it takes over from the geometry (the process deletes it);
+// the plates and gaps are parameters only.
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -86,6 +87,8 @@ int PlateCount(const nlohmann::json& settings) {
 void Configure(ZqVXTRenergyLoss& process, const nlohmann::json& settings) {
   process.SetAngleDistribution(settings.value("angle_distribution", false));
   process.SetIncludeCompton(settings.value("include_compton", false));
+  process.SetResonanceAngleTables(
+      settings.value("resonance_angle_tables", process.GetResonanceAngleTables()));
 }
 
 using Make = std::unique_ptr<ZqVXTRenergyLoss> (*)(const std::string& name,
@@ -159,12 +162,14 @@ void Register(ZqProcessFactory& factory, const std::string& type,
 
 void ZqRegisterXTRFactory(ZqProcessFactory& factory) {
   const ZqSettingSpec plates{"plate_count", ZqSettingKind::Integer};
+  const std::vector<ZqSettingSpec> regular = {plates,
+                                              {"resonance_angle_tables", ZqSettingKind::Bool}};
   const std::vector<ZqSettingSpec> gamma = {
       plates, {"alpha_plate", ZqSettingKind::Number}, {"alpha_gas", ZqSettingKind::Number}};
-  Register(factory, "RegularXTRadiator", {plates}, &MakeStack<ZqRegularXTRadiator>);
-  Register(factory, "RegularXTRmodel", {plates}, &MakeStack<ZqXTRRegularRadModel>);
-  Register(factory, "TranspRegXTRadiator", {plates}, &MakeStack<ZqTransparentRegXTRadiator>);
-  Register(factory, "TranspRegXTRmodel", {plates}, &MakeStack<ZqXTRTransparentRegRadModel>);
+  Register(factory, "RegularXTRadiator", regular, &MakeStack<ZqRegularXTRadiator>);
+  Register(factory, "RegularXTRmodel", regular, &MakeStack<ZqXTRRegularRadModel>);
+  Register(factory, "TranspRegXTRadiator", regular, &MakeStack<ZqTransparentRegXTRadiator>);
+  Register(factory, "TranspRegXTRmodel", regular, &MakeStack<ZqXTRTransparentRegRadModel>);
   Register(factory, "GammaXTRadiator", gamma, &MakeGammaStack<ZqGammaXTRadiator>);
   Register(factory, "GammaXTRmodel", gamma, &MakeGammaStack<ZqXTRGammaRadModel>);
   Register(factory, "StrawTubeXTRadiator",

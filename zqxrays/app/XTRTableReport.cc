@@ -1,8 +1,10 @@
 #include "zqxrays/app/XTRTableReport.hh"
 
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/IonTable.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
@@ -20,8 +22,8 @@ namespace {
 
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
-constexpr double kProtonMass = 938.272013; // MeV, defines the Lorentz-factor bins
-constexpr double kKeV = 0.001;             // MeV
+using ZqPhysicalConstants::kKeV;
+using ZqPhysicalConstants::kProtonMass; // defines the Lorentz-factor bins
 
 using Bin = ZqXTRTableBin;
 
@@ -136,6 +138,10 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
   if (radiator == nullptr) {
     err << "zqxrays: " << why << '\n';
     return kExitBadConfig;
+  }
+  if (options.progress) {
+    radiator->SetTableProgress(
+        ZqProgressBar::ForTables(err, "XTR table steps of " + radiator->GetProcessName()));
   }
   ZqBuildXTRTables(config, *radiator);
   const std::vector<Bin> bins = ZqReadXTRTableBins(*radiator);

@@ -12,13 +12,15 @@ class ZqVXTRenergyLoss;
 struct ZqRunConfig;
 
 struct ZqXTRTableReportOptions {
-  std::string config;  // the run configuration (JSON)
-  std::string process; // the radiator's process name; may be empty with one radiator
-  std::string output;  // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
+  std::string config;    // the run configuration (JSON)
+  std::string process;   // the radiator's process name; may be empty with one radiator
+  std::string output;    // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
+  bool progress = false; // a bar of the table build on the error stream
 };
 
 // Builds the set-up, then the radiator's tables for the gun's particle, writes
-// the three files and a one-line summary per tenth bin to `out`. Returns the
+// the three files and a one-line summary per tenth bin to `out` (with
+// `progress`, a bar of the build on `err`). Returns the
 // program's exit status: 0 done, 1 the output could not be written, 2 a bad
 // configuration or no such radiator (reasons on `err`, nothing written).
 int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& out,

@@ -10,6 +10,7 @@
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLI/CLI.hpp>
 
@@ -31,6 +32,17 @@ struct RunOptions {
   bool progress = false;
 };
 
+// Bars of the XTR table builds, which happen when the first particle of a type
+// is tracked, on standard error.
+void ShowTableProgress(const ZqRunSetup& setup) {
+  for (const auto& process : setup.GetProcesses()) {
+    if (auto* xtr = dynamic_cast<ZqVXTRenergyLoss*>(process.get())) {
+      xtr->SetTableProgress(
+          ZqProgressBar::ForTables(std::cerr, "XTR table steps of " + xtr->GetProcessName()));
+    }
+  }
+}
+
 int Run(const RunOptions& options) {
   const ZqProcessFactory factory;
   ZqRunConfig config;
@@ -49,6 +61,9 @@ int Run(const RunOptions& options) {
   ZqRunSummary& summary = run->GetSummary();
   ZqProgressBar bar(config.events, std::cerr, &summary);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
+  if (showProgress) {
+    ShowTableProgress(run->GetSetup());
+  }
   run->Run(showProgress ? &bar : nullptr);
   summary.Print(std::cout);
   std::string why;
@@ -81,12 +96,16 @@ int main(int argc, char** argv) {
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
   tables->add_option("--output", xtr.output, "output folder (created if missing)");
+  tables->add_flag("--progress", xtr.progress,
+                   "show a progress bar of the table build on standard error even when it is not "
+                   "a terminal");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : kExitBadConfig;
   }
   if (tables->parsed()) {
+    xtr.progress = xtr.progress || isatty(STDERR_FILENO);
     return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
   }
   return Run(options);

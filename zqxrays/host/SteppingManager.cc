@@ -9,6 +9,7 @@
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/geometry/VSolid.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
@@ -21,8 +22,8 @@
 #include <cmath>
 
 namespace {
-constexpr double kSpeedOfLight = 299.792458; // mm/ns
-constexpr double kPi = 3.141592653589793;
+using ZqPhysicalConstants::kPi;
+using ZqPhysicalConstants::kSpeedOfLight;
 // Below this fraction of the range the loss is dE/dx times the step, which is
 // more precise than the difference of two range lookups.
 constexpr double kLinearLossLimit = 0.01;
@@ -147,6 +148,18 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
   }
 
   const Transport move = Propagate(track, physicsLength);
+  if (move.lost) {
+    if (!fLostTrackReported) {
+      fLostTrackReported = true;
+      ZqException("ZqSteppingManager::OneStep", "Stepping02", JustWarning,
+                  "Track " + std::to_string(track.GetTrackID()) +
+                      ": the magnetic field at its position is not finite, so it cannot be "
+                      "transported; it is killed, as is every track that meets such a field "
+                      "(reported once).");
+    }
+    track.SetTrackStatus(fStopAndKill);
+    return;
+  }
   if (move.boundary || move.length < physicsLength) {
     winner = processes.size();
     limiter = move.boundary ? fGeomBoundary : fAlongStepDoItProc;
@@ -155,8 +168,8 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
   // Move the track to the post-step point.
   const double energyBefore = track.GetKineticEnergy();
   const double velocityBefore = track.GetVelocity();
-  const double energyAfter =
-      loss.range > 0.0 ? EnergyAfter(track, move.length, loss) : energyBefore;
+  const double lost = loss.range > 0.0 ? EnergyLost(track, move.length, loss) : 0.0;
+  const double energyAfter = energyBefore - lost;
   track.SetKineticEnergy(energyAfter);
   track.SetMomentumDirection(move.direction);
   const double meanVelocity = 0.5 * (velocityBefore + track.GetVelocity());
@@ -168,7 +181,8 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
   Locate(track, move.direction, move.boundary);
 
   fStep.SetStepLength(move.length);
-  fStep.SetTotalEnergyDeposit(energyBefore - energyAfter);
+  // The loss itself: above about 1e16 MeV it is below the rounding of the energy.
+  fStep.SetTotalEnergyDeposit(lost);
   SetPointFromTrack(post, track);
   post.SetStepStatus(limiter);
   if (!track.GetTouchableHandle()) {
@@ -249,20 +263,17 @@ ZqSteppingManager::Loss ZqSteppingManager::ContinuousLoss(const ZqTrack& track) 
   return loss;
 }
 
-double ZqSteppingManager::EnergyAfter(const ZqTrack& track, double length, const Loss& loss) const {
-  if (length >= loss.range) {
-    return 0.0;
-  }
+double ZqSteppingManager::EnergyLost(const ZqTrack& track, double length, const Loss& loss) const {
   const double energy = track.GetKineticEnergy();
-  double after = 0.0;
-  if (length < kLinearLossLimit * loss.range) {
-    after = energy - loss.dedx * length;
-  } else {
-    after =
-        ZqLossTableManager::Instance()->GetEnergy(track.GetDefinition(), loss.range - length,
-                                                  fStep.GetPreStepPoint()->GetMaterialCutsCouple());
+  if (length >= loss.range) {
+    return energy;
   }
-  return std::clamp(after, 0.0, energy);
+  if (length < kLinearLossLimit * loss.range) {
+    return std::clamp(loss.dedx * length, 0.0, energy);
+  }
+  const double after = ZqLossTableManager::Instance()->GetEnergy(
+      track.GetDefinition(), loss.range - length, fStep.GetPreStepPoint()->GetMaterialCutsCouple());
+  return energy - std::clamp(after, 0.0, energy);
 }
 
 ZqSteppingManager::Transport ZqSteppingManager::Propagate(const ZqTrack& track,
@@ -281,6 +292,9 @@ ZqSteppingManager::Transport ZqSteppingManager::Propagate(const ZqTrack& track,
       manager->GetDetectorField()->GetFieldValue(point, value);
       field.set(value[0], value[1], value[2]);
     }
+  }
+  if (!(std::isfinite(field.x()) && std::isfinite(field.y()) && std::isfinite(field.z()))) {
+    return {0.0, start, direction, false, true};
   }
   double safety = 0.0;
   if (field.mag2() == 0.0) {
@@ -304,16 +318,23 @@ ZqSteppingManager::Transport ZqSteppingManager::Propagate(const ZqTrack& track,
   double length = proposedLength;
   if (curvature > 0.0) {
     // Sagitta of the chord: R (1 - cos(phi / 2)) <= kMaxSagitta, phi the turn.
+    // 1 - cos(phi / 2) = 2 sin^2(phi / 4): the arcsine keeps the turn exact
+    // where x is far below the rounding of 1 - x (huge momenta).
     const double x = kMaxSagitta * curvature;
-    const double maxTurn = x < 2.0 ? 2.0 * std::acos(1.0 - x) : 2.0 * kPi;
+    const double maxTurn = x < 2.0 ? 4.0 * std::asin(std::sqrt(0.5 * x)) : 2.0 * kPi;
     length = std::min(length, std::min(maxTurn, 0.5 * kPi) / curvature);
   }
   const auto directionAt = [&](double s) {
     return along * b + std::cos(w * s) * across + std::sin(w * s) * side;
   };
+  // sin(phi) / w = L sinc(phi) and (1 - cos(phi)) / w = L h sinc^2(h) with
+  // phi = w L, h = phi / 2: nothing is divided by w, which is 0 for a particle
+  // too stiff to bend, and nothing cancels at small turns.
+  const auto sinc = [](double a) { return a != 0.0 ? std::sin(a) / a : 1.0; };
+  const double turn = w * length;
+  const double half = 0.5 * turn;
   const CLHEP::Hep3Vector end =
-      start + along * length * b +
-      (std::sin(w * length) * across + (1.0 - std::cos(w * length)) * side) / w;
+      start + length * (along * b + sinc(turn) * across + half * sinc(half) * sinc(half) * side);
   const CLHEP::Hep3Vector chord = end - start;
   const double chordLength = chord.mag();
   if (chordLength > 0.0) {

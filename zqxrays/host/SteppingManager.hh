@@ -67,6 +67,7 @@ private:
     CLHEP::Hep3Vector end;       // end point
     CLHEP::Hep3Vector direction; // direction at the end
     bool boundary;               // the step ends on a geometry boundary
+    bool lost = false;           // no transport: the field is not finite
   };
 
   void SetPointFromTrack(ZqStepPoint& point, const ZqTrack& track) const;
@@ -83,7 +84,8 @@ private:
     double stepLimit = DBL_MAX;
   };
   Loss ContinuousLoss(const ZqTrack& track) const;
-  double EnergyAfter(const ZqTrack& track, double length, const Loss& loss) const;
+  // The energy the track loses over the step (all of it at the end of its range).
+  double EnergyLost(const ZqTrack& track, double length, const Loss& loss) const;
   void Apply(ZqTrack& track, ZqParticleChange* change, const ZqVProcess* process);
   void Locate(ZqTrack& track, const CLHEP::Hep3Vector& direction, bool crossedBoundary);
 
@@ -93,5 +95,6 @@ private:
   StepAction fStepAction;
   long fMaxSteps = kDefaultMaxSteps;
   double fPreviousStepSize = 0.0;
+  bool fLostTrackReported = false;
   std::vector<ZqForceCondition> fConditions; // per process, of the current step
 };

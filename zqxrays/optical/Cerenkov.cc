@@ -3,6 +3,7 @@
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -20,8 +21,8 @@
 #include <cmath>
 
 namespace {
-constexpr double kSpeedOfLight = 299.792458; // mm/ns
-constexpr double kTwoPi = 6.283185307179586;
+using ZqPhysicalConstants::kSpeedOfLight;
+using ZqPhysicalConstants::kTwoPi;
 // alpha / (hbar c): 369.81 photons per eV per cm, in photons per MeV per mm.
 constexpr double kYieldFactor = 3.6981e7;
 constexpr double kMinStep = 0.001; // mm; shorter ranges above threshold make no light
@@ -108,8 +109,8 @@ const ZqPhysicsOrderedFreeVector* ZqCerenkov::RadiatingIndex(const ZqMaterial* m
 
 double ZqCerenkov::GetAverageNumberOfPhotons(double charge, double beta, const ZqMaterial* material,
                                              const ZqPhysicsOrderedFreeVector* rindex) const {
-  if (beta <= 0.0) {
-    return 0.0;
+  if (!(beta > 0.0 && beta <= DBL_MAX)) {
+    return 0.0; // at rest, or a speed that is not finite
   }
   const ZqPhysicsOrderedFreeVector* integrals = IntegralsOf(material);
   if (integrals == nullptr || integrals->IsEmpty() || rindex == nullptr || rindex->IsEmpty()) {
@@ -148,13 +149,15 @@ double ZqCerenkov::GetAverageNumberOfPhotons(double charge, double beta, const Z
 double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, double,
                                                         ZqForceCondition* condition) {
   *condition = NotForced;
+  if (!fFiniteGuard.Admits(track)) {
+    return DBL_MAX;
+  }
 
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
   const ZqParticleDefinition* definition = particle->GetDefinition();
   const double kineticEnergy = particle->GetKineticEnergy();
   const double mass = particle->GetMass();
   const double pdgMass = definition->GetPDGMass();
-  const double momentum = std::sqrt(kineticEnergy * (kineticEnergy + 2.0 * mass));
 
   const ZqMaterial* material = track.GetMaterial();
   const ZqPhysicsOrderedFreeVector* rindex = RadiatingIndex(material);
@@ -186,7 +189,7 @@ double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, do
   double limit =
       rangeAboveThreshold > 0.0 && rangeAboveThreshold < DBL_MAX ? rangeAboveThreshold : DBL_MAX;
 
-  const double beta = momentum / totalEnergy;
+  const double beta = particle->GetBeta();
   if (fPhotonsPerStepLimit > 0) {
     const double photonsPerMm =
         GetAverageNumberOfPhotons(definition->GetPDGCharge(), beta, material, rindex);
@@ -215,6 +218,9 @@ double ZqCerenkov::PostStepGetPhysicalInteractionLength(const ZqTrack& track, do
 
 ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return &fParticleChange;
+  }
 
   const ZqStepPoint* pre = step.GetPreStepPoint();
   const ZqStepPoint* post = step.GetPostStepPoint();

@@ -10,6 +10,7 @@
 // radiating medium, and emits its photons along the step's chord.
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/Types.hh"
@@ -76,4 +77,5 @@ private:
   double fBetaChangeLimit = 0.0;
   int fPhotonsPerStepLimit = 0;
   ZqParticleChange fParticleChange;
+  ZqFiniteGuard fFiniteGuard{"ZqCerenkov"};
 };

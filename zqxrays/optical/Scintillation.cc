@@ -3,6 +3,7 @@
 #include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -22,7 +23,7 @@
 #include <sstream>
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+using ZqPhysicalConstants::kTwoPi;
 constexpr double kGaussianCountAbove = 10.0; // mean photon number above which the count is Gaussian
 // Largest rise time, in decay times, for which the emission time is drawn by
 // rejection; beyond it a photon would need over a hundred tries on average.
@@ -184,6 +185,10 @@ ZqParticleChange* ZqScintillation::AtRestDoIt(const ZqTrack& track, const ZqStep
 
 ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step) ||
+      !fFiniteGuard.Admits("energy deposit", step.GetTotalEnergyDeposit())) {
+    return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
+  }
   const ZqMaterial* material = track.GetMaterial();
   ZqMaterialPropertiesTable* properties =
       material ? material->GetMaterialPropertiesTable() : nullptr;

@@ -10,6 +10,7 @@
 // so every scintillating material must exist before the process is built.
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VRestDiscreteProcess.hh"
 
@@ -117,5 +118,6 @@ private:
   ZqEmSaturation* fSaturationModel = nullptr; // not owned
 
   ZqParticleChange fParticleChange;
+  ZqFiniteGuard fFiniteGuard{"ZqScintillation"};
   std::set<ZqString> fReported;
 };

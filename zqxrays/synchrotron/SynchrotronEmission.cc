@@ -4,6 +4,7 @@
 #include "zqxrays/binding/geometry/MagneticField.hh"
 #include "zqxrays/binding/geometry/PropagatorInField.hh"
 #include "zqxrays/binding/geometry/VTouchable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -13,7 +14,7 @@
 #include <cmath>
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+using ZqPhysicalConstants::kTwoPi;
 } // namespace
 
 bool ZqSynchrotronEmission::FieldAtTrack(ZqPropagatorInField* propagator, const ZqTrack& track,

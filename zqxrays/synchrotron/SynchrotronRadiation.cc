@@ -1,6 +1,7 @@
 #include "zqxrays/synchrotron/SynchrotronRadiation.hh"
 
 #include "zqxrays/binding/geometry/TransportationManager.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -16,8 +17,8 @@
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
-constexpr double kTesla = 0.001;                     // internal field unit per tesla
-constexpr double kSpeedOfLight = 299.792458;         // mm/ns
+using ZqPhysicalConstants::kSpeedOfLight;
+using ZqPhysicalConstants::kTesla;
 constexpr double kMeanOverEcr = 0.30792014356780045; // 8 / (15 sqrt 3)
 constexpr double kRmsOverEcr = 0.5590998055737388;   // sqrt(211 / 675)
 
@@ -117,6 +118,9 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
                                                ZqForceCondition* condition) {
   static bool FirstTime = true;
   *condition = NotForced;
+  if (!fFiniteGuard.Admits(track)) {
+    return DBL_MAX;
+  }
   const ZqDynamicParticle& particle = *track.GetDynamicParticle();
   const double gamma = ZqSynchrotronEmission::LorentzFactor(particle);
   if (gamma < ZqSynchrotronEmission::kMinLorentzFactor ||
@@ -124,7 +128,8 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
     return DBL_MAX;
   }
   CLHEP::Hep3Vector field;
-  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field)) {
+  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field) ||
+      !fFiniteGuard.Admits("magnetic field", field)) {
     return DBL_MAX;
   }
   const CLHEP::Hep3Vector& direction = particle.GetMomentumDirection();
@@ -136,9 +141,7 @@ double ZqSynchrotronRadiation::GetMeanFreePath(const ZqTrack& track, double,
     Zqcout << "ZqSynchrotronRadiation::GetMeanFreePath :\n"
            << "  MeanFreePath = " << ZqBestUnit(meanFreePath, "Length") << std::endl;
     if (fVerboseLevel > 1) {
-      const double kineticEnergy = particle.GetKineticEnergy();
-      const double mass = particle.GetMass();
-      const double momentum = std::sqrt(kineticEnergy * (kineticEnergy + 2.0 * mass));
+      const double momentum = particle.GetTotalMomentum();
       const double theta = std::acos(direction.cosTheta(field));
       Zqcout << "  B = " << field.mag() / kTesla << " Tesla"
              << "  perpB = " << perpendicularField / kTesla << " Tesla"
@@ -185,6 +188,9 @@ double ZqSynchrotronRadiation::InvSynFracInt(double x) {
 
 ZqParticleChange* ZqSynchrotronRadiation::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqVDiscreteProcess::PostStepDoIt(track, step);
+  }
   double gamma = 0.0;
   CLHEP::Hep3Vector field;
   double perpendicularField = 0.0;
@@ -193,7 +199,7 @@ ZqParticleChange* ZqSynchrotronRadiation::PostStepDoIt(const ZqTrack& track, con
     return ZqVDiscreteProcess::PostStepDoIt(track, step);
   }
   const double photonEnergy = GetRandomEnergySR(gamma, perpendicularField);
-  if (photonEnergy <= 0.0) {
+  if (!fFiniteGuard.Admits("photon energy", photonEnergy) || photonEnergy <= 0.0) {
     return ZqVDiscreteProcess::PostStepDoIt(track, step);
   }
   // A photon taking all the kinetic energy leaves the particle at rest with

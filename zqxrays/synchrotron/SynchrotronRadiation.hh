@@ -11,6 +11,7 @@
 // direction and loses the photon's energy.
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
 
@@ -51,4 +52,5 @@ private:
   double fEnergyConst;
   ZqPropagatorInField* fPropagatorInField;
   ZqParticleChange fParticleChange;
+  ZqFiniteGuard fFiniteGuard{"ZqSynchrotronRadiation"};
 };

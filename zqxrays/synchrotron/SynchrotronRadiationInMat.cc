@@ -2,6 +2,7 @@
 
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/numerics/Integrator.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -16,14 +17,14 @@
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
-constexpr double kPi = 3.141592653589793;
+using ZqPhysicalConstants::kPi;
 constexpr double kNineSqrt3 = 15.588457268119894;       // 9 sqrt 3
 constexpr double kThreeOverFivePi = 0.1909859317102744; // 3 / (5 pi)
 constexpr double kSqrtXiStep = 0.01;                    // bin width in sqrt(E / Ecr)
 constexpr double kLastEdgeXi = 4.0;                     // (200 / 100)^2
-constexpr double kKeV = 0.001;                          // MeV
-constexpr double kMetre = 1000.0;                       // mm
-constexpr double kAngleKScale = 0.125;                  // t = s / 8 in GetIntegrandForAngleK
+using ZqPhysicalConstants::kKeV;
+using ZqPhysicalConstants::kMetre;
+constexpr double kAngleKScale = 0.125; // t = s / 8 in GetIntegrandForAngleK
 } // namespace
 
 const double ZqSynchrotronRadiationInMat::fIntegralProbabilityOfSR[kIntegralProbabilityBins] = {
@@ -76,6 +77,9 @@ bool ZqSynchrotronRadiationInMat::IsApplicable(const ZqParticleDefinition& parti
 }
 
 double ZqSynchrotronRadiationInMat::MeanFreePath(const ZqTrack& track) const {
+  if (!fFiniteGuard.Admits(track)) {
+    return DBL_MAX;
+  }
   const ZqDynamicParticle& particle = *track.GetDynamicParticle();
   const double kineticEnergy = particle.GetKineticEnergy();
   if (fMinKineticEnergy > kineticEnergy) {
@@ -87,7 +91,8 @@ double ZqSynchrotronRadiationInMat::MeanFreePath(const ZqTrack& track) const {
     return DBL_MAX;
   }
   CLHEP::Hep3Vector field;
-  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field)) {
+  if (!ZqSynchrotronEmission::FieldAtTrack(fPropagatorInField, track, field) ||
+      !fFiniteGuard.Admits("magnetic field", field)) {
     return DBL_MAX;
   }
   const double perpendicularField =
@@ -95,10 +100,7 @@ double ZqSynchrotronRadiationInMat::MeanFreePath(const ZqTrack& track) const {
   if (!(perpendicularField > 0.0)) {
     return DBL_MAX;
   }
-  const double mass = particle.GetMass();
-  const double beta =
-      std::sqrt((2.0 * mass + kineticEnergy) * kineticEnergy) / (kineticEnergy + mass);
-  return beta * fLambdaConst / perpendicularField;
+  return particle.GetBeta() * fLambdaConst / perpendicularField;
 }
 
 double ZqSynchrotronRadiationInMat::GetMeanFreePath(const ZqTrack& track, double,
@@ -243,6 +245,9 @@ double ZqSynchrotronRadiationInMat::GetAngleNumberAtGammaKsi(double gpsi) {
 ZqParticleChange* ZqSynchrotronRadiationInMat::PostStepDoIt(const ZqTrack& track,
                                                             const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqVDiscreteProcess::PostStepDoIt(track, step);
+  }
   double gamma = 0.0;
   CLHEP::Hep3Vector field;
   double perpendicularField = 0.0;
@@ -254,7 +259,7 @@ ZqParticleChange* ZqSynchrotronRadiationInMat::PostStepDoIt(const ZqTrack& track
   if (fPrintLevel >= 1) {
     Zqcout << "SR photon energy = " << photonEnergy / kKeV << " keV" << std::endl;
   }
-  if (photonEnergy <= 0.0) {
+  if (!fFiniteGuard.Admits("photon energy", photonEnergy) || photonEnergy <= 0.0) {
     return ZqVDiscreteProcess::PostStepDoIt(track, step);
   }
   if (!ZqSynchrotronEmission::EmitPhoton(fParticleChange, fGammaDefinition, track, gamma, field,

@@ -17,6 +17,7 @@
 // computation at a time.
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
 #include "zqxrays/synchrotron/SynchrotronEmission.hh"
@@ -104,4 +105,5 @@ private:
   int fPrintLevel;
   ZqPropagatorInField* fPropagatorInField;
   ZqParticleChange fParticleChange;
+  ZqFiniteGuard fFiniteGuard{"ZqSynchrotronRadiationInMat"};
 };

@@ -6,6 +6,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -23,8 +24,8 @@
 #include <sstream>
 
 namespace {
-constexpr double kProtonMass = 938.272013; // MeV
-constexpr double kTwoPi = 6.283185307179586;
+using ZqPhysicalConstants::kProtonMass;
+using ZqPhysicalConstants::kTwoPi;
 constexpr const char* kOrigin = "ZqForwardXrayTR::ZqForwardXrayTR";
 
 // Index of the first couple whose material has exactly this name, or -1.
@@ -53,8 +54,10 @@ ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& processName)
                                                static_cast<std::size_t>(std::max(fTotBin, 0)))) {}
 
 ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& firstMaterialName,
-                                 const ZqString& secondMaterialName, const ZqString& processName)
+                                 const ZqString& secondMaterialName, const ZqString& processName,
+                                 ZqTableProgress progress)
     : ZqForwardXrayTR(processName) {
+  fTableProgress = std::move(progress);
   fFirstCoupleIndex = FindCoupleIndex(firstMaterialName);
   if (fFirstCoupleIndex < 0) {
     fFirstCoupleIndex = 0;
@@ -115,6 +118,11 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
     return index == fFirstCoupleIndex || index == fSecondCoupleIndex;
   };
   const int coupleCount = static_cast<int>(couples->GetTableSize());
+  const int steps = 2 * fTotBin; // both crossings of the two media
+  int done = 0;
+  if (fTableProgress) {
+    fTableProgress(done, steps);
+  }
   for (int i = 0; i < coupleCount; ++i) {
     for (int j = 0; j < coupleCount; ++j) {
       if (!isMedium(i) || !isMedium(j) || i == j) {
@@ -153,8 +161,14 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
         const auto entry = static_cast<std::size_t>(i < j ? k : fTotBin + k);
         fEnergyIntegralTable->insertAt(entry, energies);
         fAngleIntegralTable->insertAt(entry, angles);
+        if (fTableProgress) {
+          fTableProgress(++done, steps);
+        }
       }
     }
+  }
+  if (fTableProgress && done < steps) {
+    fTableProgress(steps, steps); // a pair of media that was not there to tabulate
   }
 }
 
@@ -208,12 +222,19 @@ double ZqForwardXrayTR::EnergySum(double energy1, double energy2) const {
                      energy1, energy2, fSympsonNumber);
 }
 
+// Over theta2 the photon count rises from 0 to a peak near 1/gamma^2 (plus the
+// media's s/E^2) and falls off beyond; at large Lorentz factors the peak is far
+// narrower than a node interval of the angle grid. The rule therefore runs in
+// u = ln((theta2 + 1/gamma^2) / (theta2Low + 1/gamma^2)), in which every scale
+// of the density from 1/gamma^2 upward is resolved alike.
 double ZqForwardXrayTR::AngleSum(double theta2Low, double theta2High) const {
-  return SimpsonRule(
-      [this](double theta2) {
-        return EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2);
-      },
-      theta2Low, theta2High, fSympsonNumber);
+  const double base = theta2Low + 1.0 / (fGamma * fGamma);
+  const auto integrand = [&](double u) {
+    const double theta2 = theta2Low + base * std::expm1(u);
+    const double jacobian = base * std::exp(u); // d theta2 / du
+    return EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2) * jacobian;
+  };
+  return SimpsonRule(integrand, 0.0, std::log1p((theta2High - theta2Low) / base), fSympsonNumber);
 }
 
 double ZqForwardXrayTR::Slice::Value(int node) const {
@@ -244,20 +265,28 @@ bool ZqForwardXrayTR::HasEntries(int t, bool both) const {
   return true;
 }
 
-// The energy of the first node, from the bottom, whose photon count above it
-// does not exceed the drawn share of the total; the count is cumulative from
-// the top, so node j is chosen with probability (value(j-1) - value(j)) / total.
+double ZqForwardXrayTR::Slice::Inverse(int lower, double position) const {
+  const double above = Value(lower);
+  const double below = Value(lower + 1);
+  const double share = above > below ? (above - position) / (above - below) : 0.0;
+  const double start = Abscissa(lower);
+  return start + std::clamp(share, 0.0, 1.0) * (Abscissa(lower + 1) - start);
+}
+
+// Node j is the first one, from the bottom, whose photon count above it does
+// not exceed the drawn share of the total; the photon lies between nodes j - 1
+// and j, where the count falls through the drawn value.
 double ZqForwardXrayTR::SampleEnergy(const Slice& energies) const {
   const double position = energies.Value(0) * ZqFlatRandom();
   int j = 0;
   while (j < fBinTR - 1 && energies.Value(j) > position) {
     ++j;
   }
-  return energies.Abscissa(j);
+  return energies.Inverse(std::max(j - 1, 0), position);
 }
 
-// The squared angle of the node below the first one whose count falls below
-// the drawn share of the total.
+// Node j is the one below the first whose count falls below the drawn share of
+// the total; the photon lies between nodes j and j + 1.
 double ZqForwardXrayTR::SampleTheta2(const Slice& angles) const {
   const double position = angles.Value(0) * ZqFlatRandom();
   int j = 0;
@@ -265,7 +294,7 @@ double ZqForwardXrayTR::SampleTheta2(const Slice& angles) const {
     ++j;
   }
   j = j < fBinTR - 1 ? std::max(j - 1, 0) : fBinTR - 2;
-  return angles.Abscissa(j);
+  return angles.Inverse(j, position);
 }
 
 bool ZqForwardXrayTR::StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered) {
@@ -278,6 +307,9 @@ bool ZqForwardXrayTR::StatesRadiate(const ZqMaterial* left, const ZqMaterial* en
 
 ZqParticleChange* ZqForwardXrayTR::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqTransitionRadiation::PostStepDoIt(track, step);
+  }
   if (step.GetPostStepPoint()->GetStepStatus() != fGeomBoundary ||
       track.GetStepLength() <= 0.5 * ZqGeometryTolerance::GetInstance()->GetSurfaceTolerance()) {
     return ZqTransitionRadiation::PostStepDoIt(track, step);

@@ -15,8 +15,22 @@
 // crossing from the couple of lower index into the couple of higher index,
 // entry fTotBin + k the opposite crossing. Node m of a vector holds the number
 // of photons between its abscissa and that of node fBinTR - 1 (0 there).
+// A photon's energy and squared angle are drawn by inverting these cumulative
+// counts, taken linear between two nodes, each from one uniform number.
+//
+// Effective range: every vector, and the proton grid, has one node more than
+// it has bins, from the lowest to the highest setting, and the tables stop at
+// the node before the last. With the default settings photons have energies
+// from 1 keV to 0.1 MeV * 10^(-2/50) = 91.2 keV (not 100 keV) and squared
+// angles up to 49/50 of the bin's largest theta2; the Lorentz-factor bins lie
+// at proton kinetic energies from 1e5 MeV to 1e8 MeV * 10^(-3/50) = 8.71e7 MeV
+// (gamma 107.6 to 92 827). A particle above the top bin is treated as in that
+// bin, one below the lowest bin emits nothing.
 #pragma once
 
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/process/FiniteGuard.hh"
+#include "zqxrays/binding/support/TableProgress.hh"
 #include "zqxrays/transition/TransitionRadiation.hh"
 
 class ZqMaterial;
@@ -29,15 +43,17 @@ public:
   // No tables: the process never emits.
   explicit ZqForwardXrayTR(const ZqString& processName);
   // Finds the material-cuts couples of the two media by exact material name and
-  // builds the tables; the couples must exist before.
+  // builds the tables, reporting to `progress`; the couples must exist before.
   ZqForwardXrayTR(const ZqString& firstMaterialName, const ZqString& secondMaterialName,
-                  const ZqString& processName = "XrayTR");
+                  const ZqString& processName = "XrayTR", ZqTableProgress progress = {});
   ~ZqForwardXrayTR() override;
 
   ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
 
-  // Builds both tables for the two couples (replacing tables built before).
+  // Builds both tables for the two couples (replacing tables built before),
+  // one progress step per Lorentz-factor bin and direction of crossing.
   void BuildXrayTRtables();
+  void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
 
   // Photons per MeV and per unit theta2, without fCofTR, at fGamma between the
   // media of squared plasma energies fFirstPlasmaEnergy2 and fSecondPlasmaEnergy2.
@@ -50,7 +66,9 @@ public:
   double EnergyInterval(double energy1, double energy2, double theta2) const;
   // Integral over energy of AngleInterval(energy, 0, fTableMaxAngle2).
   double EnergySum(double energy1, double energy2) const;
-  // Integral over theta2 of EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2).
+  // Integral over theta2 of EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2),
+  // by the Simpson rule in ln(theta2 + 1/fGamma^2), which resolves the peak of
+  // the density near 1/fGamma^2 at every Lorentz factor.
   double AngleSum(double theta2Low, double theta2High) const;
 
   // Total energy (MeV) of photons sampled for a crossing from couple iFrom into
@@ -69,17 +87,18 @@ public:
   // Class-wide settings, read whenever an operation runs.
   static inline int fSympsonNumber = 100;       // Simpson double-intervals of the sums
   static inline double fTheMinEnergyTR = 0.001; // MeV, lowest photon energy of the tables
-  static inline double fTheMaxEnergyTR = 0.1;   // MeV, highest photon energy of the tables
+  static inline double fTheMaxEnergyTR = 0.1;   // MeV, top of the energy grid (see above)
   static inline double fTheMaxAngle = 0.001;    // rad^2, upper clamp of the largest theta2
   static inline double fTheMinAngle = 5.0e-06;  // rad^2, lower clamp of the largest theta2
-  static inline int fBinTR = 50;                // nodes of every energy and angle vector
+  static inline int fBinTR = 50;                // nodes filled in every energy and angle vector
   static inline double fMinProtonTkin = 1.0e5;  // MeV, lowest proton energy of the grid
-  static inline double fMaxProtonTkin = 1.0e8;  // MeV, highest proton energy of the grid
+  static inline double fMaxProtonTkin = 1.0e8;  // MeV, top of the proton grid (see above)
   static inline int fTotBin = 50;               // bins of the Lorentz-factor grid
   // 4 pi r_e (hbar c)^2 in MeV^2 mm^3: times electrons per mm^3, the squared
   // plasma energy in MeV^2.
-  static inline double fPlasmaCof = 1.3788420335043557e-30;
-  static inline double fCofTR = 0.002322819455430674; // fine-structure constant / pi
+  static inline double fPlasmaCof = ZqPhysicalConstants::kPlasmaCof;
+  static inline double fCofTR =
+      ZqPhysicalConstants::kFineStructure / ZqPhysicalConstants::kPi; // alpha / pi
 
 protected:
   ZqPhysicsTable* fAngleIntegralTable = nullptr;   // owned
@@ -103,6 +122,9 @@ private:
     double w2;
     double Value(int node) const;
     double Abscissa(int node) const;
+    // The abscissa between nodes lower and lower + 1 at which the cumulative
+    // count, linear in between, equals position (one inverse of the table).
+    double Inverse(int lower, double position) const;
   };
   // Whether entries t (and t + 1 when both) exist in both tables with fBinTR nodes.
   bool HasEntries(int t, bool both) const;
@@ -114,4 +136,6 @@ private:
   static bool StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered);
 
   bool fMissingTablesReported = false;
+  ZqTableProgress fTableProgress;
+  ZqFiniteGuard fFiniteGuard{"ZqForwardXrayTR"};
 };

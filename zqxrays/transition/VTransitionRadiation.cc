@@ -14,6 +14,7 @@
 
 ZqVTransitionRadiation::ZqVTransitionRadiation(const ZqString& processName, ZqProcessType type)
     : ZqVDiscreteProcess(processName, type), fMaxDeflectionCos(std::cos(0.1)) {
+  SetProcessSubType(24); // transition radiation
   fpParticleChange = &fParticleChange;
   Clear();
 }
@@ -51,6 +52,9 @@ double ZqVTransitionRadiation::GetMeanFreePath(const ZqTrack& track, double,
     return DBL_MAX;
   }
   *condition = NotForced;
+  if (!fFiniteGuard.Admits(track)) {
+    return DBL_MAX;
+  }
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
   const double gamma = particle->GetKineticEnergy() / particle->GetDefinition()->GetPDGMass() + 1.0;
   if (gamma > fMinLorentzFactor && InRadiatorRegion(track)) {
@@ -76,6 +80,10 @@ ZqParticleChange* ZqVTransitionRadiation::PostStepDoIt(const ZqTrack& track, con
   // The host applies the returned record to the track: start it from the
   // track's present state so that no proposal of an earlier step is replayed.
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    Clear(); // the segments collected so far end with nothing for the model
+    return &fParticleChange;
+  }
   const ZqStepPoint* pre = step.GetPreStepPoint();
   const ZqMaterial* material = pre->GetMaterial();
   const double length = step.GetStepLength();

@@ -11,6 +11,7 @@
 // otherwise leaves the record open for the next track's steps.
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
 
@@ -63,4 +64,5 @@ private:
                      const CLHEP::Hep3Vector& position);
 
   ZqParticleChange fParticleChange;
+  ZqFiniteGuard fFiniteGuard{"ZqVTransitionRadiation"};
 };

@@ -19,6 +19,7 @@ ZqRegularXTRadiator::ZqRegularXTRadiator(ZqLogicalVolume* anEnvelope, const ZqMa
   fAlphaPlate = kPlateShape;
   fAlphaGas = kGasShape;
   PrintShapeParameters();
+  fResonanceAngleTables = true;
 }
 
 double ZqRegularXTRadiator::GetStackFactor(double energy, double gamma, double varAngle) const {

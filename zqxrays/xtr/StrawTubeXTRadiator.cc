@@ -1,13 +1,14 @@
 #include "zqxrays/xtr/StrawTubeXTRadiator.hh"
 
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/xtr/XTRLayerFactors.hh"
 
 #include <cmath>
 
 namespace {
-constexpr double kHbarc = 1.973269631254185e-10; // hbar c, MeV mm
+using ZqPhysicalConstants::kHbarc;
 // Shape parameters of the wall and gas path lengths of tracks crossing the tube.
 constexpr double kUniformWallShape = 0.3333333333333333;
 constexpr double kUniformGasShape = 12.4;

@@ -22,6 +22,7 @@ ZqTransparentRegXTRadiator::ZqTransparentRegXTRadiator(ZqLogicalVolume* anEnvelo
   }
   fAlphaPlate = kPlateShape;
   fAlphaGas = kGasShape;
+  fResonanceAngleTables = true;
 }
 
 double ZqTransparentRegXTRadiator::GetStackFactor(double energy, double gamma,

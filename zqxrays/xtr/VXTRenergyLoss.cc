@@ -8,6 +8,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/SandiaTable.hh"
 #include "zqxrays/binding/numerics/Integrator.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -30,20 +31,20 @@
 #include <fstream>
 
 namespace {
-constexpr double kHbarc = 1.973269631254185e-10;      // hbar c, MeV mm
-constexpr double k2Hbarc = 3.94653926250837e-10;      // 2 hbar c, MeV mm
-constexpr double k4Hbarc = 7.89307852501674e-10;      // 4 hbar c, MeV mm
-constexpr double k2PiHbarc = 1.2398418754199976e-9;   // 2 pi hbar c, MeV mm
-constexpr double k4PiHbarc = 2.479683750839995e-9;    // 4 pi hbar c, MeV mm
-constexpr double kHbarc2 = 3.8937930376300274e-20;    // (hbar c)^2, MeV^2 mm^2
-constexpr double k4Pi = 12.566370614359172;           // 4 pi
-constexpr double kPi = 3.141592653589793;             // pi
-constexpr double kTwoPi = 6.283185307179586;          // 2 pi
-constexpr double kProtonMass = 938.272013;            // MeV
-constexpr double kElectronMass = 0.51099891;          // MeV
-constexpr double kLightSpeed = 299.792458;            // mm/ns
-constexpr double kPlasmaCof = 1.3788420335043557e-30; // 4 pi r_e (hbar c)^2, MeV^2 mm^3
-constexpr double kFineStructureOverPi = 0.002322819455430674;
+using ZqPhysicalConstants::kElectronMass;
+using ZqPhysicalConstants::kHbarc;
+using ZqPhysicalConstants::kPi;
+using ZqPhysicalConstants::kPlasmaCof;
+using ZqPhysicalConstants::kProtonMass;
+using ZqPhysicalConstants::kSpeedOfLight;
+using ZqPhysicalConstants::kTwoPi;
+constexpr double k2Hbarc = 2.0 * kHbarc;         // MeV mm
+constexpr double k4Hbarc = 4.0 * kHbarc;         // MeV mm
+constexpr double k2PiHbarc = kTwoPi * kHbarc;    // MeV mm
+constexpr double k4PiHbarc = 4.0 * kPi * kHbarc; // MeV mm
+constexpr double kHbarc2 = kHbarc * kHbarc;      // MeV^2 mm^2
+constexpr double k4Pi = 4.0 * kPi;
+constexpr double kFineStructureOverPi = ZqPhysicalConstants::kFineStructure / kPi;
 constexpr double kMaxEmissionAngle = 0.1; // rad
 
 using Integrand = double (ZqVXTRenergyLoss::*)(double);
@@ -466,12 +467,25 @@ void ZqVXTRenergyLoss::BuildPhysicsTable(const ZqParticleDefinition& particle) {
     ZqException("ZqVXTRenergyLoss::BuildPhysicsTable", "Notification", JustWarning,
                 "XTR initialisation for neutral particle ?!");
   }
+  fTableSteps = fTotBin * (fAngleDistribution ? 2 : 1);
+  fTableStepsDone = 0;
+  if (fTableProgress && fTableSteps > 0) {
+    fTableProgress(0, fTableSteps);
+  }
   BuildEnergyTable();
   if (fAngleDistribution) {
     if (fVerboseLevel > 0) {
       Zqcout << "Build angle for energy distribution according the current radiator" << std::endl;
     }
     BuildAngleForEnergyBank();
+  }
+  fTableSteps = 0;
+}
+
+void ZqVXTRenergyLoss::AdvanceTableProgress() {
+  if (fTableSteps > 0 && fTableProgress) {
+    fTableStepsDone = std::min(fTableStepsDone + 1, fTableSteps);
+    fTableProgress(fTableStepsDone, fTableSteps);
   }
 }
 
@@ -505,6 +519,7 @@ void ZqVXTRenergyLoss::BuildEnergyTable() {
     if (fVerboseLevel > 0) {
       Zqcout << fGamma << "\t" << sum << std::endl;
     }
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -518,9 +533,7 @@ void ZqVXTRenergyLoss::BuildEnergyTable() {
 
 void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
   // The regular stacks have analytic resonance angle tables.
-  const ZqString& name = GetProcessName();
-  if (name == "TranspRegXTRadiator" || name == "TranspRegXTRmodel" || name == "RegularXTRadiator" ||
-      name == "RegularXTRmodel") {
+  if (fResonanceAngleTables) {
     BuildAngleTable();
     return;
   }
@@ -542,6 +555,7 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
       fCurrentAngleTable->insertAt(static_cast<std::size_t>(j), angleVector);
     }
     fAngleTableBank.push_back(fCurrentAngleTable);
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -570,6 +584,7 @@ void ZqVXTRenergyLoss::BuildAngleTable() {
           GetAngleVector(fPhotonEnergyGrid->Energy(static_cast<std::size_t>(j)), fBinTR));
     }
     fAngleTableBank.push_back(fCurrentAngleTable);
+    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -697,7 +712,7 @@ double ZqVXTRenergyLoss::BlendedEnergyTableValue(const BinBlend& blend, int node
 double ZqVXTRenergyLoss::GetMeanFreePath(const ZqTrack& track, double,
                                          ZqForceCondition* condition) {
   *condition = NotForced;
-  if (!IsInRadiator(track)) {
+  if (!IsInRadiator(track) || !fFiniteGuard.Admits(track)) {
     return DBL_MAX;
   }
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
@@ -733,6 +748,9 @@ double ZqVXTRenergyLoss::GetMeanFreePath(const ZqTrack& track, double,
 
 ZqParticleChange* ZqVXTRenergyLoss::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
   fParticleChange.Initialize(track);
+  if (!fFiniteGuard.Admits(track, &step)) {
+    return ZqVDiscreteProcess::PostStepDoIt(track, step);
+  }
   if (fVerboseLevel > 1) {
     Zqcout << "Start of ZqVXTRenergyLoss::PostStepDoIt " << std::endl;
     const ZqVPhysicalVolume* volume = track.GetVolume();
@@ -796,7 +814,7 @@ ZqParticleChange* ZqVXTRenergyLoss::PostStepDoIt(const ZqTrack& track, const ZqS
       Zqcout << "distance to exit = " << distance << " mm" << std::endl;
     }
     position += distance * photonDirection;
-    time += distance / kLightSpeed;
+    time += distance / kSpeedOfLight;
   }
   auto* secondary = new ZqTrack(photon, time, position);
   secondary->SetTouchableHandle(step.GetPostStepPoint()->GetTouchableHandle());

@@ -9,6 +9,14 @@
 // tracking it turns the yield into a mean free path and emits one photon per
 // interaction with energy and angle sampled from the tables.
 //
+// Effective ranges of the tables: photon energies from 1 keV to 91.2 keV
+// (nodes 0 to 49 of a log grid from 1 to 100 keV in 50 bins; its last node is
+// not used) and Lorentz factors from 107.58 to 92 827 (proton kinetic energies
+// from 1e5 MeV to 8.71e7 MeV, nodes 0 to 49 of a log grid up to 1e8 MeV; for
+// electrons 54.5 MeV to 47.4 GeV). Below the lowest Lorentz factor there is no
+// XTR; above the highest the last bin serves alone, so the yield and the
+// spectrum no longer change with energy.
+//
 // Radiator classes specialise the stack's interference through two virtual
 // operations: GetStackFactor (the spectral-angular density of one crossing of
 // the stack, divided by fCofTR, per MeV and per unit of the squared angle
@@ -19,8 +27,10 @@
 // deletes the envelope logical volume it is given (not its solid).
 #pragma once
 
+#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
+#include "zqxrays/binding/support/TableProgress.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -45,8 +55,10 @@ public:
   ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
   // Every charged particle type.
   bool IsApplicable(const ZqParticleDefinition& particle) override;
-  // The energy table and, with fAngleDistribution, the angle-for-energy bank.
+  // The energy table and, with fAngleDistribution, the angle-for-energy bank,
+  // reporting one step per Lorentz-factor bin of each to the table progress.
   void BuildPhysicsTable(const ZqParticleDefinition& particle) override;
+  void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
   // Finite only inside the envelope, above the lowest tabulated Lorentz factor
   // and once the energy table exists.
   double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
@@ -124,6 +136,13 @@ public:
   // the angles stay Gaussian (with a warning) until the tables are rebuilt.
   void SetAngleDistribution(bool flag);
   void SetIncludeCompton(bool flag) { fIncludeCompton = flag; }
+  // Angle-for-energy tables from the interference resonances of a regular
+  // stack (BuildAngleTable) instead of the integral of the stack factor over
+  // theta2. The four regular radiators set it at construction; the process
+  // name plays no part, so any name may label a radiator. Set before
+  // BuildPhysicsTable.
+  void SetResonanceAngleTables(bool flag) { fResonanceAngleTables = flag; }
+  bool GetResonanceAngleTables() const { return fResonanceAngleTables; }
 
   double GetGamma() const { return fGamma; }
   double GetRadiatorThickness() const { return fRadiatorThickness; }
@@ -170,7 +189,7 @@ protected:
   ZqPhysicsLogVector* fProtonEnergyGrid = nullptr;
   ZqPhysicsLogVector* fPhotonEnergyGrid = nullptr;
   double fTheMinEnergyTR = 0.001; // MeV, 1 keV
-  double fTheMaxEnergyTR = 0.1;   // MeV, 100 keV
+  double fTheMaxEnergyTR = 0.1;   // MeV, 100 keV; the tables end a node below
   double fTableMinEnergyTR = 0.0; // MeV, set by the table builders
   double fTableMaxEnergyTR = 0.0; // MeV
   double fTheMaxAngle = 0.01;     // rad^2, upper clamp of fTableMaxAngle2
@@ -178,7 +197,7 @@ protected:
   double fTableMaxAngle2 = 0.0;   // rad^2, theta2 limit of the current bin
   int fBinTR = 50;                // bins of photon-energy and angle vectors
   double fMinProtonTkin = 1.0e5;  // MeV, 100 GeV
-  double fMaxProtonTkin = 1.0e8;  // MeV, 100 TeV
+  double fMaxProtonTkin = 1.0e8;  // MeV, 100 TeV; the tables end a node below
   int fTotBin = 50;               // Lorentz-factor bins
   double fGamma = 0.0;            // of the bin being built or the last mean free path
   double fCurrentEnergy = 0.0;    // MeV, held while integrating over theta2
@@ -189,6 +208,7 @@ protected:
   bool fEmitAtExit = false;
   bool fAngleDistribution = false;
   bool fIncludeCompton = false;
+  bool fResonanceAngleTables = false;
   double fPlatePlasmaEnergy2; // MeV^2
   double fGasPlasmaEnergy2;   // MeV^2
   int fPlateMaterialIndex;
@@ -202,10 +222,17 @@ protected:
   const ZqSandiaTable* fPlatePhotoAbsCof = nullptr;
   const ZqSandiaTable* fGasPhotoAbsCof = nullptr;
   ZqParticleChange fParticleChange;
+  ZqFiniteGuard fFiniteGuard{"ZqVXTRenergyLoss"};
   ZqPhysicsTable* fCurrentAngleTable = nullptr;
   std::vector<ZqPhysicsTable*> fAngleTableBank;
 
 private:
+  // One step of the build of BuildPhysicsTable done (nothing outside it).
+  void AdvanceTableProgress();
+  ZqTableProgress fTableProgress;
+  int fTableStepsDone = 0;
+  int fTableSteps = 0; // 0: no build of BuildPhysicsTable under way
+
   // Lorentz factor of bin i of fProtonEnergyGrid.
   double BinLorentzFactor(int i) const;
   // Starts bin i of a table builder: fGamma, fTheMinAngle and fTableMaxAngle2 =

@@ -16,6 +16,7 @@ ZqXTRRegularRadModel::ZqXTRRegularRadModel(ZqLogicalVolume* anEnvelope, const Zq
     : ZqVXTRenergyLoss(anEnvelope, foilMat, gasMat, a, b, n, processName, fElectromagnetic) {
   Zqcout << " XTR Regular discrete radiator model is called" << std::endl;
   fEmitAtExit = true;
+  fResonanceAngleTables = true;
 }
 
 double ZqXTRRegularRadModel::GetStackFactor(double energy, double gamma, double varAngle) const {

@@ -21,6 +21,7 @@ ZqXTRTransparentRegRadModel::ZqXTRTransparentRegRadModel(ZqLogicalVolume* anEnve
   fAlphaPlate = kPlateShape;
   fAlphaGas = kGasShape;
   fEmitAtExit = true;
+  fResonanceAngleTables = true;
 }
 
 double ZqXTRTransparentRegRadModel::GetStackFactor(double energy, double gamma,

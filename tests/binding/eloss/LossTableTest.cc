@@ -9,6 +9,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
@@ -20,9 +21,9 @@
 
 namespace {
 
-constexpr double kElectronMass = 0.51099895; // MeV
-constexpr double kK = 0.307075;              // 4 pi N_A r_e^2 m c^2, MeV cm2/mol
-constexpr double kTolerance = 0.02;          // relative
+using ZqPhysicalConstants::kElectronMass;
+constexpr double kK = 0.307075;     // 4 pi N_A r_e^2 m c^2, MeV cm2/mol
+constexpr double kTolerance = 0.02; // relative
 
 const char* const kWater = "Water, Liquid";
 const char* const kPolystyrene = "Polystyrene";

@@ -5,9 +5,9 @@
 #include "zqxrays/binding/geometry/Navigator.hh"
 #include "zqxrays/binding/geometry/PVPlacement.hh"
 #include "zqxrays/binding/geometry/Tubs.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <CLHEP/Random/JamesRandom.h>
-#include <CLHEP/Units/PhysicalConstants.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,7 +138,7 @@ TEST(GeometryTest, ExitDistanceAgreesWithInsideOnRandomRays) {
       }
       ++tried;
       const double cosTheta = 2 * engine.flat() - 1;
-      const double phi = CLHEP::twopi * engine.flat();
+      const double phi = ZqPhysicalConstants::kTwoPi * engine.flat();
       const double sinTheta = std::sqrt(1 - cosTheta * cosTheta);
       const Hep3Vector v(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
       const double d = solid->DistanceToOut(p, v);
@@ -167,7 +167,7 @@ protected:
   }
   static CLHEP::HepRotation ZRotation() {
     CLHEP::HepRotation r;
-    r.rotateZ(CLHEP::halfpi);
+    r.rotateZ(0.5 * ZqPhysicalConstants::kPi);
     return r;
   }
 

@@ -1,5 +1,6 @@
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "support/RecordingExceptionHandler.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(MaterialPropertiesTableTest, GroupVelocityFollowsTheDispersionOfRindex) {
   ASSERT_NE(vg, nullptr);
   ASSERT_EQ(vg->GetVectorLength(), energies.size());
   for (std::size_t i = 0; i < energies.size(); ++i) {
-    const double expected = 299.792458 / (a + 2.0 * b * energies[i]);
+    const double expected = ZqPhysicalConstants::kSpeedOfLight / (a + 2.0 * b * energies[i]);
     EXPECT_NEAR((*vg)[i], expected, 1e-12 * expected);
   }
   EXPECT_EQ(table.GetProperty("GROUPVEL"), vg); // computed once, then stored

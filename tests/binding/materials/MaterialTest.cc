@@ -2,19 +2,29 @@
 #include "support/RecordingExceptionHandler.hh"
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <CLHEP/Units/PhysicalConstants.h>
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <gtest/gtest.h>
 
+#ifdef ZQ_SANITIZE
+#include <fcntl.h>
+#include <sanitizer/lsan_interface.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xraylib.h>
+#endif
+
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 
 namespace {
 const double kGramPerCm3 = CLHEP::g / CLHEP::cm3;
-const double kPlasmaCof = 1.3788420335043557e-30; // MeV^2 mm^3: E_p^2 = this * n_e
+using ZqPhysicalConstants::kPlasmaCof; // MeV^2 mm^3: E_p^2 = this * n_e
 
 // Electrons per gram from a formula and standard atomic weights (g/mol), independent of
 // the library's data.
@@ -27,7 +37,7 @@ double ElectronsPerGram(std::initializer_list<Atoms> formula) {
     electrons += a.count * a.Z;
     mass += a.count * a.A;
   }
-  return 6.02214076e23 * electrons / mass;
+  return ZqPhysicalConstants::kAvogadro * electrons / mass;
 }
 const Atoms H{0, 1, 1.008}, C{0, 6, 12.011}, N{0, 7, 14.007}, O{0, 8, 15.999}, Ar{0, 18, 39.948},
     Xe{0, 54, 131.293};
@@ -95,7 +105,8 @@ TEST(MaterialTest, ElectronAndAtomDensitiesFollowTheComposition) {
 
   // Water: three atoms per molecule, two of them hydrogen.
   const ZqMaterial* water = cases[0].material;
-  const double molecules = 6.02214076e23 / (2 * 1.008 + 15.999) / 1e3; // per mm^3 at 1 g/cm3
+  const double molecules =
+      ZqPhysicalConstants::kAvogadro / (2 * 1.008 + 15.999) / 1e3; // per mm^3 at 1 g/cm3
   EXPECT_NEAR(water->GetTotNbOfAtomsPerVolume(), 3 * molecules, 2e-3 * 3 * molecules);
   ASSERT_EQ(water->GetNumberOfElements(), 2u);
   const int hydrogen = water->GetElement(0)->GetZasInt() == 1 ? 0 : 1;
@@ -188,31 +199,41 @@ TEST(MaterialTest, CompositionIsMergedNormalisedAndFromFormulaOrElement) {
   EXPECT_EQ(mixed->GetState(), kStateLiquid);
   EXPECT_NE(mixed->GetSandiaTable(), nullptr);
 
-  // Formulas with groups and decimal counts; mass fractions from standard weights
-  // (xraylib's are rounded: 2e-3).
+  // Formulas with groups, nested groups and decimal counts; every mass fraction
+  // by hand from standard atomic weights (xraylib's are rounded to 0.01 u, as
+  // H 1.01 for 1.008: 3e-3).
   struct FormulaCase {
     const char* formula;
-    int Z;
-    double fraction;
-    std::size_t elements;
+    std::map<int, double> fractions; // by atomic number
   };
-  for (const FormulaCase& f :
-       {FormulaCase{"C2H4", 6, 24.022 / 28.054, 2}, FormulaCase{"Ca(OH)2", 20, 40.078 / 74.092, 3},
-        FormulaCase{"((CH3)2)3", 6, 72.066 / 90.21, 2},
-        FormulaCase{"H2.5O1.25", 8, 19.99875 / 22.51875, 2}}) {
+  const FormulaCase formulas[] = {
+      {"C2H4", {{6, 24.022 / 28.054}, {1, 4.032 / 28.054}}},
+      {"Ca(OH)2", {{20, 40.078 / 74.092}, {8, 31.998 / 74.092}, {1, 2.016 / 74.092}}},
+      {"((CH3)2)3", {{6, 72.066 / 90.21}, {1, 18.144 / 90.21}}},
+      {"H2.5O1.25", {{8, 19.99875 / 22.51875}, {1, 2.52 / 22.51875}}},
+      // K4 Fe C6 N6, 368.345 g/mol
+      {"K4(Fe(CN)6)",
+       {{19, 156.392 / 368.345},
+        {26, 55.845 / 368.345},
+        {6, 72.066 / 368.345},
+        {7, 84.042 / 368.345}}},
+      // Ca O6 H6, 142.12 g/mol
+      {"Ca((OH)2)3", {{20, 40.078 / 142.12}, {8, 95.994 / 142.12}, {1, 6.048 / 142.12}}},
+  };
+  for (const FormulaCase& f : formulas) {
     SCOPED_TRACE(f.formula);
     const ZqMaterial* compound = ZqMaterial::BuildFromFormula(
         ZqString("MaterialTest ") + f.formula, f.formula, 0.94 * kGramPerCm3, kStateSolid);
     ASSERT_NE(compound, nullptr);
-    ASSERT_EQ(compound->GetNumberOfElements(), f.elements);
-    double fraction = 0.0, sum = 0.0;
+    ASSERT_EQ(compound->GetNumberOfElements(), f.fractions.size());
+    double sum = 0.0;
     for (std::size_t i = 0; i < compound->GetNumberOfElements(); ++i) {
+      const int Z = compound->GetElement(i)->GetZasInt();
+      ASSERT_EQ(f.fractions.count(Z), 1u) << "Z = " << Z;
+      const double expected = f.fractions.at(Z);
+      EXPECT_NEAR(compound->GetFractionVector()[i], expected, 3e-3 * expected) << "Z = " << Z;
       sum += compound->GetFractionVector()[i];
-      if (compound->GetElement(i)->GetZasInt() == f.Z) {
-        fraction = compound->GetFractionVector()[i];
-      }
     }
-    EXPECT_NEAR(fraction, f.fraction, 2e-3 * f.fraction);
     EXPECT_NEAR(sum, 1.0, 1e-12);
     EXPECT_NEAR(compound->GetDensity(), 0.94 * kGramPerCm3, 1e-12 * kGramPerCm3);
   }
@@ -222,6 +243,61 @@ TEST(MaterialTest, CompositionIsMergedNormalisedAndFromFormulaOrElement) {
   ASSERT_NE(xenon, nullptr);
   EXPECT_NEAR(xenon->GetDensity(), 5.485e-3 * kGramPerCm3, 1e-3 * 5.485e-3 * kGramPerCm3);
   EXPECT_EQ(xenon->GetFractionVector()[0], 1.0);
+}
+
+#ifdef ZQ_SANITIZE
+namespace {
+// Runs f in a child process and asks LeakSanitizer whether it leaked: 1 yes,
+// 0 no, 2 memory had leaked before f, -1 the child did not end normally.
+int LeaksInChild(const std::function<void()>& f) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open("/dev/null", O_WRONLY), STDERR_FILENO); // the leak reports and warnings
+    if (__lsan_do_recoverable_leak_check() != 0) {
+      _exit(2);
+    }
+    f();
+    _exit(__lsan_do_recoverable_leak_check() != 0 ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+#endif
+
+// Why formulas have a parser of their own: xraylib's CompoundParser reads the
+// same formulas, nested groups included, but leaks memory on a group directly
+// inside a group and on formulas it refuses, even when its result and error
+// are freed.
+TEST(MaterialTest, XraylibsFormulaParserLeaksWhereOursDoesNot) {
+#ifndef ZQ_SANITIZE
+  GTEST_SKIP() << "needs the sanitiser build (ZQ_SANITIZE) with leak detection";
+#else
+  const auto xraylib = [](const char* formula, bool free) {
+    return [=] {
+      xrl_error* error = nullptr;
+      compoundData* data = CompoundParser(formula, &error);
+      if (free && data) {
+        FreeCompoundData(data);
+      }
+      xrl_error_free(error);
+    };
+  };
+  if (LeaksInChild(xraylib("H2O", false)) != 1) {
+    GTEST_SKIP() << "leak detection is off (an unfreed result was not reported)";
+  }
+  for (const char* formula : {"Ca((OH)2)3", "C2H4)", "H0", "(H2O"}) {
+    SCOPED_TRACE(formula);
+    EXPECT_EQ(LeaksInChild(xraylib(formula, true)), 1);
+    EXPECT_EQ(LeaksInChild([=] {
+                ZqMaterial::BuildFromFormula(ZqString("MaterialTest leak ") + formula, formula,
+                                             1.0 * kGramPerCm3, kStateSolid);
+              }),
+              0);
+  }
+  EXPECT_EQ(LeaksInChild(xraylib("K4(Fe(CN)6)", true)), 0);
+#endif
 }
 
 TEST(MaterialTest, BadInputIsReportedAndBuildsNothing) {

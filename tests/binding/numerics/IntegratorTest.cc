@@ -4,6 +4,7 @@
 #include "zqxrays/binding/numerics/Integrator.hh"
 
 #include "support/RecordingExceptionHandler.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <gtest/gtest.h>
 
@@ -254,7 +255,7 @@ TEST(IntegratorTest, GammaLogarithmMatchesKnownValues) {
     double expected;
     double tolerance;
   };
-  const double pi = 3.141592653589793;
+  const double pi = ZqPhysicalConstants::kPi;
   const Case cases[] = {
       {0.5, std::log(std::sqrt(pi)), 1e-11},
       {1.0, 0.0, 1e-10},

@@ -1,5 +1,6 @@
 #include "support/CountingEngine.hh"
 #include "support/RecordingExceptionHandler.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/IonTable.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -15,6 +16,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -118,11 +120,16 @@ TEST(ParticleTest, StandardTypesAndIons) {
   struct Case {
     const char* name;
     double mass, charge;
-  } cases[] = {{"e-", 0.51099895, -1},      {"mu+", 105.6583755, 1},
-               {"pi-", 139.57039, -1},      {"kaon+", 493.677, 1},
-               {"proton", 938.27208816, 1}, {"neutron", 939.56542052, 0},
-               {"alpha", 3727.3794118, 2},  {"He3", 2808.39160743, 2},
-               {"opticalphoton", 0, 0},     {"chargedblipon", 0, 1}};
+  } cases[] = {{"e-", ZqPhysicalConstants::kElectronMass, -1},
+               {"mu+", 105.6583755, 1},
+               {"pi-", 139.57039, -1},
+               {"kaon+", 493.677, 1},
+               {"proton", ZqPhysicalConstants::kProtonMass, 1},
+               {"neutron", ZqPhysicalConstants::kNeutronMass, 0},
+               {"alpha", 3727.3794118, 2},
+               {"He3", 2808.39160743, 2},
+               {"opticalphoton", 0, 0},
+               {"chargedblipon", 0, 1}};
   for (const Case& c : cases) {
     const ZqParticleDefinition* p = ZqParticleTable::Instance().Find(c.name);
     ASSERT_NE(p, nullptr) << c.name;
@@ -141,6 +148,46 @@ TEST(ParticleTest, StandardTypesAndIons) {
   RecordingExceptionHandler handler;
   EXPECT_EQ(ZqIonTable::GetIon(0, 1), nullptr);
   EXPECT_TRUE(handler.Has("part001"));
+}
+
+TEST(DynamicParticleTest, MomentumAndBetaAreTheClosedFormForEveryFiniteEnergy) {
+  // Reference: p = sqrt(T (T + 2m)) and beta = p / (T + m) in long double,
+  // whose exponent range holds T^2 for every double T.
+  if (std::numeric_limits<long double>::max_exponent10 < 2 * DBL_MAX_10_EXP + 1) {
+    GTEST_SKIP() << "long double has no wider range here";
+  }
+  const ZqParticleDefinition* types[] = {ZqElectron::Definition(), ZqProton::Definition(),
+                                         ZqIonTable::GetIon(82, 208)};
+  const double energies[] = {1e-12, 1e-3,    0.5,   1.0,   1e3,           1e10,
+                             1e154, 1.4e154, 1e200, 1e300, 0.25 * DBL_MAX};
+  for (const ZqParticleDefinition* type : types) {
+    for (const double t : energies) {
+      const ZqDynamicParticle particle(type, {0, 0, 1}, t);
+      const long double m = type->GetPDGMass();
+      const long double p = std::sqrt(t * (t + 2.0L * m));
+      const auto expectedP = static_cast<double>(p);
+      const auto expectedBeta = static_cast<double>(p / (t + m));
+      EXPECT_NEAR(particle.GetTotalMomentum(), expectedP, 4 * DBL_EPSILON * expectedP)
+          << type->GetParticleName() << " " << t;
+      EXPECT_NEAR(particle.GetBeta(), expectedBeta, 4 * DBL_EPSILON * expectedBeta)
+          << type->GetParticleName() << " " << t;
+      EXPECT_LE(particle.GetBeta(), 1.0);
+      // From the momentum vector back to the kinetic energy, along any axis.
+      const ZqDynamicParticle fromMomentum(type, CLHEP::Hep3Vector(0, -expectedP, 0));
+      EXPECT_NEAR(fromMomentum.GetKineticEnergy(), t, 8 * DBL_EPSILON * t)
+          << type->GetParticleName() << " " << t;
+      EXPECT_NEAR(fromMomentum.GetMomentumDirection().y(), -1.0, 1e-15);
+    }
+  }
+  const ZqDynamicParticle photon(ZqGamma::Definition(), {0, 0, 1}, 1e300);
+  EXPECT_EQ(photon.GetBeta(), 1.0);
+  EXPECT_EQ(photon.GetTotalMomentum(), 1e300);
+  // Directions whose squares leave the double range are still made unit.
+  for (const double scale : {1e-200, 1e200, DBL_MAX}) {
+    const ZqDynamicParticle p(ZqElectron::Definition(), {0, scale, scale}, 1.0);
+    EXPECT_NEAR(p.GetMomentumDirection().y(), std::sqrt(0.5), 1e-15) << scale;
+    EXPECT_NEAR(p.GetMomentumDirection().mag(), 1.0, 1e-15) << scale;
+  }
 }
 
 TEST(ExceptionTest, DefaultHandlerReturnsOnWarningsAndEndsOnFatalReports) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 ZqPhysicsOrderedFreeVector Ordered(std::initializer_list<std::pair<double, double>> points) {
@@ -28,6 +29,64 @@ TEST(PhysicsVectorTest, LinearInterpolationAndCachedRepeat) {
                {5.0, 0.0},  {1.25, 15.0}, {4.75, 7.5}, {1.5, 20.0}};
   for (const Case& c : cases) {
     EXPECT_NEAR(v.Value(c.e), c.expected, 1e-12 * std::fabs(c.expected) + 1e-15) << c.e;
+  }
+}
+
+// Every mutator must drop the cached last lookup: each case looks a value up,
+// changes the vector, and looks the same abscissa up again.
+TEST(PhysicsVectorTest, EveryMutationDropsTheCachedLookup) {
+  RecordingExceptionHandler handler; // the first lookups below may be out of range
+  struct Case {
+    const char* what;
+    std::function<double()> before, after;
+    double expectedBefore, expectedAfter;
+  };
+  ZqPhysicsOrderedFreeVector empty, extended, inverted;
+  extended.InsertValues(1.0, 10.0);
+  extended.InsertValues(2.0, 20.0);
+  inverted.InsertValues(1.0, 0.0);
+  inverted.InsertValues(2.0, 1.0);
+  ZqPhysicsLinearVector linear(0.0, 4.0, 4);
+  ZqPhysicsFreeVector free(2);
+  free.PutValue(0, 0.0, 0.0);
+  free.PutValue(1, 4.0, 8.0);
+  const Case cases[] = {
+      {"first points of an empty vector", [&] { return empty.Value(1.5); },
+       [&] {
+         empty.InsertValues(1.0, 10.0);
+         empty.InsertValues(2.0, 20.0);
+         return empty.Value(1.5);
+       },
+       0.0, 15.0},
+      {"a point beyond the last", [&] { return extended.Value(3.0); },
+       [&] {
+         extended.InsertValues(4.0, 40.0);
+         return extended.Value(3.0);
+       },
+       20.0, 30.0},
+      {"inverse lookup after a point beyond the last", [&] { return inverted.GetEnergy(0.5); },
+       [&] {
+         inverted.InsertValues(3.0, 2.0);
+         return inverted.GetEnergy(1.5);
+       },
+       1.5, 2.5},
+      {"a node value", [&] { return linear.Value(1.5); },
+       [&] {
+         linear.PutValue(1, 6.0);
+         return linear.Value(1.5);
+       },
+       0.0, 3.0},
+      {"a node abscissa and value", [&] { return free.Value(2.0); },
+       [&] {
+         free.PutValue(1, 2.0, 2.0);
+         return free.Value(2.0);
+       },
+       4.0, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(c.before(), c.expectedBefore);
+    EXPECT_DOUBLE_EQ(c.after(), c.expectedAfter);
   }
 }
 
@@ -144,4 +203,35 @@ TEST(PhysicsVectorTest, InverseLookupAgreesWithAPlainSearchOnRaggedSpectra) {
       EXPECT_NEAR(v.GetEnergy(value), expected, 1e-12 * expected) << trial << " " << k;
     }
   }
+}
+
+TEST(PhysicsVectorTest, InterpolationAndInverseStayFiniteAtTheEndsOfTheDoubleRange) {
+  // Spans whose products or differences leave the double range: the
+  // interpolated value and the inverse must still be the straight line
+  // value = slope * energy (slopes exact in binary), checked at the ends and
+  // inside against that line.
+  struct Case {
+    double e1, e2, slope;
+  } cases[] = {{1e294, 1.5e294, 0.5},    // (e2 - e1) (v - v1) overflows
+               {1e300, 5e307, 0.5},      // so does (v2 - v1) (e - e1)
+               {-1.5e308, 1.5e308, 0.5}, // e2 - e1 overflows
+               {-1.5e308, 1.5e308, 1.0}, // and v2 - v1 too
+               {-1e308, 5e307, 1.0}};
+  for (const Case& c : cases) {
+    const auto v = Ordered({{c.e1, c.slope * c.e1}, {c.e2, c.slope * c.e2}});
+    for (const double w : {0.0, 0.125, 0.5, 0.875, 1.0}) {
+      const double e = c.e1 * (1.0 - w) + c.e2 * w;
+      const double tolerance = 1e-14 * std::max(std::fabs(c.e1), std::fabs(c.e2));
+      EXPECT_NEAR(v.Value(e), c.slope * e, tolerance) << c.e1 << " " << c.slope << " " << w;
+      EXPECT_NEAR(v.GetEnergy(c.slope * e), e, tolerance) << c.e1 << " " << c.slope << " " << w;
+    }
+  }
+  ZqPhysicsLinearVector lin(-1e308, 1e308, 4);
+  ZqPhysicsLogVector log(1e-300, 1e300, 6);
+  ASSERT_EQ(lin.GetVectorLength(), 5u);
+  ASSERT_EQ(log.GetVectorLength(), 7u);
+  EXPECT_DOUBLE_EQ(lin.Energy(1), -5e307);
+  EXPECT_DOUBLE_EQ(lin.Energy(2), 0.0);
+  EXPECT_NEAR(log.Energy(3), 1.0, 1e-12);
+  EXPECT_NEAR(log.Energy(4), 1e100, 1e88);
 }

@@ -2,6 +2,7 @@
 
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 
@@ -9,13 +10,14 @@
 
 namespace {
 
-constexpr double kElectronMass = 0.51099895;         // MeV
-constexpr double kElectronRadius = 2.8179403262e-12; // classical electron radius, mm
-constexpr double kFineStructure = 1.0 / 137.035999084;
+using ZqPhysicalConstants::kElectronMass;
+using ZqPhysicalConstants::kElectronRadius;
+using ZqPhysicalConstants::kFineStructure;
 constexpr double kLn2 = 0.6931471805599453;
 constexpr double kLn10 = 2.302585092994046;
 // 2 pi r_e^2 m c^2, the prefactor of the collision stopping power per electron, MeV mm^2.
-constexpr double kTwoPiRe2Mc2 = 2.0 * M_PI * kElectronRadius * kElectronRadius * kElectronMass;
+constexpr double kTwoPiRe2Mc2 =
+    ZqPhysicalConstants::kTwoPi * kElectronRadius * kElectronRadius * kElectronMass;
 // The Bethe logarithm ln(2 m c^2 beta^2 gamma^2 / I) below which the low-speed form takes over.
 constexpr double kLowSpeedLogarithm = 2.0 / 3.0;
 

@@ -2,6 +2,7 @@
 
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 
@@ -9,11 +10,10 @@
 
 namespace {
 
-constexpr double kElectronRadius = 2.8179403262e-12; // classical electron radius, mm
-constexpr double kHbarC = 1.973269804e-10;           // hbar c, MeV mm
-constexpr double kFineStructure = 1.0 / 137.035999084;
+using ZqPhysicalConstants::kElectronRadius;
+using ZqPhysicalConstants::kFineStructure;
 constexpr double kTwoLn10 = 4.605170185988092; // 2 ln 10: delta = 2 ln(beta gamma) at high energy
-constexpr double kEV = 1.0e-6;                 // 1 eV in MeV
+using ZqPhysicalConstants::kElectronVolt;
 
 // Mean excitation energies of the elements, Z = 1 to 98, in eV (ICRU Reports 37
 // and 49; the values also used by the NIST stopping-power and attenuation tables).
@@ -63,7 +63,7 @@ ZqIonisationParameters::ZqIonisationParameters(const ZqMaterial* material)
 }
 
 double ZqIonisationParameters::ElementMeanExcitationEnergy(int Z) {
-  return (Z >= 1 && Z <= 98) ? kElementI[Z - 1] * kEV : 0.0;
+  return (Z >= 1 && Z <= 98) ? kElementI[Z - 1] * kElectronVolt : 0.0;
 }
 
 double ZqIonisationParameters::CompleteScreeningFactor(int Z) {
@@ -99,7 +99,7 @@ void ZqIonisationParameters::ComputeMeanExcitationEnergy() {
     const int Z = fMaterial->GetElement(i)->GetZasInt();
     const double I = compound ? CompoundMeanExcitationEnergy(Z, gas) : kElementI[Z - 1];
     electrons += atoms[i] * Z;
-    sum += atoms[i] * Z * std::log(I * kEV);
+    sum += atoms[i] * Z * std::log(I * kElectronVolt);
   }
   fLogMeanExcitationEnergy = sum / electrons;
   fMeanExcitationEnergy = std::exp(fLogMeanExcitationEnergy);
@@ -107,7 +107,7 @@ void ZqIonisationParameters::ComputeMeanExcitationEnergy() {
 
 void ZqIonisationParameters::ComputeDensityEffect() {
   // hbar omega_p = hbar c sqrt(4 pi n_e r_e).
-  fPlasmaEnergy = kHbarC * std::sqrt(4.0 * M_PI * fElectronDensity * kElectronRadius);
+  fPlasmaEnergy = std::sqrt(ZqPhysicalConstants::kPlasmaCof * fElectronDensity);
   fCdensity = 1.0 + 2.0 * std::log(fMeanExcitationEnergy / fPlasmaEnergy);
   const double C = fCdensity;
   // Sternheimer and Peierls: x0 and x1 from -C and I, for condensed media and gases.
@@ -130,7 +130,7 @@ void ZqIonisationParameters::ComputeDensityEffect() {
       fX0density = 0.326 * C - 2.5;
       fX1density = 5.0;
     }
-  } else if (fMeanExcitationEnergy < 100.0 * kEV) {
+  } else if (fMeanExcitationEnergy < 100.0 * kElectronVolt) {
     fX0density = C < 3.681 ? 0.2 : 0.326 * C - 1.0;
     fX1density = 2.0;
   } else {

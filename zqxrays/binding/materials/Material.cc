@@ -3,9 +3,9 @@
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/materials/SandiaTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/support/Exception.hh"
 
-#include <CLHEP/Units/PhysicalConstants.h>
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <xraylib.h>
 
@@ -143,8 +143,11 @@ ZqString NistNameOfSynonym(const ZqString& synonym) {
 
 // Atoms per formula unit by atomic number, from a chemical formula such as
 // "C2H4", "CO2" or "Ca(OH)2": element symbols with optional (decimal) counts and
-// bracketed groups with a count, nested to any depth. (xraylib's own parser
-// leaks memory on every formula it rejects and refuses nested groups.)
+// bracketed groups with a count, nested to any depth. xraylib 4.0.0's
+// CompoundParser reads these formulas too, nested groups included, but leaks
+// memory on a group directly inside a group ("Ca((OH)2)3") and on most formulas
+// it refuses, even when its result and error are freed (LeakSanitizer; see
+// MaterialTest.XraylibsFormulaParserLeaksWhereOursDoesNot).
 class ZqFormulaParser {
 public:
   explicit ZqFormulaParser(const ZqString& formula) : fText(formula) {}
@@ -244,7 +247,8 @@ ZqMaterial::ZqMaterial(const ZqString& name, double density, std::vector<const Z
     : fName(name), fIndex(ZqMaterialRegistry::Instance().fTable.size()), fState(state),
       fDensity(density), fElements(std::move(elements)), fFractions(std::move(fractions)) {
   for (std::size_t i = 0; i < fElements.size(); ++i) {
-    const double atoms = CLHEP::Avogadro * fDensity * fFractions[i] / fElements[i]->GetA();
+    const double atoms =
+        ZqPhysicalConstants::kAvogadro * fDensity * fFractions[i] / fElements[i]->GetA();
     fVecNbOfAtomsPerVolume.push_back(atoms);
     fTotNbOfAtomsPerVolume += atoms;
     fElectronDensity += atoms * fElements[i]->GetZ();

@@ -1,5 +1,6 @@
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/support/Exception.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
@@ -8,7 +9,7 @@
 #include <sstream>
 
 namespace {
-constexpr double kSpeedOfLight = 299.792458; // mm/ns
+using ZqPhysicalConstants::kSpeedOfLight;
 
 bool Refuse(const ZqString& key, const char* code, const ZqString& why) {
   ZqException("ZqMaterialPropertiesTable::AddProperty", code, JustWarning,

@@ -1,5 +1,7 @@
 #include "zqxrays/binding/numerics/Sampling.hh"
 
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+
 #include <CLHEP/Random/RandGaussQ.h>
 #include <CLHEP/Random/Random.h>
 
@@ -36,10 +38,9 @@ int InvertPoisson(double mean, double u) {
 
 // Normal approximation for large means, rounded to the nearest count.
 int GaussianPoisson(double mean) {
-  constexpr double twoPi = 6.283185307179586;
   constexpr double maxCount = 2e9; // keeps the count inside an int
   const double r = std::sqrt(-2.0 * std::log(ZqFlatRandom()));
-  const double c = std::cos(twoPi * ZqFlatRandom());
+  const double c = std::cos(ZqPhysicalConstants::kTwoPi * ZqFlatRandom());
   const double v = r * c * std::sqrt(mean) + mean + 0.5;
   // Written so that a v that is not a number also gives 0.
   if (!(v > 0.0)) {

@@ -1,5 +1,6 @@
 #include "zqxrays/binding/particles/IonTable.hh"
 
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/support/Exception.hh"
 
@@ -8,8 +9,8 @@
 #include <string>
 
 namespace {
-constexpr double kProtonMass = 938.27208816;  // MeV
-constexpr double kNeutronMass = 939.56542052; // MeV
+using ZqPhysicalConstants::kNeutronMass;
+using ZqPhysicalConstants::kProtonMass;
 } // namespace
 
 std::map<std::pair<int, int>, std::unique_ptr<ZqParticleDefinition>>& ZqIonTable::Ions() {

@@ -2,10 +2,12 @@
 // class (`ZqElectron`, `ZqGamma`, ...) derived from ZqParticleDefinition, with
 // `Definition()` and the accessors `<Accessor>()` and `<Accessor>Definition()`
 // (e.g. ZqElectron::Electron(), ZqElectron::ElectronDefinition()); types
-// compare by identity. Masses in MeV (PDG 2022), charges in units of the
+// compare by identity. Masses in MeV: the electron, proton and neutron those
+// of the project's constants, the others PDG 2022; charges in units of the
 // positron charge.
 #pragma once
 
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 
 // P(class, accessor, name, mass, charge, PDG code, kind)
@@ -13,17 +15,18 @@
   P(ZqGamma, Gamma, "gamma", 0.0, 0.0, 22, "gamma")                                                \
   /* tracked by optical processes only */                                                          \
   P(ZqOpticalPhoton, OpticalPhoton, "opticalphoton", 0.0, 0.0, -22, "opticalphoton")               \
-  P(ZqElectron, Electron, "e-", 0.51099895, -1.0, 11, "lepton")                                    \
-  P(ZqPositron, Positron, "e+", 0.51099895, +1.0, -11, "lepton")                                   \
+  P(ZqElectron, Electron, "e-", ZqPhysicalConstants::kElectronMass, -1.0, 11, "lepton")            \
+  P(ZqPositron, Positron, "e+", ZqPhysicalConstants::kElectronMass, +1.0, -11, "lepton")           \
   P(ZqMuonPlus, MuonPlus, "mu+", 105.6583755, +1.0, -13, "lepton")                                 \
   P(ZqMuonMinus, MuonMinus, "mu-", 105.6583755, -1.0, 13, "lepton")                                \
   P(ZqPionPlus, PionPlus, "pi+", 139.57039, +1.0, 211, "meson")                                    \
   P(ZqPionMinus, PionMinus, "pi-", 139.57039, -1.0, -211, "meson")                                 \
   P(ZqKaonPlus, KaonPlus, "kaon+", 493.677, +1.0, 321, "meson")                                    \
   P(ZqKaonMinus, KaonMinus, "kaon-", 493.677, -1.0, -321, "meson")                                 \
-  P(ZqProton, Proton, "proton", 938.27208816, +1.0, 2212, "baryon")                                \
-  P(ZqAntiProton, AntiProton, "anti_proton", 938.27208816, -1.0, -2212, "baryon")                  \
-  P(ZqNeutron, Neutron, "neutron", 939.56542052, 0.0, 2112, "baryon")                              \
+  P(ZqProton, Proton, "proton", ZqPhysicalConstants::kProtonMass, +1.0, 2212, "baryon")            \
+  P(ZqAntiProton, AntiProton, "anti_proton", ZqPhysicalConstants::kProtonMass, -1.0, -2212,        \
+    "baryon")                                                                                      \
+  P(ZqNeutron, Neutron, "neutron", ZqPhysicalConstants::kNeutronMass, 0.0, 2112, "baryon")         \
   P(ZqDeuteron, Deuteron, "deuteron", 1875.61294257, +1.0, 1000010020, "nucleus")                  \
   P(ZqTriton, Triton, "triton", 2808.92113668, +1.0, 1000010030, "nucleus")                        \
   /* the helion, the helium-3 nucleus */                                                           \

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "zqxrays/binding/geometry/TouchableHandle.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/support/Types.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
@@ -20,7 +21,7 @@ public:
   // Speed in mm/ns.
   double GetVelocity() const { return fVelocity; }
   void SetVelocity(double velocity) { fVelocity = velocity; }
-  double GetBeta() const { return fVelocity / 299.792458; } // speed of light in mm/ns
+  double GetBeta() const { return fVelocity / ZqPhysicalConstants::kSpeedOfLight; }
   double GetKineticEnergy() const { return fKineticEnergy; }
   void SetKineticEnergy(double energy) { fKineticEnergy = energy; }
   const CLHEP::Hep3Vector& GetMomentumDirection() const { return fDirection; }

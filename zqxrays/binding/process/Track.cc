@@ -3,6 +3,7 @@
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/geometry/VTouchable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 
@@ -32,8 +33,7 @@ void ZqTrack::SetMomentumDirection(const CLHEP::Hep3Vector& direction) {
 }
 
 double ZqTrack::GetVelocity() const {
-  constexpr double kSpeedOfLight = 299.792458; // mm/ns
-  return fParticle->GetBeta() * kSpeedOfLight;
+  return fParticle->GetBeta() * ZqPhysicalConstants::kSpeedOfLight;
 }
 
 const ZqVPhysicalVolume* ZqTrack::GetVolume() const {

@@ -2,6 +2,7 @@
 
 #include "zqxrays/binding/support/Exception.hh"
 
+#include <cmath>
 #include <sstream>
 
 ZqPhysicsLinearVector::ZqPhysicsLinearVector(double emin, double emax, std::size_t nbin) {
@@ -12,7 +13,10 @@ ZqPhysicsLinearVector::ZqPhysicsLinearVector(double emin, double emax, std::size
     ZqException("ZqPhysicsLinearVector::ZqPhysicsLinearVector", "phys004", JustWarning, text.str());
     return;
   }
-  const double width = (emax - emin) / static_cast<double>(nbin);
+  const double bins = static_cast<double>(nbin);
+  // Divided first where the span itself exceeds the double range.
+  const double span = emax - emin;
+  const double width = std::isfinite(span) ? span / bins : emax / bins - emin / bins;
   fEmin = emin;
   fInverseBinWidth = 1.0 / width;
   fEnergies.resize(nbin + 1);

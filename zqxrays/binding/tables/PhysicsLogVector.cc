@@ -14,12 +14,18 @@ ZqPhysicsLogVector::ZqPhysicsLogVector(double emin, double emax, std::size_t nbi
     return;
   }
   fLogEmin = std::log(emin);
-  const double logWidth = std::log(emax / emin) / static_cast<double>(nbin);
+  // The difference of the logarithms where emax / emin exceeds the double range.
+  const double ratio = emax / emin;
+  const double logSpan = std::isfinite(ratio) ? std::log(ratio) : std::log(emax) - fLogEmin;
+  const double logWidth = logSpan / static_cast<double>(nbin);
   fInverseLogBinWidth = 1.0 / logWidth;
   fEnergies.resize(nbin + 1);
   fValues.assign(nbin + 1, 0.0);
   for (std::size_t i = 0; i <= nbin; ++i) {
-    fEnergies[i] = emin * std::exp(logWidth * static_cast<double>(i));
+    const double logStep = logWidth * static_cast<double>(i);
+    const double energy = emin * std::exp(logStep);
+    // exp alone may overflow where emin times it would not.
+    fEnergies[i] = std::isfinite(energy) ? energy : std::exp(fLogEmin + logStep);
   }
   fEnergies.front() = emin;
   fEnergies.back() = emax;

@@ -16,18 +16,20 @@ void ZqPhysicsOrderedFreeVector::InsertValues(double energy, double value) {
   }
   fEnergies.push_back(energy);
   fValues.push_back(value);
-  fValueIndex.clear();
+  NodesChanged();
 }
 
 void ZqPhysicsOrderedFreeVector::BuildValueIndex() const {
   const std::size_t n = fValues.size();
   fMonotonic = std::is_sorted(fValues.begin(), fValues.end());
   const std::size_t buckets = 2 * n;
-  fIndexScale = static_cast<double>(buckets) / (fValues.back() - fValues.front());
+  const double span = fValues.back() - fValues.front();
+  fIndexScale = std::isfinite(span) ? static_cast<double>(buckets) / span : 0.0;
   fValueIndex.resize(buckets + 1);
   std::size_t node = 0;
   for (std::size_t b = 0; b <= buckets; ++b) {
-    const double low = fValues.front() + static_cast<double>(b) / fIndexScale;
+    const double low = Lerp(fValues.front(), fValues.back(),
+                            static_cast<double>(b) / static_cast<double>(buckets));
     while (node + 1 < n && fValues[node] < low) {
       ++node;
     }
@@ -52,7 +54,11 @@ double ZqPhysicsOrderedFreeVector::GetEnergy(double value) const {
   // First node whose value reaches `value`; the one before it is below.
   std::size_t i;
   if (fMonotonic) {
-    const auto bucket = static_cast<std::size_t>((value - fValues.front()) * fIndexScale);
+    // value lies strictly between the ends, so the position is in (0, buckets).
+    const double position = fIndexScale > 0.0 ? (value - fValues.front()) * fIndexScale
+                                              : Fraction(value, fValues.front(), fValues.back()) *
+                                                    static_cast<double>(fValueIndex.size() - 1);
+    const auto bucket = static_cast<std::size_t>(position);
     i = fValueIndex[std::min(bucket, fValueIndex.size() - 1)];
     while (fValues[i] < value) {
       ++i;
@@ -71,5 +77,5 @@ double ZqPhysicsOrderedFreeVector::GetEnergy(double value) const {
   if (!(v2 > v1)) {
     return e2; // values not increasing here: the vector is not monotonic
   }
-  return e1 + (e2 - e1) * (value - v1) / (v2 - v1);
+  return Lerp(e1, e2, Fraction(value, v1, v2));
 }

@@ -35,6 +35,6 @@ private:
   // spectra for every photon).
   void BuildValueIndex() const;
   mutable std::vector<std::size_t> fValueIndex;
-  mutable double fIndexScale = 0.0; // buckets per unit value
+  mutable double fIndexScale = 0.0; // buckets per unit value; 0 where the span exceeds the doubles
   mutable bool fMonotonic = false;
 };

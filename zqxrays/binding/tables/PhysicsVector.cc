@@ -37,6 +37,10 @@ double ZqPhysicsVector::Value(double energy) const {
 
 void ZqPhysicsVector::PutValue(std::size_t i, double value) {
   fValues[i] = value;
+  NodesChanged();
+}
+
+void ZqPhysicsVector::NodesChanged() {
   fHasLast = false;
   ValuesChanged();
 }
@@ -65,7 +69,7 @@ double ZqPhysicsVector::Interpolate(std::size_t i, double energy) const {
   if (e2 <= e1) {
     return fValues[i + 1];
   }
-  return fValues[i] + (fValues[i + 1] - fValues[i]) * (energy - e1) / (e2 - e1);
+  return Lerp(fValues[i], fValues[i + 1], Fraction(energy, e1, e2));
 }
 
 void ZqPhysicsVector::WarnOutOfRange(double energy) const {
