@@ -95,17 +95,32 @@ void ReadConfig(const py::object& config, const ZqProcessFactory& factory, ZqRun
   std::optional<ZqConfigError> error;
   if (py::isinstance<py::dict>(config)) {
     std::string text;
+    // numpy numbers and arrays in a configuration count as their Python values.
+    const py::cpp_function plain([](const py::object& value) -> py::object {
+      if (py::hasattr(value, "tolist")) {
+        return value.attr("tolist")();
+      }
+      throw py::type_error("a value of type " +
+                           py::type::of(value).attr("__name__").cast<std::string>() +
+                           " is not a JSON value");
+    });
     try {
       text = py::module_::import("json")
-                 .attr("dumps")(config, py::arg("allow_nan") = false)
+                 .attr("dumps")(config, py::arg("allow_nan") = false, py::arg("default") = plain)
                  .cast<std::string>();
     } catch (const py::error_already_set& e) {
       if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) {
         throw;
       }
+      Refuse("config", "not a JSON document: " + py::str(e.value()).cast<std::string>());
+    }
+    nlohmann::json document;
+    try {
+      document = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) { // a number beyond the range of a double
       Refuse("config", std::string("not a JSON document: ") + e.what());
     }
-    error = ZqParseRunConfig(nlohmann::json::parse(text), factory, out);
+    error = ZqParseRunConfig(document, factory, out);
   } else {
     const py::object path = py::module_::import("os").attr("fspath")(config);
     error = ZqReadRunConfig(path.cast<std::string>(), factory, out);

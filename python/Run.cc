@@ -4,6 +4,9 @@
 
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/host/RunObserver.hh"
+
+#include <pybind11/functional.h>
 
 #include <pybind11/stl.h>
 
@@ -68,8 +71,42 @@ py::dict Histograms(const nlohmann::json& summary,
   return histograms;
 }
 
+// Passes every call on to the summary; after each event, with the
+// interpreter lock, lets Python see an interrupt (Ctrl-C ends the run) and
+// calls the progress callable.
+class PythonRunObserver : public ZqRunObserver {
+public:
+  PythonRunObserver(ZqRunObserver& summary, int events,
+                    const std::optional<std::function<void(int, int)>>& progress)
+      : fSummary(summary), fEvents(events), fProgress(progress) {}
+
+  void BeginEvent(int eventID) override { fSummary.BeginEvent(eventID); }
+  void RecordSecondary(const ZqRecordedSecondary& secondary) override {
+    fSummary.RecordSecondary(secondary);
+  }
+  void UserSteppingAction(const ZqTrack& track, const ZqStep& step) override {
+    fSummary.UserSteppingAction(track, step);
+  }
+  void EndEvent(int eventID) override {
+    fSummary.EndEvent(eventID);
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
+    }
+    if (fProgress) {
+      (*fProgress)(++fDone, fEvents);
+    }
+  }
+
+private:
+  ZqRunObserver& fSummary;
+  int fEvents;
+  int fDone = 0;
+  const std::optional<std::function<void(int, int)>>& fProgress;
+};
+
 py::dict Run(const py::object& config, const std::optional<int>& events, const py::object& seed,
-             int threads) {
+             int threads, const std::optional<std::function<void(int, int)>>& progress) {
   if (threads != 1) {
     Refuse("threads", "only 1 for now: runs use one thread");
   }
@@ -87,9 +124,10 @@ py::dict Run(const py::object& config, const std::optional<int>& events, const p
   if (!configured) {
     throw py::value_error(error.What());
   }
+  PythonRunObserver observer(configured->GetSummary(), run.events, progress);
   {
     py::gil_scoped_release released;
-    configured->Run();
+    configured->Run(&observer);
   }
   ZqRunSummary& summary = configured->GetSummary();
   const nlohmann::json document = summary.ToJson();
@@ -104,13 +142,17 @@ py::dict Run(const py::object& config, const std::optional<int>& events, const p
 void BindRun(py::module_& m) {
   m.def("run", &Run, py::call_guard<LibraryLock>(), py::arg("config"),
         py::arg("events") = py::none(), py::arg("seed") = py::none(), py::arg("threads") = 1,
+        py::arg("progress") = py::none(),
         R"doc(Runs a configuration (a dict, or the path of a JSON file) as `zqxrays run`
 does, events and seed overriding the configuration's, and returns a dict:
 "summary", the content of summary.json, and "histograms", per process name
 per histogram ("energy", "angle", "time", and "energy_scaled" where there is
 one) the columns of its CSV file as numpy arrays (e.g. "energy_low_eV",
 "energy_high_eV", "count") with its "underflow" and "overflow". The same seed
-gives the same result. threads must be 1 for now: runs use one thread.)doc");
+gives the same result. threads must be 1 for now: runs use one thread.
+progress, when given, is called as progress(events done, events) after each
+event; the run releases the interpreter lock meanwhile, and an interrupt
+(Ctrl-C) or an exception of progress ends it.)doc");
 }
 
 } // namespace zqpy

@@ -39,14 +39,17 @@ constexpr double kProbeLorentzFactor = 1.0e4;
 using Progress = std::function<void(int done, int total)>;
 
 // The library's progress reports as calls of the Python callable, with the
-// interpreter lock held (the build runs without it).
+// interpreter lock held (the build runs without it); an interrupt (Ctrl-C)
+// ends the build there, with or without a callable.
 ZqTableProgress PythonProgress(const std::optional<Progress>& progress) {
-  if (!progress) {
-    return {};
-  }
   return [&progress](int done, int total) {
     py::gil_scoped_acquire gil;
-    (*progress)(done, total);
+    if (PyErr_CheckSignals() != 0) {
+      throw py::error_already_set();
+    }
+    if (progress) {
+      (*progress)(done, total);
+    }
   };
 }
 
@@ -442,7 +445,8 @@ std::unique_ptr<ForwardTRTables> ForwardConfigured(const py::object& config,
 
 constexpr const char* kProgressDoc = R"doc(
 progress, when given, is called as progress(done, total) while the tables are
-built (with the interpreter lock released meanwhile).)doc";
+built; the build releases the interpreter lock meanwhile, and an interrupt
+(Ctrl-C) or an exception of progress ends it.)doc";
 
 } // namespace
 

@@ -120,3 +120,30 @@ def test_a_fatal_report_of_the_library_raises_fatal_error():
     with pytest.raises(zqxrays.FatalError, match="not found") as raised:
         zqxrays.scintillation_step(material, "e-", 1.0, 1.0, 0.5)
     assert isinstance(raised.value, RuntimeError)
+
+
+def test_progress_and_interrupts_of_a_run(cerenkov_config):
+    import _thread
+
+    calls = []
+    result = zqxrays.run(cerenkov_config, events=3, progress=lambda d, n: calls.append((d, n)))
+    assert calls == [(1, 3), (2, 3), (3, 3)]
+    assert result["summary"]["events"] == 3
+
+    def interrupt(done, total):
+        calls.append(done)
+        if done == 2:
+            _thread.interrupt_main()  # as Ctrl-C would: the run ends after the next event
+
+    calls.clear()
+    with pytest.raises(KeyboardInterrupt):
+        zqxrays.run(cerenkov_config, events=100, progress=interrupt)
+    assert calls == [1, 2]
+    assert zqxrays.run(cerenkov_config, events=1)["summary"]["events"] == 1
+
+
+def test_a_number_beyond_the_double_range_is_a_bad_configuration(cerenkov_config):
+    with pytest.raises(ValueError, match="config: not a JSON document"):
+        zqxrays.run(dict(cerenkov_config, seed=10**400))
+    # numpy numbers count as their values.
+    assert zqxrays.run(dict(cerenkov_config, events=np.int64(1)))["summary"]["events"] == 1

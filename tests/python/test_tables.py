@@ -97,7 +97,7 @@ def test_bad_radiator_parameters_raise_value_error_naming_them(change, message):
         zqxrays.xtr_tables(**arguments)
 
 
-def test_a_progress_callback_that_raises_stops_the_build():
+def test_a_progress_callback_that_raises_or_an_interrupt_stops_the_build():
     calls = []
 
     def progress(done, total):
@@ -109,6 +109,20 @@ def test_a_progress_callback_that_raises_stops_the_build():
         zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10,
                            progress=progress)
     assert calls == list(range(11))
+
+    import _thread
+
+    calls.clear()
+
+    def interrupt(done, total):
+        calls.append(done)
+        if done == 3:
+            _thread.interrupt_main()  # as Ctrl-C would: the build ends at its next step
+
+    with pytest.raises(KeyboardInterrupt):
+        zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10,
+                           progress=interrupt)
+    assert calls == [0, 1, 2, 3]
     # The library is fit for the next build.
     tables = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10)
     assert tables.photons_per_crossing[-1] > 0
