@@ -4,7 +4,7 @@
 
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/RunConfig.hh"
-#include "zqxrays/host/RunObserver.hh"
+#include "zqxrays/host/ObserverList.hh"
 
 #include <pybind11/functional.h>
 
@@ -16,7 +16,7 @@ namespace zqpy {
 namespace {
 
 // The columns of a CSV file the summary writes (a header line of names, then
-// numbers): each column as an array, "count" as integers.
+// numbers): each column as an array, "count" and "event" as integers.
 py::dict Columns(const std::string& text) {
   std::istringstream in(text);
   std::string line;
@@ -37,21 +37,23 @@ py::dict Columns(const std::string& text) {
   py::dict columns;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const py::array_t<double> column(static_cast<py::ssize_t>(values[i].size()), values[i].data());
+    const bool integers = names[i] == "count" || names[i] == "event";
     columns[names[i].c_str()] =
-        names[i] == "count" ? py::object(column.attr("astype")("int64")) : py::object(column);
+        integers ? py::object(column.attr("astype")("int64")) : py::object(column);
   }
   return columns;
 }
 
-// Per process, each histogram the summary names ("energy_histogram": its
-// file, under- and overflow) as {"energy": {columns..., "underflow", "overflow"}}.
-py::dict Histograms(const nlohmann::json& summary,
+// Per entry of the summary (a process, a read-out layer), each histogram it
+// names ("energy_histogram": its file, under- and overflow, axis) as
+// {name: {"energy": {columns..., "underflow", "overflow", ...}}}.
+py::dict Histograms(const nlohmann::json& entries,
                     const std::map<std::string, std::string>& files) {
+  const std::string suffix = "_histogram";
   py::dict histograms;
-  for (const nlohmann::json& process : summary.at("processes")) {
+  for (const nlohmann::json& entry : entries) {
     py::dict own;
-    for (const auto& item : process.items()) {
-      const std::string suffix = "_histogram";
+    for (const auto& item : entry.items()) {
       const std::string& key = item.key();
       if (key.size() <= suffix.size() ||
           key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0 ||
@@ -66,29 +68,34 @@ py::dict Histograms(const nlohmann::json& summary,
       }
       own[key.substr(0, key.size() - suffix.size()).c_str()] = histogram;
     }
-    histograms[process.at("name").get<std::string>().c_str()] = own;
+    histograms[entry.at("name").get<std::string>().c_str()] = own;
   }
   return histograms;
 }
 
-// Passes every call on to the summary; after each event, with the
-// interpreter lock, lets Python see an interrupt (Ctrl-C ends the run) and
-// calls the progress callable.
+// The read-out layers of the summary's "layers" section, sensitive ones and
+// photodetectors.
+nlohmann::json ReadOutLayers(const nlohmann::json& summary) {
+  nlohmann::json layers = nlohmann::json::array();
+  if (summary.contains("layers")) {
+    for (const char* role : {"sensitive", "photodetectors"}) {
+      for (const nlohmann::json& layer :
+           summary.at("layers").value(role, nlohmann::json::array())) {
+        layers.push_back(layer);
+      }
+    }
+  }
+  return layers;
+}
+
+// After each event, with the interpreter lock, lets Python see an interrupt
+// (Ctrl-C ends the run) and calls the progress callable.
 class PythonRunObserver : public ZqRunObserver {
 public:
-  PythonRunObserver(ZqRunObserver& summary, int events,
-                    const std::optional<std::function<void(int, int)>>& progress)
-      : fSummary(summary), fEvents(events), fProgress(progress) {}
+  PythonRunObserver(int events, const std::optional<std::function<void(int, int)>>& progress)
+      : fEvents(events), fProgress(progress) {}
 
-  void BeginEvent(int eventID) override { fSummary.BeginEvent(eventID); }
-  void RecordSecondary(const ZqRecordedSecondary& secondary) override {
-    fSummary.RecordSecondary(secondary);
-  }
-  void UserSteppingAction(const ZqTrack& track, const ZqStep& step) override {
-    fSummary.UserSteppingAction(track, step);
-  }
-  void EndEvent(int eventID) override {
-    fSummary.EndEvent(eventID);
+  void EndEvent(int) override {
     py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() != 0) {
       throw py::error_already_set();
@@ -99,7 +106,6 @@ public:
   }
 
 private:
-  ZqRunObserver& fSummary;
   int fEvents;
   int fDone = 0;
   const std::optional<std::function<void(int, int)>>& fProgress;
@@ -124,16 +130,24 @@ py::dict Run(const py::object& config, const std::optional<int>& events, const p
   if (!configured) {
     throw py::value_error(error.What());
   }
-  PythonRunObserver observer(configured->GetSummary(), run.events, progress);
+  PythonRunObserver python(run.events, progress);
+  ZqObserverList observers;
+  observers.Add(&configured->GetRecorders());
+  observers.Add(&python);
   {
     py::gil_scoped_release released;
-    configured->Run(&observer);
+    configured->Run(&observers);
   }
   ZqRunSummary& summary = configured->GetSummary();
   const nlohmann::json document = summary.ToJson();
   py::dict result;
   result["summary"] = ToPython(document);
-  result["histograms"] = Histograms(document, summary.OutputFiles());
+  const std::map<std::string, std::string> files = summary.OutputFiles();
+  result["histograms"] = Histograms(document.at("processes"), files);
+  result["layers"] = Histograms(ReadOutLayers(document), files);
+  result["events"] = document.contains("layers")
+                         ? Columns(files.at(document.at("layers").at("event_table")))
+                         : py::dict();
   return result;
 }
 
@@ -145,11 +159,14 @@ void BindRun(py::module_& m) {
         py::arg("progress") = py::none(),
         R"doc(Runs a configuration (a dict, or the path of a JSON file) as `zqxrays run`
 does, events and seed overriding the configuration's, and returns a dict:
-"summary", the content of summary.json, and "histograms", per process name
-per histogram ("energy", "angle", "time", and "energy_scaled" where there is
-one) the columns of its CSV file as numpy arrays (e.g. "energy_low_eV",
-"energy_high_eV", "count") with its "underflow" and "overflow". The same seed
-gives the same result. threads must be 1 for now: runs use one thread.
+"summary", the content of summary.json; "histograms", per process name per
+histogram ("energy", "angle", "time", and "energy_scaled" where there is one)
+the columns of its CSV file as numpy arrays (e.g. "energy_low_eV",
+"energy_high_eV", "count") with its "underflow", "overflow" and axis;
+"layers", the same for the read-out layers' histograms ("deposit",
+"xtr_absorbed", "detected"); "events", the columns of the per-event table of
+the read-out layers (events.csv; empty without read-out layers). The same
+seed gives the same result. threads must be 1 for now: runs use one thread.
 progress, when given, is called as progress(events done, events) after each
 event; the run releases the interpreter lock meanwhile, and an interrupt
 (Ctrl-C) or an exception of progress ends it.)doc");

@@ -53,19 +53,21 @@ ZqTableProgress PythonProgress(const std::optional<Progress>& progress) {
   };
 }
 
-// Builds the radiator's tables with the interpreter lock released, reporting
-// to progress; an exception of the callable abandons the build.
-void BuildWithProgress(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator,
-                       const std::optional<Progress>& progress) {
+// Builds and reads the radiator's tables with the interpreter lock released,
+// reporting to progress; an exception of the callable abandons the build.
+std::vector<ZqXTRTableBin> BuildWithProgress(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator,
+                                             const std::optional<Progress>& progress) {
   radiator.SetTableProgress(PythonProgress(progress));
+  std::vector<ZqXTRTableBin> bins;
   try {
     py::gil_scoped_release released;
-    ZqBuildXTRTables(config, radiator);
+    bins = ZqBuildXTRTables(config, radiator);
   } catch (...) {
     radiator.SetTableProgress({});
     throw;
   }
   radiator.SetTableProgress({});
+  return bins;
 }
 
 std::unique_ptr<ZqRunSetup> SetUp(const ZqRunConfig& config) {
@@ -195,8 +197,7 @@ std::unique_ptr<XTRTables> XTRFromConfig(const ZqRunConfig& config, const std::s
   if (tables->radiator == nullptr) {
     throw py::value_error(why);
   }
-  BuildWithProgress(config, *tables->radiator, progress);
-  tables->bins = ZqReadXTRTableBins(*tables->radiator);
+  tables->bins = BuildWithProgress(config, *tables->radiator, progress);
   return tables;
 }
 

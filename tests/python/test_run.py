@@ -29,10 +29,12 @@ def _columns(path):
 
 def test_run_returns_what_the_program_writes(cerenkov_config, zqxrays_program, write_config,
                                              tmp_path):
-    path = write_config(cerenkov_config)
+    config = copy.deepcopy(cerenkov_config)
+    config["layers"][0]["sensitive"] = True  # and a read-out of its deposits
+    path = write_config(config)
     done = zqxrays_program("run", path, "--seed", 99, "--output", tmp_path / "out", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
-    result = zqxrays.run(cerenkov_config, seed=99)
+    result = zqxrays.run(config, seed=99)
     assert result["summary"] == json.loads((tmp_path / "out" / "summary.json").read_text())
     process = result["summary"]["processes"][0]
     assert process["photons_total"] > 1000
@@ -40,12 +42,20 @@ def test_run_returns_what_the_program_writes(cerenkov_config, zqxrays_program, w
     for kind in ("energy", "angle", "time"):
         entry = process[f"{kind}_histogram"]
         columns = _columns(tmp_path / "out" / entry["file"])
-        assert set(histograms[kind]) == set(columns) | {"underflow", "overflow"}
+        assert set(columns) | {"underflow", "overflow"} <= set(histograms[kind])
         for name, values in columns.items():
             np.testing.assert_array_equal(histograms[kind][name], values)
         assert histograms[kind]["count"].dtype == np.int64
         assert (histograms[kind]["count"].sum() + entry["underflow"] + entry["overflow"]
                 == process["photons_total"])
+    layer = result["summary"]["layers"]["sensitive"][0]
+    deposit = _columns(tmp_path / "out" / layer["deposit_histogram"]["file"])
+    for name, values in deposit.items():
+        np.testing.assert_array_equal(result["layers"]["layer0"]["deposit"][name], values)
+    events = _columns(tmp_path / "out" / "events.csv")
+    assert set(result["events"]) == set(events) and len(events["event"]) == 4
+    for name, values in events.items():
+        np.testing.assert_array_equal(result["events"][name], values)
     # The Cerenkov angle of a 10 GeV muon in water: cos = 1 / (beta n), n 1.333 to 1.349.
     angle = histograms["angle"]
     centre = 0.5 * (angle["angle_low_rad"] + angle["angle_high_rad"])

@@ -1,7 +1,38 @@
 // Cerenkov light: the step limits by photon count and by loss of speed, and
 // whether a step's photons are tracked before their parent.
+#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/optical/Cerenkov.hh"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+// Photon energies within the span of the materials' "RINDEX" energies; angles
+// to the step's chord up to acos(1 / n) at the largest index (beta = 1).
+void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAxes& axes) {
+  double low = std::numeric_limits<double>::infinity();
+  double high = 0.0;
+  double largestIndex = 1.0;
+  for (const ZqMaterialConfig& material : config.materials) {
+    const auto it = material.vectors.find("RINDEX");
+    if (it != material.vectors.end()) {
+      low = std::min(low, it->second.energies.front());
+      high = std::max(high, it->second.energies.back());
+      const std::vector<double>& n = it->second.values;
+      largestIndex = std::max(largestIndex, *std::max_element(n.begin(), n.end()));
+    }
+  }
+  if (const auto axis = ZqSpectrumAxis(low, high)) {
+    axes.energy = *axis;
+  }
+  if (largestIndex > 1.0) {
+    axes.angle.max = std::min(ZqRoundUp(std::acos(1.0 / largestIndex)), axes.angle.max);
+  }
+}
+} // namespace
 
 void ZqRegisterCerenkovFactory(ZqProcessFactory& factory) {
   ZqProcessFactoryEntry entry;
@@ -16,5 +47,6 @@ void ZqRegisterCerenkovFactory(ZqProcessFactory& factory) {
     process->SetStackPhotonsFirst(settings.value("stack_photons_first", false));
     return process;
   };
+  entry.histogramDefaults = SetHistogramDefaults;
   factory.Register("Cerenkov", std::move(entry));
 }

@@ -1,14 +1,20 @@
 // A run of a checked configuration as `zqxrays run` makes it: the set-up, and
-// the summary that its events fill, with the photon energies also in the
-// natural unit of every process type that has one. The program and the
-// Python module both run configurations through it.
+// what its events fill: the summary over the histogram axes of the
+// configuration (with the photon energies also in the natural unit of every
+// process type that has one) and, with read-out layers, their signals as the
+// summary's "layers" section. The program and the Python module both run
+// configurations through it.
 #pragma once
 
+#include "zqxrays/app/DetectorSummary.hh"
+#include "zqxrays/app/HistogramAxes.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/host/ObserverList.hh"
 
 #include <memory>
+#include <vector>
 
 class ZqProcessFactory;
 class ZqRunObserver;
@@ -16,7 +22,8 @@ class ZqRunObserver;
 class ZqConfiguredRun {
 public:
   // The run of a configuration (kept by the run), or null with the reason in
-  // `error`; nothing has run then.
+  // `error` (a set-up or a histogram axis that cannot be made); nothing has
+  // run then.
   static std::unique_ptr<ZqConfiguredRun>
   Build(const ZqRunConfig& config, const ZqProcessFactory& factory, ZqConfigError& error);
   ZqConfiguredRun(const ZqConfiguredRun&) = delete;
@@ -25,16 +32,21 @@ public:
   const ZqRunConfig& GetConfig() const { return fConfig; }
   ZqRunSetup& GetSetup() { return *fSetup; }
   ZqRunSummary& GetSummary() { return fSummary; }
+  // What the events feed: the summary and the read-out layers' signals.
+  ZqRunObserver& GetRecorders() { return fRecorders; }
 
-  // Runs the configuration's events from its seed into the summary. An
+  // Runs the configuration's events from its seed into the recorders. An
   // observer given here receives every call instead and must pass each on to
-  // GetSummary(), as a progress bar does.
+  // GetRecorders(), as a progress bar does.
   void Run(ZqRunObserver* observer = nullptr);
 
 private:
-  ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRunSetup> setup);
+  ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRunSetup> setup,
+                  const std::vector<ZqHistogramAxes>& axes);
 
   ZqRunConfig fConfig; // the energy scales read it during the run
   std::unique_ptr<ZqRunSetup> fSetup;
+  ZqDetectorSummary fDetector;
   ZqRunSummary fSummary;
+  ZqObserverList fRecorders;
 };

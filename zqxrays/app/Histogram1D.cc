@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
-
-// Share of the sample's span added below and above it, so that later entries
-// slightly outside the sample still land in a bin.
-constexpr double kMargin = 0.02;
 
 std::string Format(double x) {
   char text[32];
@@ -18,95 +15,84 @@ std::string Format(double x) {
 
 } // namespace
 
-ZqHistogram1D::ZqHistogram1D(int bins, std::size_t sampleSize)
-    : fCounts(static_cast<std::size_t>(std::max(bins, 1)), 0), fSampleSize(sampleSize) {}
+ZqHistogram1D::Histogram ZqHistogram1D::Make(const ZqHistogramAxis& axis) {
+  const bool valid = axis.bins >= 1 && std::isfinite(axis.min) && std::isfinite(axis.max) &&
+                     axis.min < axis.max && (!axis.log || axis.min > 0.0);
+  if (!valid) {
+    throw std::invalid_argument("ZqHistogram1D: not a valid axis");
+  }
+  const auto bins = static_cast<unsigned>(axis.bins);
+  const Axis binning =
+      axis.log ? Axis(Log(bins, axis.min, axis.max)) : Axis(Linear(bins, axis.min, axis.max));
+  return Histogram(std::tuple<Axis>(binning));
+}
+
+ZqHistogram1D::ZqHistogram1D(const ZqHistogramAxis& axis) : fAxis(axis), fHistogram(Make(axis)) {}
 
 void ZqHistogram1D::Fill(double x) {
   if (!std::isfinite(x)) {
     return;
   }
-  ++fEntries;
-  if (fFrozen) {
-    Bin(x);
-    return;
+  // Flows are decided against the edges as given, the bin inside by the axis.
+  int index = fAxis.bins;
+  if (x < fAxis.min) {
+    index = -1;
+  } else if (x <= fAxis.max) {
+    index = std::clamp(static_cast<int>(fHistogram.axis().index(x)), 0, fAxis.bins - 1);
   }
-  fSample.push_back(x);
-  if (fSample.size() >= fSampleSize) {
-    Freeze();
-  }
+  // Indices run from -1 (underflow) to bins (overflow); operator[] takes
+  // them unchecked, which is needed for flows of a variant axis.
+  ++fHistogram[index];
 }
 
-void ZqHistogram1D::Freeze() {
-  if (fFrozen) {
-    return;
+void ZqHistogram1D::Merge(const ZqHistogram1D& other) {
+  if (fAxis != other.fAxis) {
+    throw std::invalid_argument("ZqHistogram1D: cannot merge histograms of different axes");
   }
-  fFrozen = true;
-  if (!fSample.empty()) {
-    const auto [minIt, maxIt] = std::minmax_element(fSample.begin(), fSample.end());
-    double span = *maxIt - *minIt;
-    // A sample of one value gets a narrow range around it.
-    if (span <= 0.0) {
-      span = std::max(std::abs(*minIt) * 1.0e-3, 1.0e-12);
-    }
-    const double high = *maxIt + kMargin * span;
-    // Quantities that cannot be negative (energies, angles, times) keep their
-    // lowest bin edge at 0 or above.
-    fLow = *minIt >= 0.0 ? std::max(*minIt - kMargin * span, 0.0) : *minIt - kMargin * span;
-    fWidth = (high - fLow) / static_cast<double>(fCounts.size());
-  }
-  for (const double x : fSample) {
-    Bin(x);
-  }
-  fSample.clear();
-  fSample.shrink_to_fit();
-}
-
-void ZqHistogram1D::Bin(double x) {
-  const double position = (x - fLow) / fWidth;
-  if (position < 0.0) {
-    ++fUnderflow;
-  } else if (position >= static_cast<double>(fCounts.size())) {
-    ++fOverflow;
-  } else {
-    ++fCounts[static_cast<std::size_t>(position)];
+  // Bin by bin, flows included (the axes are equal).
+  for (int bin = -1; bin <= fAxis.bins; ++bin) {
+    fHistogram[bin] += other.fHistogram[bin];
   }
 }
 
-double ZqHistogram1D::GetLow() {
-  Freeze();
-  return fLow;
+double ZqHistogram1D::GetBinLow(int bin) const {
+  if (bin <= 0) {
+    return fAxis.min;
+  }
+  return bin >= fAxis.bins ? fAxis.max : fHistogram.axis().value(bin);
 }
 
-double ZqHistogram1D::GetHigh() {
-  Freeze();
-  return fLow + fWidth * static_cast<double>(fCounts.size());
+long long ZqHistogram1D::GetCount(int bin) const {
+  if (bin < 0 || bin >= fAxis.bins) {
+    throw std::out_of_range("ZqHistogram1D: no bin " + std::to_string(bin));
+  }
+  return fHistogram[bin];
 }
 
-double ZqHistogram1D::GetBinLow(int bin) {
-  Freeze();
-  return fLow + fWidth * bin;
+long long ZqHistogram1D::GetUnderflow() const {
+  return fHistogram[-1];
 }
 
-long long ZqHistogram1D::GetCount(int bin) {
-  Freeze();
-  return fCounts.at(static_cast<std::size_t>(bin));
+long long ZqHistogram1D::GetOverflow() const {
+  return fHistogram[fAxis.bins];
 }
 
-long long ZqHistogram1D::GetUnderflow() {
-  Freeze();
-  return fUnderflow;
+long long ZqHistogram1D::GetEntries() const {
+  long long entries = 0;
+  for (int bin = -1; bin <= fAxis.bins; ++bin) {
+    entries += fHistogram[bin];
+  }
+  return entries;
 }
 
-long long ZqHistogram1D::GetOverflow() {
-  Freeze();
-  return fOverflow;
-}
-
-void ZqHistogram1D::WriteCsv(std::ostream& out, const std::string& header) {
-  Freeze();
+void ZqHistogram1D::WriteCsv(std::ostream& out, const std::string& header) const {
   out << header << '\n';
-  for (int bin = 0; bin < GetNumberOfBins(); ++bin) {
-    out << Format(GetBinLow(bin)) << ',' << Format(GetBinLow(bin + 1)) << ','
-        << fCounts[static_cast<std::size_t>(bin)] << '\n';
+  for (int bin = 0; bin < fAxis.bins; ++bin) {
+    out << Format(GetBinLow(bin)) << ',' << Format(GetBinLow(bin + 1)) << ',' << fHistogram[bin]
+        << '\n';
   }
+}
+
+bool ZqHistogram1D::operator==(const ZqHistogram1D& other) const {
+  return fAxis == other.fAxis && fHistogram == other.fHistogram;
 }

@@ -1,48 +1,56 @@
-// A histogram of equal bins whose range is found from the data: the first
-// entries (up to the sample size) are kept until the range is fixed to their
-// span, widened by a small margin on each side (but not below 0 when no entry
-// is negative); later entries are binned at
-// once, those outside the range counted as under- or overflow. The memory used
-// is bounded by the sample size whatever the number of entries, and the result
-// depends only on the entries and their order.
+// A histogram of integer counts over a fixed axis (equal or log-spaced bins),
+// with underflow and overflow. Bins hold [low, high); the last one holds its top
+// edge too, so that a value equal to the axis maximum (the end of a table, say)
+// is counted in range. Entries that are not finite numbers are not counted.
+// Two histograms of the same axis merge bin by bin: a run split into parts and
+// merged gives exactly the histogram of the whole run.
 #pragma once
 
-#include <cstddef>
+#include "zqxrays/app/HistogramAxis.hh"
+
+#include <boost/histogram.hpp>
+
 #include <ostream>
 #include <string>
-#include <vector>
+#include <tuple>
 
 class ZqHistogram1D {
 public:
-  explicit ZqHistogram1D(int bins, std::size_t sampleSize = 10000);
+  // The axis must be valid: bins >= 1, finite min < max, min > 0 when log
+  // (std::invalid_argument otherwise).
+  explicit ZqHistogram1D(const ZqHistogramAxis& axis);
 
   void Fill(double x);
-  // Fixes the range from the entries so far (done by the first read too).
-  void Freeze();
+  // Adds the counts of a histogram of the same axis (std::invalid_argument
+  // for another axis).
+  void Merge(const ZqHistogram1D& other);
 
-  int GetNumberOfBins() const { return static_cast<int>(fCounts.size()); }
-  double GetLow();
-  double GetHigh();
-  double GetBinLow(int bin);
-  long long GetCount(int bin);
-  long long GetUnderflow();
-  long long GetOverflow();
-  long long GetEntries() const { return fEntries; }
+  const ZqHistogramAxis& GetAxis() const { return fAxis; }
+  int GetNumberOfBins() const { return fAxis.bins; }
+  // The lower edge of a bin; GetBinLow(bins) is the axis maximum.
+  double GetBinLow(int bin) const;
+  long long GetCount(int bin) const;
+  long long GetUnderflow() const;
+  long long GetOverflow() const;
+  // Counted entries, under- and overflow included.
+  long long GetEntries() const;
 
   // One line per bin, "low,high,count", after the header line; edges printed
   // with 9 significant digits.
-  void WriteCsv(std::ostream& out, const std::string& header);
+  void WriteCsv(std::ostream& out, const std::string& header) const;
+
+  bool operator==(const ZqHistogram1D& other) const;
+  bool operator!=(const ZqHistogram1D& other) const { return !(*this == other); }
 
 private:
-  void Bin(double x);
+  using Linear = boost::histogram::axis::regular<double>;
+  using Log = boost::histogram::axis::regular<double, boost::histogram::axis::transform::log>;
+  using Axis = boost::histogram::axis::variant<Linear, Log>;
+  using Histogram =
+      boost::histogram::histogram<std::tuple<Axis>, boost::histogram::dense_storage<long long>>;
 
-  std::vector<long long> fCounts;
-  std::size_t fSampleSize;
-  std::vector<double> fSample;
-  bool fFrozen = false;
-  double fLow = 0.0;
-  double fWidth = 1.0;
-  long long fUnderflow = 0;
-  long long fOverflow = 0;
-  long long fEntries = 0;
+  static Histogram Make(const ZqHistogramAxis& axis);
+
+  ZqHistogramAxis fAxis;
+  Histogram fHistogram;
 };

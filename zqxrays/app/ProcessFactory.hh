@@ -19,6 +19,7 @@ class ZqLayeredDetector;
 class ZqLogicalVolume;
 class ZqRegion;
 class ZqVProcess;
+struct ZqHistogramAxes;
 struct ZqRecordedSecondary;
 struct ZqRunConfig;
 
@@ -56,11 +57,18 @@ using ZqProcessBuilder = std::function<std::unique_ptr<ZqVProcess>(
 using ZqEnergyScale =
     std::function<double(const ZqRecordedSecondary& photon, const ZqRunConfig& config)>;
 
+// Narrows the generic default histogram axes (ZqGenericHistogramAxes) to what
+// the built process can emit, from its tables and the configuration; sets the
+// energy_scaled axis of a process with an energy scale.
+using ZqHistogramDefaults = std::function<void(const ZqVProcess& process, const ZqRunConfig& config,
+                                               ZqHistogramAxes& axes)>;
+
 struct ZqProcessFactoryEntry {
   std::vector<ZqSettingSpec> settings;
   ZqProcessBuilder build;
-  ZqEnergyScale energyScale;   // optional
-  std::string energyScaleName; // what the unit is called, e.g. "critical energy"
+  ZqEnergyScale energyScale;             // optional
+  std::string energyScaleName;           // what the unit is called, e.g. "critical energy"
+  ZqHistogramDefaults histogramDefaults; // optional
 };
 
 class ZqProcessFactory {

@@ -23,6 +23,8 @@ constexpr const char* kProcessCommonKeys[] = {"type", "name", "verbose"};
 const std::map<std::string, const char*>& VectorKeys() {
   static const std::map<std::string, const char*> keys = {
       {"RINDEX", "energies_eV"},
+      {"ABSLENGTH", "energies_eV"},
+      {"EFFICIENCY", "energies_eV"},
       {"FASTCOMPONENT", "energies_eV"},
       {"SLOWCOMPONENT", "energies_eV"},
       {"PROTONSCINTILLATIONYIELD", "energies_MeV"},
@@ -184,6 +186,27 @@ ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path
   return vector;
 }
 
+// The range of the values of the transport's properties: absorption lengths
+// (mm) above 0, efficiencies from 0 to 1.
+void CheckPropertyValues(const std::string& key, const std::vector<double>& values,
+                         const std::string& path) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (key == "ABSLENGTH" && values[i] <= 0.0) {
+      Fail(Index(path, i), "absorption lengths (mm) must be greater than 0");
+    }
+    if (key == "EFFICIENCY" && (values[i] < 0.0 || values[i] > 1.0)) {
+      Fail(Index(path, i), "efficiencies must be from 0 to 1");
+    }
+  }
+}
+
+bool Boolean(const json& value, const std::string& path) {
+  if (!value.is_boolean()) {
+    Fail(path, "must be true or false");
+  }
+  return value.get<bool>();
+}
+
 ZqMaterialConfig Material(const json& value, const std::string& path) {
   CheckKeys(value, path,
             std::vector<std::string>{"nist", "name", "formula", "element", "density_g_cm3", "state",
@@ -230,6 +253,8 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
       }
       material.vectors[item.key()] =
           PropertyVector(item.value(), Join(propertiesPath, item.key()), known->second);
+      CheckPropertyValues(item.key(), material.vectors[item.key()].values,
+                          Join(Join(propertiesPath, item.key()), "values"));
     }
   }
   if (value.contains("constants")) {
@@ -304,11 +329,13 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
   }
   std::vector<ZqLayerConfig> layers;
   std::set<std::string> names;
+  std::set<std::string> readOutNames; // as they appear in file and column names
   for (std::size_t i = 0; i < value.size(); ++i) {
     const std::string layerPath = Index(path, i);
     const json& entry = value[i];
     CheckKeys(entry, layerPath,
-              std::vector<std::string>{"name", "material", "thickness_mm", "region"});
+              std::vector<std::string>{"name", "material", "thickness_mm", "region", "sensitive",
+                                       "photodetector"});
     ZqLayerConfig layer;
     layer.field = layerPath;
     layer.name = entry.contains("name") ? String(entry.at("name"), Join(layerPath, "name"))
@@ -323,9 +350,68 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
     if (entry.contains("region")) {
       layer.region = String(entry.at("region"), Join(layerPath, "region"));
     }
+    if (entry.contains("sensitive")) {
+      layer.sensitive = Boolean(entry.at("sensitive"), Join(layerPath, "sensitive"));
+    }
+    if (entry.contains("photodetector")) {
+      layer.photodetector = Boolean(entry.at("photodetector"), Join(layerPath, "photodetector"));
+      for (const auto& material : materials) {
+        if (layer.photodetector && material.name == layer.material &&
+            material.vectors.count("EFFICIENCY") == 0) {
+          Fail(Join(layerPath, "photodetector"), "the layer's material \"" + layer.material +
+                                                     "\" has no EFFICIENCY property (" +
+                                                     material.field + ".properties)");
+        }
+      }
+    }
+    if ((layer.sensitive || layer.photodetector) &&
+        !readOutNames.insert(ZqSanitizedName(layer.name)).second) {
+      Fail(Join(layerPath, "name"), "\"" + layer.name +
+                                        "\" clashes with an earlier read-out layer's name (names "
+                                        "must differ in their letters, digits, '_' and '-')");
+    }
     layers.push_back(layer);
   }
   return layers;
+}
+
+ZqScattering Scattering(const json& value, const std::string& path) {
+  static const std::map<std::string, ZqScattering> kinds = {{"followed", ZqScattering::kFollowed},
+                                                            {"removed", ZqScattering::kRemoved},
+                                                            {"off", ZqScattering::kOff}};
+  const auto it = value.is_string() ? kinds.find(value.get<std::string>()) : kinds.end();
+  if (it == kinds.end()) {
+    Fail(path, "must be one of: followed, removed, off");
+  }
+  return it->second;
+}
+
+ZqTransportSettings Transport(const json& value, const std::string& path,
+                              const std::vector<ZqLayerConfig>& layers) {
+  CheckKeys(value, path,
+            std::vector<std::string>{"xrays", "compton", "rayleigh", "fluorescence", "optical"});
+  ZqTransportSettings transport;
+  if (value.contains("xrays")) {
+    transport.xrays = Boolean(value.at("xrays"), Join(path, "xrays"));
+  }
+  if (value.contains("compton")) {
+    transport.compton = Scattering(value.at("compton"), Join(path, "compton"));
+  }
+  if (value.contains("rayleigh")) {
+    transport.rayleigh = Scattering(value.at("rayleigh"), Join(path, "rayleigh"));
+  }
+  if (value.contains("fluorescence")) {
+    transport.fluorescence = Boolean(value.at("fluorescence"), Join(path, "fluorescence"));
+  }
+  if (value.contains("optical")) {
+    transport.optical = Boolean(value.at("optical"), Join(path, "optical"));
+  }
+  for (const ZqLayerConfig& layer : layers) {
+    if (layer.photodetector && !transport.optical) {
+      Fail(Join(path, "optical"), "must be true with a photodetector layer (" + layer.field + ")");
+    }
+  }
+  return transport;
 }
 
 ZqGunConfig Gun(const json& value, const std::string& path) {
@@ -382,7 +468,16 @@ ZqProcessConfig Process(const json& value, const std::string& path,
   for (const ZqSettingSpec& setting : entry->settings) {
     allowed.push_back(setting.key);
   }
+  allowed.emplace_back("histograms");
   CheckKeys(value, path, allowed);
+  process.histograms.field = Join(path, "histograms");
+  if (value.contains("histograms")) {
+    if (const auto error =
+            ZqParseHistogramSettings(value.at("histograms"), process.histograms.field,
+                                     entry->energyScale != nullptr, process.histograms)) {
+      Fail(error->field, error->message);
+    }
+  }
   process.settings = json::object();
   for (const ZqSettingSpec& setting : entry->settings) {
     if (value.contains(setting.key)) {
@@ -418,12 +513,14 @@ std::vector<ZqProcessConfig> Processes(const json& value, const std::string& pat
 void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
-                                     "magnetic_field_tesla", "events", "seed"});
+                                     "magnetic_field_tesla", "events", "seed", "transport"});
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
     config.layers = Layers(document.at("layers"), "layers", config.materials);
   }
+  config.transport =
+      Transport(document.value("transport", json::object()), "transport", config.layers);
   config.gun = Gun(Require(document, "", "gun"), "gun");
   config.processes = Processes(Require(document, "", "processes"), "processes", factory);
   if (document.contains("magnetic_field_tesla")) {

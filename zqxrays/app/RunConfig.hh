@@ -4,7 +4,9 @@
 // states.
 #pragma once
 
+#include "zqxrays/app/HistogramSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
+#include "zqxrays/host/transport/TransportSettings.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -52,8 +54,10 @@ struct ZqLayerConfig {
   std::string field;
   std::string name; // "layer<i>" when not given; processes find their layer by it
   std::string material;
-  double thickness = 0.0; // mm
-  std::string region;     // empty: none
+  double thickness = 0.0;     // mm
+  std::string region;         // empty: none
+  bool sensitive = false;     // read out: deposited energy per event
+  bool photodetector = false; // read out: optical photons detected per event
 };
 
 struct ZqWorldConfig {
@@ -77,6 +81,7 @@ struct ZqProcessConfig {
   std::string name; // the process name; the type when not given
   int verbose = 0;
   nlohmann::json settings; // the type's own keys only, checked against the factory
+  ZqHistogramSettings histograms;
 };
 
 struct ZqRunConfig {
@@ -86,6 +91,7 @@ struct ZqRunConfig {
   ZqGunConfig gun;
   std::vector<ZqProcessConfig> processes;
   CLHEP::Hep3Vector magneticField; // uniform over the world, internal units (1 tesla = 0.001)
+  ZqTransportSettings transport;
   int events = 100;
   long seed = 12345;
 };

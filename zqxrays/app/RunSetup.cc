@@ -9,6 +9,7 @@
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,11 @@ const char* SourceKey(ZqMaterialSource source) {
 }
 
 } // namespace
+
+const ZqParticleDefinition* ZqGunParticle(const ZqGunConfig& gun) {
+  return gun.particle.empty() ? ZqIonTable::GetIon(gun.ionZ, gun.ionA)
+                              : ZqParticleTable::Instance().Find(gun.particle);
+}
 
 std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory,
@@ -154,7 +160,14 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     }
     fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
                                               layer.thickness, half.x(), half.y(), region);
+    if (layer.sensitive) {
+      fRunManager.AddSensitiveLayer(layer.name, fLayers[layer.name]);
+    }
+    if (layer.photodetector) {
+      fRunManager.AddPhotodetectorLayer(layer.name, fLayers[layer.name]);
+    }
   }
+  fRunManager.SetTransport(config.transport);
   if (config.magneticField.mag2() > 0.0) {
     fField = std::make_unique<ZqUniformMagField>(config.magneticField);
     ZqTransportationManager::GetTransportationManager()->SetWorldField(fField.get());
@@ -184,6 +197,9 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
     }
     process->SetVerboseLevel(entry.verbose);
     fRunManager.AddProcess(process.get());
+    if (dynamic_cast<const ZqVXTRenergyLoss*>(process.get()) != nullptr) {
+      fRunManager.MarkXTRProcess(process.get());
+    }
     fProcesses.push_back(std::move(process));
   }
   return std::nullopt;
@@ -192,9 +208,7 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
 std::optional<ZqConfigError> ZqRunSetup::SetUpGun(const ZqRunConfig& config) {
   ReportCatcher reports;
   const ZqGunConfig& gun = config.gun;
-  const ZqParticleDefinition* particle = gun.particle.empty()
-                                             ? ZqIonTable::GetIon(gun.ionZ, gun.ionA)
-                                             : ZqParticleTable::Instance().Find(gun.particle);
+  const ZqParticleDefinition* particle = ZqGunParticle(gun);
   if (particle == nullptr) {
     return ZqConfigError{gun.particle.empty() ? "gun.ion" : "gun.particle",
                          reports.Take("unknown particle")};

@@ -20,9 +20,13 @@
 #include <string>
 #include <vector>
 
+class ZqParticleDefinition;
 class ZqProcessFactory;
 class ZqRunObserver;
 class ZqVProcess;
+
+// The particle type of the gun (a standard particle or an ion), or null.
+const ZqParticleDefinition* ZqGunParticle(const ZqGunConfig& gun);
 
 class ZqRunSetup {
 public:

@@ -1,5 +1,6 @@
 #include "zqxrays/app/RunSummary.hh"
 
+#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
@@ -7,9 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -21,33 +21,59 @@ std::string Format(double x) {
   return text;
 }
 
+// A histogram's file, axis (its edges with the unit suffix) and flow counts.
+nlohmann::json HistogramJson(const ZqHistogram1D& histogram, const std::string& file,
+                             const std::string& unit) {
+  const ZqHistogramAxis& axis = histogram.GetAxis();
+  return {{"file", file},
+          {"bins", axis.bins},
+          {"min" + unit, axis.min},
+          {"max" + unit, axis.max},
+          {"log", axis.log},
+          {"underflow", histogram.GetUnderflow()},
+          {"overflow", histogram.GetOverflow()}};
+}
+
 } // namespace
 
-ZqRunSummary::ZqRunSummary(const std::vector<std::string>& processNames, int energyBins,
-                           int angleBins, int timeBins)
-    : fEnergyBins(energyBins), fAngleBins(angleBins), fTimeBins(timeBins) {
-  for (const std::string& name : processNames) {
-    Stats(name);
+ZqRunSummary::ZqRunSummary(const std::vector<std::string>& processNames,
+                           const std::vector<ZqHistogramAxes>& processAxes,
+                           const ZqHistogramAxes& otherAxes)
+    : fOtherAxes(otherAxes) {
+  for (std::size_t i = 0; i < processNames.size(); ++i) {
+    Add(processNames[i], processAxes.at(i));
   }
+}
+
+ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
+                                              const ZqHistogramAxes& axes) {
+  fIndex[name] = fStats.size();
+  std::optional<ZqHistogram1D> scaled;
+  if (axes.energyScaled) {
+    scaled.emplace(*axes.energyScaled);
+  }
+  fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, ZqHistogram1D(axes.energy),
+                    ZqHistogram1D(axes.angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
+  return fStats.back();
 }
 
 ZqRunSummary::ProcessStats& ZqRunSummary::Stats(const std::string& name) {
   const auto it = fIndex.find(name);
-  if (it != fIndex.end()) {
-    return fStats[it->second];
-  }
-  fIndex[name] = fStats.size();
-  fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, ZqHistogram1D(fEnergyBins),
-                    ZqHistogram1D(fAngleBins), ZqHistogram1D(fTimeBins), ZqHistogram1D(fEnergyBins),
-                    "", nullptr});
-  return fStats.back();
+  return it != fIndex.end() ? fStats[it->second] : Add(name, fOtherAxes);
 }
 
 void ZqRunSummary::SetEnergyScale(const std::string& processName, const std::string& unitName,
                                   std::function<double(const ZqRecordedSecondary&)> scale) {
   ProcessStats& stats = Stats(processName);
+  if (!stats.scaledEnergy) {
+    throw std::invalid_argument("ZqRunSummary: no energy_scaled axis for " + processName);
+  }
   stats.scaleName = unitName;
   stats.scale = std::move(scale);
+}
+
+void ZqRunSummary::AddSection(const std::string& key, ZqSummarySection* section) {
+  fSections.emplace_back(key, section);
 }
 
 void ZqRunSummary::BeginEvent(int) {
@@ -69,8 +95,8 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   stats.time.Fill(secondary.time);
   if (stats.scale) {
     const double unit = stats.scale(secondary);
-    if (unit > 0.0) {
-      stats.scaledEnergy.Fill(energy / unit);
+    if (unit > 0.0 && std::isfinite(unit)) {
+      stats.scaledEnergy->Fill(energy / unit);
     }
   }
   // A photon of a step of no length has no reference direction: no angle.
@@ -98,42 +124,36 @@ double ZqRunSummary::Rms(const ProcessStats& stats) const {
   return fEvents > 0 ? std::sqrt(std::max(stats.sumSquares / fEvents - mean * mean, 0.0)) : 0.0;
 }
 
-nlohmann::json ZqRunSummary::ToJson() {
+nlohmann::json ZqRunSummary::ToJson() const {
   nlohmann::json processes = nlohmann::json::array();
-  for (ProcessStats& stats : fStats) {
+  for (const ProcessStats& stats : fStats) {
     const std::string file = ZqSanitizedName(stats.name);
     nlohmann::json scaled = nullptr;
     if (stats.scale) {
-      scaled = {{"file", file + "_energy_scaled.csv"},
-                {"unit", stats.scaleName},
-                {"underflow", stats.scaledEnergy.GetUnderflow()},
-                {"overflow", stats.scaledEnergy.GetOverflow()}};
+      scaled = HistogramJson(*stats.scaledEnergy, file + "_energy_scaled.csv", "");
+      scaled["unit"] = stats.scaleName;
     }
-    processes.push_back({{"name", stats.name},
-                         {"events", fEvents},
-                         {"photons_total", stats.total},
-                         {"photons_per_event_mean", Mean(stats)},
-                         {"photons_per_event_rms", Rms(stats)},
-                         {"energy_min_eV", stats.minEnergy / kElectronVolt},
-                         {"energy_max_eV", stats.maxEnergy / kElectronVolt},
-                         {"energy_histogram",
-                          {{"file", file + "_energy.csv"},
-                           {"underflow", stats.energy.GetUnderflow()},
-                           {"overflow", stats.energy.GetOverflow()}}},
-                         {"angle_histogram",
-                          {{"file", file + "_angle.csv"},
-                           {"underflow", stats.angle.GetUnderflow()},
-                           {"overflow", stats.angle.GetOverflow()}}},
-                         {"time_histogram",
-                          {{"file", file + "_time.csv"},
-                           {"underflow", stats.time.GetUnderflow()},
-                           {"overflow", stats.time.GetOverflow()}}},
-                         {"energy_scaled_histogram", scaled}});
+    processes.push_back(
+        {{"name", stats.name},
+         {"events", fEvents},
+         {"photons_total", stats.total},
+         {"photons_per_event_mean", Mean(stats)},
+         {"photons_per_event_rms", Rms(stats)},
+         {"energy_min_eV", stats.minEnergy / kElectronVolt},
+         {"energy_max_eV", stats.maxEnergy / kElectronVolt},
+         {"energy_histogram", HistogramJson(stats.energy, file + "_energy.csv", "_eV")},
+         {"angle_histogram", HistogramJson(stats.angle, file + "_angle.csv", "_rad")},
+         {"time_histogram", HistogramJson(stats.time, file + "_time.csv", "_ns")},
+         {"energy_scaled_histogram", scaled}});
   }
-  return {{"events", fEvents}, {"processes", processes}};
+  nlohmann::json summary = {{"events", fEvents}, {"processes", processes}};
+  for (const auto& [key, section] : fSections) {
+    summary[key] = section->ToJson();
+  }
+  return summary;
 }
 
-void ZqRunSummary::Print(std::ostream& out) {
+void ZqRunSummary::Print(std::ostream& out) const {
   out << "Events: " << fEvents << '\n';
   for (const ProcessStats& stats : fStats) {
     out << "Process " << stats.name << ": photons per event " << Format(Mean(stats)) << " (rms "
@@ -144,12 +164,15 @@ void ZqRunSummary::Print(std::ostream& out) {
     }
     out << '\n';
   }
+  for (const auto& section : fSections) {
+    section.second->Print(out);
+  }
 }
 
-std::map<std::string, std::string> ZqRunSummary::OutputFiles() {
+std::map<std::string, std::string> ZqRunSummary::OutputFiles() const {
   std::map<std::string, std::string> files;
   files["summary.json"] = ToJson().dump(2) + "\n";
-  for (ProcessStats& stats : fStats) {
+  for (const ProcessStats& stats : fStats) {
     const std::string file = ZqSanitizedName(stats.name);
     std::ostringstream energy;
     stats.energy.WriteCsv(energy, "energy_low_eV,energy_high_eV,count");
@@ -162,43 +185,16 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() {
     files[file + "_time.csv"] = time.str();
     if (stats.scale) {
       std::ostringstream scaled;
-      stats.scaledEnergy.WriteCsv(scaled, "energy_low,energy_high,count");
+      stats.scaledEnergy->WriteCsv(scaled, "energy_low,energy_high,count");
       files[file + "_energy_scaled.csv"] = scaled.str();
     }
+  }
+  for (const auto& section : fSections) {
+    files.merge(section.second->OutputFiles());
   }
   return files;
 }
 
-bool ZqRunSummary::Write(const std::string& folder, std::string& error) {
-  namespace fs = std::filesystem;
-  const std::map<std::string, std::string> files = OutputFiles();
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code) {
-    error = "cannot create the output folder \"" + folder + "\": " + code.message();
-    return false;
-  }
-  std::vector<std::pair<fs::path, fs::path>> written; // temporary, final
-  for (const auto& [name, content] : files) {
-    const fs::path final = fs::path(folder) / name;
-    const fs::path temporary = fs::path(folder) / ("." + name + ".part");
-    std::ofstream out(temporary, std::ios::binary);
-    out << content;
-    out.close();
-    written.emplace_back(temporary, final);
-    if (!out) {
-      error = "cannot write \"" + temporary.string() + "\"";
-      break;
-    }
-  }
-  for (const auto& [temporary, final] : written) {
-    if (error.empty()) {
-      fs::rename(temporary, final, code);
-      if (code) {
-        error = "cannot rename \"" + temporary.string() + "\": " + code.message();
-      }
-    }
-    fs::remove(temporary, code);
-  }
-  return error.empty();
+bool ZqRunSummary::Write(const std::string& folder, std::string& error) const {
+  return ZqResultFolder(folder).Write(OutputFiles(), error);
 }

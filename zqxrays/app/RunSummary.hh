@@ -2,48 +2,56 @@
 // standard deviation over all events), the photon energy range, and histograms
 // of the photon energy, of the emission angle (between the photon and the
 // chord of the parent's step) and of the emission time (global time, ns, the
-// primary starting at 0). Written as "summary.json" and, per process,
-// "<name>_energy.csv", "<name>_angle.csv" and "<name>_time.csv", the name
-// reduced to [A-Za-z0-9_-].
+// primary starting at 0), each over fixed axes given per process. Written as
+// "summary.json" and, per process, "<name>_energy.csv", "<name>_angle.csv" and
+// "<name>_time.csv", the name reduced to [A-Za-z0-9_-].
 #pragma once
 
 #include "zqxrays/app/Histogram1D.hh"
+#include "zqxrays/app/HistogramAxes.hh"
+#include "zqxrays/app/SummarySection.hh"
 #include "zqxrays/host/RunObserver.hh"
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 class ZqRunSummary : public ZqRunObserver {
 public:
-  // The processes reported even when they make no photon, in this order;
-  // photons of other creators are added after them as they come.
-  explicit ZqRunSummary(const std::vector<std::string>& processNames, int energyBins = 50,
-                        int angleBins = 50, int timeBins = 50);
+  // The processes reported even when they make no photon, in this order, with
+  // the axes of their histograms; photons of other creators are added after
+  // them as they come, over `otherAxes`.
+  ZqRunSummary(const std::vector<std::string>& processNames,
+               const std::vector<ZqHistogramAxes>& processAxes, const ZqHistogramAxes& otherAxes);
 
   // Histograms the photon energies of a process also in a unit of its own
-  // ("<name>_energy_scaled.csv"): the energy divided by scale(photon).
+  // ("<name>_energy_scaled.csv"): the energy divided by scale(photon), over the
+  // process's energy_scaled axis (which it must have).
   void SetEnergyScale(const std::string& processName, const std::string& unitName,
                       std::function<double(const ZqRecordedSecondary&)> scale);
+
+  // Adds another part of the result (not owned) under `key` of summary.json,
+  // with its files and console lines.
+  void AddSection(const std::string& key, ZqSummarySection* section);
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
   void EndEvent(int eventID) override;
 
   int GetNumberOfEvents() const { return fEvents; }
-  nlohmann::json ToJson();
+  nlohmann::json ToJson() const;
   // A few lines per process for the console.
-  void Print(std::ostream& out);
+  void Print(std::ostream& out) const;
   // The files of the output folder: file name (no folder) and content.
-  std::map<std::string, std::string> OutputFiles();
-  // Writes them into the folder (created if missing): each file goes to a
-  // temporary name first and is renamed once all are written, so a failure
-  // leaves no half-written result. False with the reason on failure.
-  bool Write(const std::string& folder, std::string& error);
+  std::map<std::string, std::string> OutputFiles() const;
+  // Writes them as the result folder (see ZqResultFolder): the folder holds
+  // either the previous result or all of this one. False with the reason.
+  bool Write(const std::string& folder, std::string& error) const;
 
 private:
   struct ProcessStats {
@@ -56,19 +64,19 @@ private:
     ZqHistogram1D energy;
     ZqHistogram1D angle;
     ZqHistogram1D time;
-    ZqHistogram1D scaledEnergy;
+    std::optional<ZqHistogram1D> scaledEnergy;
     std::string scaleName; // empty without a scale
     std::function<double(const ZqRecordedSecondary&)> scale;
   };
 
   ProcessStats& Stats(const std::string& name);
+  ProcessStats& Add(const std::string& name, const ZqHistogramAxes& axes);
   double Mean(const ProcessStats& stats) const;
   double Rms(const ProcessStats& stats) const;
 
-  int fEnergyBins;
-  int fAngleBins;
-  int fTimeBins;
+  ZqHistogramAxes fOtherAxes;
   std::vector<ProcessStats> fStats;
   std::map<std::string, std::size_t> fIndex;
+  std::vector<std::pair<std::string, ZqSummarySection*>> fSections;
   int fEvents = 0;
 };

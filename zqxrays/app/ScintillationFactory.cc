@@ -2,8 +2,39 @@
 // materials, rise times, yields by particle type, Birks saturation with the
 // materials' Birks constants, and whether a step's photons are tracked before
 // their parent.
+#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/optical/Scintillation.hh"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// Decay constants after the particle passed that the time axis covers: the
+// light left after them is e^-30 of the total.
+constexpr double kDecayConstants = 30.0;
+
+// Photon energies within the span of the materials' component spectra; times
+// up to the transit bound plus kDecayConstants of the longest time constant.
+void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAxes& axes) {
+  double low = std::numeric_limits<double>::infinity();
+  double high = 0.0;
+  for (const ZqMaterialConfig& material : config.materials) {
+    for (const char* key : {"FASTCOMPONENT", "SLOWCOMPONENT"}) {
+      const auto it = material.vectors.find(key);
+      if (it != material.vectors.end()) {
+        low = std::min(low, it->second.energies.front());
+        high = std::max(high, it->second.energies.back());
+      }
+    }
+  }
+  if (const auto axis = ZqSpectrumAxis(low, high)) {
+    axes.energy = *axis;
+  }
+  axes.time.max = ZqTransitTimeBound(config, kDecayConstants * ZqLongestTimeConstant(config));
+}
+} // namespace
 
 void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
   ZqProcessFactoryEntry entry;
@@ -31,5 +62,6 @@ void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
     process->SetStackPhotonsFirst(settings.value("stack_photons_first", false));
     return process;
   };
+  entry.histogramDefaults = SetHistogramDefaults;
   factory.Register("Scintillation", std::move(entry));
 }

@@ -1,11 +1,15 @@
 // Transition radiation at interfaces: forward X-ray TR between two named media
 // of the set-up. Its tables are built from the couples of the world and the
 // layers, so both media must fill some volume.
+#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
 #include "zqxrays/transition/ForwardXrayTR.hh"
+
+#include <cmath>
 
 namespace {
 // Whether some volume of the set-up is made of the material of this name.
@@ -17,6 +21,19 @@ bool FillsAVolume(const std::string& materialName) {
     }
   }
   return false;
+}
+
+// Photon energies over the range of the tables; angles to the particle's
+// direction up to the tables' largest angle, which is the angle to the step's
+// chord too when no field bends the track.
+void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAxes& axes) {
+  if (const auto axis =
+          ZqSpectrumAxis(ZqForwardXrayTR::fTheMinEnergyTR, ZqForwardXrayTR::fTheMaxEnergyTR)) {
+    axes.energy = *axis;
+  }
+  if (config.magneticField.mag2() == 0.0) {
+    axes.angle.max = ZqRoundUp(std::sqrt(ZqForwardXrayTR::fTheMaxAngle));
+  }
 }
 } // namespace
 
@@ -42,5 +59,6 @@ void ZqRegisterTransitionRadiationFactory(ZqProcessFactory& factory) {
     }
     return std::make_unique<ZqForwardXrayTR>(first, second, name);
   };
+  entry.histogramDefaults = SetHistogramDefaults;
   factory.Register("ForwardXrayTR", std::move(entry));
 }

@@ -4,9 +4,11 @@
 // false). An XTR process acts inside one layer of the geometry, its radiator
 // envelope, which it takes over from the geometry (the process deletes it);
 // the plates and gaps are parameters only.
+#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/host/LayeredDetector.hh"
 #include "zqxrays/xtr/GammaXTRadiator.hh"
 #include "zqxrays/xtr/RegularXTRadiator.hh"
@@ -134,6 +136,21 @@ std::unique_ptr<ZqVXTRenergyLoss> MakeStraw(const std::string& name, const nlohm
                                                  medium, uniform, name);
 }
 
+// Photon energies over the radiator's photon-energy grid; angles to the
+// particle's direction up to the radiators' cap, which is the angle to the
+// step's chord too when no field bends the track.
+void SetHistogramDefaults(const ZqVProcess& process, const ZqRunConfig& config,
+                          ZqHistogramAxes& axes) {
+  const ZqPhysicsLogVector& grid =
+      *static_cast<const ZqVXTRenergyLoss&>(process).GetPhotonEnergyGrid();
+  if (const auto axis = ZqSpectrumAxis(grid.Energy(0), grid.Energy(grid.GetVectorLength() - 1))) {
+    axes.energy = *axis;
+  }
+  if (config.magneticField.mag2() == 0.0) {
+    axes.angle.max = ZqRoundUp(ZqVXTRenergyLoss::kMaxEmissionAngle);
+  }
+}
+
 void Register(ZqProcessFactory& factory, const std::string& type,
               std::vector<ZqSettingSpec> ownSettings, Make make) {
   ZqProcessFactoryEntry entry;
@@ -155,6 +172,7 @@ void Register(ZqProcessFactory& factory, const std::string& type,
       return nullptr;
     }
   };
+  entry.histogramDefaults = SetHistogramDefaults;
   factory.Register(type, std::move(entry));
 }
 

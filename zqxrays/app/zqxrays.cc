@@ -2,11 +2,13 @@
 // set-up described by a JSON configuration, and writes per-process summaries
 // and histograms.
 //
-// Exit status: 0 done, 1 the output could not be written, 2 a bad command
-// line or configuration (then nothing is written).
+// Exit status: 0 done, 1 the output could not be written (the output folder
+// keeps its previous content), 2 a bad command line or configuration (then
+// nothing is written).
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
@@ -52,6 +54,12 @@ int Run(const RunOptions& options) {
   }
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
+  const ZqResultFolder output(options.output);
+  std::string why;
+  if (!output.CheckTarget(why)) {
+    std::cerr << "zqxrays: --output: " << why << '\n';
+    return kExitBadConfig;
+  }
   ZqConfigError error;
   const auto run = ZqConfiguredRun::Build(config, factory, error);
   if (!run) {
@@ -59,14 +67,13 @@ int Run(const RunOptions& options) {
     return kExitBadConfig;
   }
   ZqRunSummary& summary = run->GetSummary();
-  ZqProgressBar bar(config.events, std::cerr, &summary);
+  ZqProgressBar bar(config.events, std::cerr, &run->GetRecorders());
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
     ShowTableProgress(run->GetSetup());
   }
   run->Run(showProgress ? &bar : nullptr);
   summary.Print(std::cout);
-  std::string why;
   if (!summary.Write(options.output, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
@@ -87,7 +94,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000000000));
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
       ->check(CLI::Range(0L, 2147483647L));
-  run->add_option("--output", options.output, "output folder (created if missing)");
+  run->add_option("--output", options.output,
+                  "output folder, replaced as a whole by the result (created if missing)");
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
@@ -95,10 +103,14 @@ int main(int argc, char** argv) {
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
-  tables->add_option("--output", xtr.output, "output folder (created if missing)");
+  tables->add_option("--output", xtr.output,
+                     "output folder, replaced as a whole by the result (created if missing)");
   tables->add_flag("--progress", xtr.progress,
                    "show a progress bar of the table build on standard error even when it is not "
                    "a terminal");
+  tables->add_flag("--reference", xtr.reference,
+                   "also compute the exact periodic-stack yield and each regular kind's "
+                   "deviation from it");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

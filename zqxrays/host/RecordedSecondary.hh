@@ -20,4 +20,8 @@ struct ZqRecordedSecondary {
   double parentPreStepBeta = 0.0;        // v/c at the creating step's pre-step point
   double parentPostStepBeta = 0.0;       // v/c at its post-step point
   double parentStepLength = 0.0;         // mm
+  // The parent at the creating step's pre-step point: kinetic energy and mass
+  // (MeV), from which its Lorentz factor follows without 1 - beta.
+  double parentPreStepKineticEnergy = 0.0;
+  double parentMass = 0.0;
 };

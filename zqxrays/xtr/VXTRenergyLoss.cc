@@ -45,7 +45,6 @@ constexpr double k4PiHbarc = 4.0 * kPi * kHbarc; // MeV mm
 constexpr double kHbarc2 = kHbarc * kHbarc;      // MeV^2 mm^2
 constexpr double k4Pi = 4.0 * kPi;
 constexpr double kFineStructureOverPi = ZqPhysicalConstants::kFineStructure / kPi;
-constexpr double kMaxEmissionAngle = 0.1; // rad
 
 using Integrand = double (ZqVXTRenergyLoss::*)(double);
 using Integrator = ZqIntegrator<ZqVXTRenergyLoss, Integrand>;

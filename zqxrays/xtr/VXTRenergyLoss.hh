@@ -46,6 +46,9 @@ class ZqSandiaTable;
 
 class ZqVXTRenergyLoss : public ZqVDiscreteProcess {
 public:
+  // Largest angle of an emitted photon to the particle's direction (rad).
+  static constexpr double kMaxEmissionAngle = 0.1;
+
   ZqVXTRenergyLoss(ZqLogicalVolume* anEnvelope, const ZqMaterial* foilMat, const ZqMaterial* gasMat,
                    double a, double b, int n, const ZqString& processName = "XTRenergyLoss",
                    ZqProcessType type = fElectromagnetic);

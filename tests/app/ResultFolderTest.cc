@@ -1,0 +1,146 @@
+// The output folder of `zqxrays run` and `zqxrays xtr` is replaced as a whole
+// or not at all: a new result drops every file of the previous one, and each
+// way the writing can fail (the name taken by a file or by a folder of other
+// files, a parent one may not write into, a full disk) leaves the previous
+// result byte for byte and no temporary folder.
+#include "support/ZqxraysRun.hh"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+json CerenkovConfig() {
+  return {{"materials",
+           {{{"nist", "Water, Liquid"},
+             {"properties",
+              {{"RINDEX",
+                {{"energies_eV", {2.0, 2.5, 3.0, 3.5}},
+                 {"values", {1.3330, 1.3370, 1.3422, 1.3492}}}}}}},
+            {{"nist", "Air, Dry (near sea level)"}}}},
+          {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {200, 200, 200}}}},
+          {"layers", {{{"material", "Water, Liquid"}, {"thickness_mm", 10}}}},
+          {"gun",
+           {{"particle", "mu-"},
+            {"kinetic_energy_MeV", 10000},
+            {"position_mm", {0, 0, -50}},
+            {"direction", {0, 0, 1}}}},
+          {"processes", {{{"type", "Cerenkov"}, {"max_photons_per_step", 300}}}},
+          {"events", 2},
+          {"seed", 7}};
+}
+
+json XtrConfig() {
+  return {
+      {"materials", {{{"nist", "Polypropylene"}}, {{"nist", "Air, Dry (near sea level)"}}}},
+      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {1000, 1000, 1000}}}},
+      {"layers",
+       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}}}},
+      {"gun",
+       {{"particle", "e-"},
+        {"kinetic_energy_MeV", 2000},
+        {"position_mm", {0, 0, -400}},
+        {"direction", {0, 0, 1}}}},
+      {"processes",
+       {{{"type", "RegularXTRadiator"},
+         {"radiator_layer", "radiator"},
+         {"plate_material", "Polypropylene"},
+         {"gas_material", "Air, Dry (near sea level)"},
+         {"plate_thickness_mm", 0.015},
+         {"gas_thickness_mm", 0.2},
+         {"plate_count", 20}}}}};
+}
+
+TEST(ResultFolderTest, NewResultReplacesThePreviousOneWhole) {
+  ZqxraysRun run;
+  run.Write("config.json", CerenkovConfig().dump());
+  ASSERT_EQ(run.Run("run config.json --output out --seed 8"), 0) << run.Stderr();
+  const auto fresh = ZqFolderContent(run.Dir() / "out");
+  ASSERT_EQ(run.Run("run config.json --output out"), 0) << run.Stderr();
+  // A file of an earlier result (another process name) goes with the rest.
+  run.Write("out/Other_energy.csv", "energy_low_eV,energy_high_eV,count\n");
+  ASSERT_EQ(run.Run("run config.json --output out/ --seed 8"), 0) << run.Stderr();
+  EXPECT_EQ(ZqFolderContent(run.Dir() / "out"), fresh);
+  const auto all = ZqFolderContent(run.Dir());
+  EXPECT_EQ(all.size(), 2u) << "a temporary folder is left"; // config.json, out
+}
+
+struct Fault {
+  const char* what;
+  const char* command;                        // "run" or "xtr"
+  const char* output;                         // the --output argument
+  bool previous;                              // a good result is there first
+  std::function<void(const fs::path&)> setUp; // then this, given the scratch folder
+  const char* prefix;                         // shell commands before the program
+  bool dropPrivileges;                        // run as an unprivileged user
+  int status;
+  const char* message;
+};
+
+TEST(ResultFolderTest, FailuresLeaveThePreviousResultAndNoTemporaryFolder) {
+  const auto makeFile = [](const fs::path& dir) { std::ofstream(dir / "out") << "keep me\n"; };
+  const auto addForeignFile = [](const fs::path& dir) {
+    std::ofstream(dir / "out" / "notes.txt") << "mine\n";
+  };
+  const auto addForeignFolder = [](const fs::path& dir) {
+    fs::remove(dir / "out" / "summary.json");
+    fs::create_directory(dir / "out" / "summary.json");
+  };
+  const auto lockParent = [](const fs::path& dir) {
+    fs::permissions(dir / "locked",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  };
+  const bool root = ::geteuid() == 0;
+  // No file may grow: every write fails as on a full disk.
+  const char* fullDisk = "trap '' XFSZ; ulimit -f 0;";
+  const std::vector<Fault> cases = {
+      {"name taken by a file", "run", "out", false, makeFile, "", false, 2, "is not a folder"},
+      {"xtr: name taken by a file", "xtr", "out", false, makeFile, "", false, 2, "is not a folder"},
+      {"folder of other files", "run", "out", true, addForeignFile, "", false, 2,
+       "holds \"notes.txt\", which is not a zqxrays result"},
+      {"result name taken by a folder", "xtr", "out", true, addForeignFolder, "", false, 2,
+       "holds \"summary.json\""},
+      {"unwritable parent", "run", "locked/out", true, lockParent, "", root, 2,
+       "is not a folder one may write into"},
+      {"full disk", "run", "out", true, nullptr, fullDisk, false, 1, "File too large"},
+      {"xtr: full disk", "xtr", "out", true, nullptr, fullDisk, false, 1, "File too large"},
+  };
+  for (const Fault& fault : cases) {
+    SCOPED_TRACE(fault.what);
+    ZqxraysRun run;
+    const std::string command = fault.command;
+    run.Write("config.json", (command == "run" ? CerenkovConfig() : XtrConfig()).dump());
+    const fs::path result = run.Dir() / fault.output;
+    fs::create_directories(result.parent_path());
+    if (fault.previous) {
+      ASSERT_EQ(run.Run(command + " config.json --output " + fault.output), 0) << run.Stderr();
+    }
+    if (fault.setUp) {
+      fault.setUp(run.Dir());
+    }
+    const auto before = ZqFolderContent(run.Dir());
+    const auto previous = fs::is_directory(result) ? ZqFolderContent(result) : before;
+    const std::string runner = fault.dropPrivileges ? "setpriv --reuid=65534 --regid=65534 "
+                                                      "--clear-groups"
+                                                    : "";
+    EXPECT_EQ(run.Run(command + " config.json --output " + fault.output, fault.prefix, runner),
+              fault.status);
+    EXPECT_NE(run.Stderr().find(fault.message), std::string::npos) << run.Stderr();
+    EXPECT_EQ(ZqFolderContent(run.Dir()), before);
+    if (fs::is_directory(result)) {
+      EXPECT_EQ(ZqFolderContent(result), previous);
+      EXPECT_EQ(ZqFolderContent(result.parent_path()).size(),
+                result.parent_path() == run.Dir() ? before.size() : 1u);
+    }
+    std::error_code ignored;
+    fs::permissions(result.parent_path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+}
+
+} // namespace
