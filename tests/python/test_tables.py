@@ -207,3 +207,11 @@ def test_tables_alive_when_the_interpreter_ends_end_cleanly():
               f"tr = zqxrays.forward_tr_tables('Polypropylene', '{AIR}')\n")
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
+
+
+def test_xtr_yields_carry_the_charge_squared_of_the_particle():
+    electron = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20)
+    alpha = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20,
+                               particle="alpha")
+    np.testing.assert_allclose(alpha.photons_per_crossing, 4 * electron.photons_per_crossing,
+                               rtol=1e-14)
