@@ -10,9 +10,9 @@
 #include "zqxrays/binding/geometry/TouchableHistory.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
-#include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/host/StepDriver.hh"
 
 #include <benchmark/benchmark.h>
 
@@ -42,16 +42,14 @@ void BM_EmitAtCrossing(benchmark::State& state) {
   ZqPVPlacement worldPlacement(nullptr, CLHEP::Hep3Vector(), &world, "World", nullptr);
   ZqPVPlacement foilPlacement(nullptr, CLHEP::Hep3Vector(), &foil, "Foil", &world);
   ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName());
-  ZqStep step;
-  step.GetPreStepPoint()->SetTouchableHandle(ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(
+  // Through the foil (0.02 mm) and out into the air.
+  ZqStepDriver driver(ZqElectron::Definition(), 5.0e4, Foil(), {0, 0, -0.01}, {0, 0, 1}, 0.02);
+  driver.SetTouchableHandle(ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(
       std::vector<const ZqVPhysicalVolume*>{&worldPlacement, &foilPlacement})));
-  const ZqTouchableHandle outside(
-      std::make_shared<ZqTouchableHistory>(std::vector<const ZqVPhysicalVolume*>{&worldPlacement}));
-  step.GetPostStepPoint()->SetTouchableHandle(outside);
-  step.GetPostStepPoint()->SetStepStatus(fGeomBoundary);
-  ZqTrack track(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 5.0e4), 0.0, {});
-  track.SetTouchableHandle(outside);
-  track.SetStepLength(0.02);
+  driver.SetPostStepVolume(ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(
+      std::vector<const ZqVPhysicalVolume*>{&worldPlacement})));
+  const ZqTrack& track = driver.GetTrack();
+  const ZqStep& step = driver.GetStep();
   long photons = 0;
   for (auto _ : state) {
     photons += process.PostStepDoIt(track, step)->GetNumberOfSecondaries();

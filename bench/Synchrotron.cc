@@ -3,13 +3,15 @@
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/UniformMagField.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
-#include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/host/StepDriver.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiation.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiationInMat.hh"
 
+#include <CLHEP/Units/SystemOfUnits.h>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,6 +45,13 @@ void BM_TableRandomEnergy(benchmark::State& state) {
 }
 BENCHMARK(BM_TableRandomEnergy);
 
+// Synchrotron light needs no medium; the step is made in a thin gas.
+const ZqMaterial* Vacuum() {
+  static const ZqMaterial* const vacuum =
+      ZqMaterial::BuildFromFormula("Vacuum", "H2", 1e-25 * CLHEP::g / CLHEP::cm3, kStateGas);
+  return vacuum;
+}
+
 // One emission by either process: field lookup, energy, angle, photon.
 template <class Process> void BM_PostStepDoIt(benchmark::State& state) {
   ZqUniformMagField field(CLHEP::Hep3Vector(0, 1, 0) * kTesla);
@@ -50,9 +59,10 @@ template <class Process> void BM_PostStepDoIt(benchmark::State& state) {
   Process process;
   process.SetVerboseLevel(0);
   const double mass = ZqElectron::Definition()->GetPDGMass();
-  ZqTrack track(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, (kGamma - 1) * mass),
-                0.0, {});
-  const ZqStep step;
+  ZqStepDriver driver(ZqElectron::Definition(), (kGamma - 1) * mass, Vacuum(), {0, 0, 0}, {0, 0, 1},
+                      1.0);
+  const ZqTrack& track = driver.GetTrack();
+  const ZqStep& step = driver.GetStep();
   for (auto _ : state) {
     benchmark::DoNotOptimize(process.PostStepDoIt(track, step));
   }

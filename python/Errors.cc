@@ -4,6 +4,7 @@
 // while it is built installs its own for that time and gives this one back.
 #include "Module.hh"
 
+#include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
 
 #include <stdexcept>
@@ -48,6 +49,14 @@ bool ReportCapture::Notify(const char*, const char*, ZqExceptionSeverity, const 
 
 std::string ReportCapture::Last(const std::string& fallback) const {
   return fLast.empty() ? fallback : fLast;
+}
+
+void WarnOfSetUp(const ZqRunSetup& setup) {
+  for (const ZqConfigError& warning : setup.GetWarnings()) {
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, warning.What().c_str(), 1) != 0) {
+      throw py::error_already_set();
+    }
+  }
 }
 
 void BindErrors(py::module_& m) {

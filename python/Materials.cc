@@ -14,8 +14,6 @@
 
 #include <pybind11/stl.h>
 
-#include <xraylib.h>
-
 #include <cmath>
 #include <map>
 #include <optional>
@@ -115,17 +113,6 @@ Material Element(const std::string& name, const std::string& symbol, const std::
     entry["density_g_cm3"] = *density;
   }
   return Make(config, entry);
-}
-
-std::vector<std::string> NistNames() {
-  int count = 0;
-  char** names = GetCompoundDataNISTList(&count, nullptr);
-  std::vector<std::string> list(names, names + count);
-  for (int i = 0; i < count; ++i) {
-    xrlFree(names[i]);
-  }
-  xrlFree(names);
-  return list;
 }
 
 ZqMaterialPropertiesTable& Properties(ZqMaterial& material) {
@@ -260,7 +247,7 @@ photons of such a deposit.)doc")
         return "<zqxrays.Material \"" + self.material->GetName() + "\">";
       });
 
-  m.def("nist_names", &NistNames, py::call_guard<LibraryLock>(),
+  m.def("nist_names", &ZqMaterial::GetNistNames, py::call_guard<LibraryLock>(),
         "The compound names of xraylib's NIST list, in its order.");
   m.def("nist_material", &Nist, py::call_guard<LibraryLock>(), py::arg("name"),
         py::arg("state") = py::none(),

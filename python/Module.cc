@@ -114,13 +114,7 @@ void ReadConfig(const py::object& config, const ZqProcessFactory& factory, ZqRun
       }
       Refuse("config", "not a JSON document: " + py::str(e.value()).cast<std::string>());
     }
-    nlohmann::json document;
-    try {
-      document = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) { // a number beyond the range of a double
-      Refuse("config", std::string("not a JSON document: ") + e.what());
-    }
-    error = ZqParseRunConfig(document, factory, out);
+    error = ZqParseRunConfigText(text, "config", factory, out);
   } else {
     const py::object path = py::module_::import("os").attr("fspath")(config);
     error = ZqReadRunConfig(path.cast<std::string>(), factory, out);

@@ -19,6 +19,7 @@
 class ZqMaterial;
 class ZqParticleDefinition;
 class ZqProcessFactory;
+class ZqRunSetup;
 struct ZqRunConfig;
 
 namespace zqpy {
@@ -48,6 +49,10 @@ private:
   ZqVExceptionHandler* fPrevious;
   std::string fLast;
 };
+
+// The set-up's warnings of results that will be empty, as RuntimeWarning
+// with the program's text.
+void WarnOfSetUp(const ZqRunSetup& setup);
 
 // A material made through the module, with the configuration entry that makes
 // it again (so that tables and runs built from parameters can name it).

@@ -130,6 +130,7 @@ py::dict Run(const py::object& config, const std::optional<int>& events, const p
   if (!configured) {
     throw py::value_error(error.What());
   }
+  WarnOfSetUp(configured->GetSetup());
   PythonRunObserver python(run.events, progress);
   ZqObserverList observers;
   observers.Add(&configured->GetRecorders());

@@ -76,6 +76,7 @@ std::unique_ptr<ZqRunSetup> SetUp(const ZqRunConfig& config) {
   if (!setup) {
     throw py::value_error(error.What());
   }
+  WarnOfSetUp(*setup);
   return setup;
 }
 

@@ -153,7 +153,14 @@ def test_progress_and_interrupts_of_a_run(cerenkov_config):
 
 
 def test_a_number_beyond_the_double_range_is_a_bad_configuration(cerenkov_config):
-    with pytest.raises(ValueError, match="config: not a JSON document"):
+    with pytest.raises(ValueError, match="seed: the number .* beyond the range of a double"):
         zqxrays.run(dict(cerenkov_config, seed=10**400))
     # numpy numbers count as their values.
     assert zqxrays.run(dict(cerenkov_config, events=np.int64(1)))["summary"]["events"] == 1
+
+
+def test_set_up_warnings_come_as_runtime_warnings(cerenkov_config):
+    config = copy.deepcopy(cerenkov_config)
+    del config["materials"][0]["properties"]
+    with pytest.warns(RuntimeWarning, match="no material of the world or the layers has a RINDEX"):
+        zqxrays.run(config, events=1)

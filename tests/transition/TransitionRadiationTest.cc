@@ -27,6 +27,7 @@
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 #include "zqxrays/binding/tables/PhysicsVector.hh"
+#include "zqxrays/host/StepDriver.hh"
 #include "zqxrays/transition/ForwardXrayTR.hh"
 #include "zqxrays/transition/VTRModel.hh"
 #include "zqxrays/transition/VTransitionRadiation.hh"
@@ -225,28 +226,23 @@ struct Interfaces {
     }
     return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(path));
   }
-  // A track that has just made a step of this length from one volume into
-  // another, the step ending with this status.
-  std::unique_ptr<ZqTrack> Cross(const ZqPVPlacement* from, const ZqPVPlacement* to,
-                                 const ZqParticleDefinition* type, double tkin,
-                                 ZqStepStatus status = fGeomBoundary, double length = 0.5,
-                                 CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0, 0, 1)) {
-    auto track = std::make_unique<ZqTrack>(new ZqDynamicParticle(type, direction, tkin), 3.0,
-                                           CLHEP::Hep3Vector(0, 0, 1));
-    track->SetTouchableHandle(In(to));
-    track->SetStepLength(length);
-    step.SetStepLength(length);
-    step.GetPreStepPoint()->SetTouchableHandle(In(from));
-    step.GetPostStepPoint()->SetTouchableHandle(In(to));
-    step.GetPostStepPoint()->SetStepStatus(status);
-    return track;
+  // A step of this length from one volume into another, ending with this status.
+  std::unique_ptr<ZqStepDriver> Cross(const ZqPVPlacement* from, const ZqPVPlacement* to,
+                                      const ZqParticleDefinition* type, double tkin,
+                                      ZqStepStatus status = fGeomBoundary, double length = 0.5,
+                                      CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0, 0, 1)) {
+    auto crossing =
+        std::make_unique<ZqStepDriver>(type, tkin, from->GetLogicalVolume()->GetMaterial(),
+                                       CLHEP::Hep3Vector(), direction, length);
+    crossing->SetTouchableHandle(In(from));
+    crossing->SetPostStepVolume(In(to), status);
+    return crossing;
   }
 
   ZqBox worldSolid;
   ZqBox slabSolid;
   ZqLogicalVolume world, foil, water, vapour;
   ZqPVPlacement worldPlacement, foilPlacement, waterPlacement, vapourPlacement;
-  ZqStep step;
 };
 
 // Lorentz factor of the lowest grid bin and of the top bin used by the tables.
@@ -467,9 +463,9 @@ TEST_F(ForwardXrayTRTest, EmitsOnlyAtBoundariesBetweenTabulatedMediaOfRadiatingS
        0.5},
   };
   for (const Case& c : cases) {
-    auto track = g.Cross(c.from, c.to, c.particle, c.tkin, c.status, c.length);
+    auto crossing = g.Cross(c.from, c.to, c.particle, c.tkin, c.status, c.length);
     engine.ResetCount();
-    const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    const ZqParticleChange* change = crossing->PostStepDoIt(*fProcess);
     EXPECT_EQ(change->GetNumberOfSecondaries(), 0) << c.what;
     EXPECT_EQ(change->GetEnergy(), c.tkin) << c.what;
     EXPECT_EQ(engine.Draws(), 0) << c.what;
@@ -477,10 +473,10 @@ TEST_F(ForwardXrayTRTest, EmitsOnlyAtBoundariesBetweenTabulatedMediaOfRadiatingS
   // A tabulated medium against a third one of another state does radiate (the
   // solid-liquid pair aside): foil into vapour passes every rule. One Poisson
   // draw, scripted to give at least one photon.
-  auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, e, 5e4);
+  auto crossing = g.Cross(&g.foilPlacement, &g.vapourPlacement, e, 5e4);
   engine.ResetCount();
   engine.Script({0.999999});
-  EXPECT_GE(fProcess->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+  EXPECT_GE(crossing->PostStepDoIt(*fProcess)->GetNumberOfSecondaries(), 1);
 }
 
 TEST(ForwardXrayTRSetupTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
@@ -493,16 +489,15 @@ TEST(ForwardXrayTRSetupTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
   RecordingExceptionHandler handler;
   const std::vector<NonFiniteFault> faults = NonFiniteFaults();
   for (const NonFiniteFault& fault : faults) {
-    auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
-    fault.apply(*track, g.step);
+    auto crossing = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
+    fault.apply(crossing->GetTrack(), crossing->GetStep());
     engine.Script({0.999999});
-    EXPECT_EQ(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0) << fault.quantity;
-    g.step = ZqStep();
+    EXPECT_EQ(crossing->PostStepDoIt(process)->GetNumberOfSecondaries(), 0) << fault.quantity;
   }
   EXPECT_TRUE(OneGuardWarning(handler, faults.front().quantity));
-  auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
+  auto crossing = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
   engine.Script({0.999999});
-  EXPECT_GE(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+  EXPECT_GE(crossing->PostStepDoIt(process)->GetNumberOfSecondaries(), 1);
 }
 
 TEST(ForwardXrayTRSetupTest, TableBuildReportsOneStepPerBinAndCrossing) {
@@ -564,11 +559,11 @@ TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
     engine.ResetCount();
     for (int i = 0; i < c.crossings; ++i) {
       const bool intoFoil = i % 2 == 1; // both directions of crossing
-      auto track = intoFoil ? g.Cross(&g.worldPlacement, &g.foilPlacement, c.particle, tkin,
-                                      fGeomBoundary, 0.5, direction)
-                            : g.Cross(&g.foilPlacement, &g.worldPlacement, c.particle, tkin,
-                                      fGeomBoundary, 0.5, direction);
-      const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+      auto crossing = intoFoil ? g.Cross(&g.worldPlacement, &g.foilPlacement, c.particle, tkin,
+                                         fGeomBoundary, 0.5, direction)
+                               : g.Cross(&g.foilPlacement, &g.worldPlacement, c.particle, tkin,
+                                         fGeomBoundary, 0.5, direction);
+      const ZqParticleChange* change = crossing->PostStepDoIt(*fProcess);
       double emitted = 0.0;
       for (int n = 0; n < change->GetNumberOfSecondaries(); ++n) {
         const ZqDynamicParticle* photon = change->GetSecondary(n)->GetDynamicParticle();
@@ -640,20 +635,20 @@ TEST_F(ForwardXrayTRTest, ScriptedDrawsInvertTheInterpolatedTablesInsideAndAbove
                         : g.Cross(&g.foilPlacement, &g.worldPlacement, c.particle, tkin);
     };
 
-    auto track = cross();
+    auto crossing = cross();
     engine.Script({std::exp(-mean) * (1.0 - 1e-9)});
     engine.ResetCount();
-    EXPECT_EQ(fProcess->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0);
+    EXPECT_EQ(crossing->PostStepDoIt(*fProcess)->GetNumberOfSecondaries(), 0);
     EXPECT_EQ(engine.Draws(), 1);
     struct Draws {
       double r1, r2;
     };
     // From the first node intervals (r near 1: low energies, small angles) to the last ones.
     for (const Draws& d : {Draws{0.999, 0.9995}, Draws{0.6, 0.5}, Draws{0.03, 0.02}}) {
-      track = cross();
+      crossing = cross();
       engine.Script({std::exp(-mean) * (1.0 + 1e-9), d.r1, d.r2, 0.25});
       engine.ResetCount();
-      const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+      const ZqParticleChange* change = crossing->PostStepDoIt(*fProcess);
       ASSERT_EQ(change->GetNumberOfSecondaries(), 1) << "r1 " << d.r1;
       EXPECT_EQ(engine.Draws(), 4);
       const ZqDynamicParticle* photon = change->GetSecondary(0)->GetDynamicParticle();
@@ -690,9 +685,9 @@ TEST_F(ForwardXrayTRTest, EvenlySpacedDrawsGiveTheMeanEnergyAndAngleOfTheDensity
   double theta2Sum = 0.0;
   for (int i = 0; i < draws; ++i) {
     const double r = (i + 0.5) / draws;
-    auto track = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), tkin);
+    auto crossing = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), tkin);
     engine.Script({onePhoton, r, r, 0.5});
-    const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    const ZqParticleChange* change = crossing->PostStepDoIt(*fProcess);
     ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
     const ZqDynamicParticle* photon = change->GetSecondary(0)->GetDynamicParticle();
     energySum += photon->GetKineticEnergy();
@@ -815,8 +810,8 @@ TEST(ForwardXrayTRSetupTest, MaterialNamesMustMatchExactly) {
   ZqForwardXrayTR process("Polypropylene", "Nowhere", "Misnamed");
   reports.Clear();
   for (int i = 0; i < 3; ++i) {
-    auto track = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), 5e4);
-    EXPECT_EQ(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0);
+    auto crossing = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), 5e4);
+    EXPECT_EQ(crossing->PostStepDoIt(process)->GetNumberOfSecondaries(), 0);
   }
   EXPECT_EQ(reports.Count("ForwardXrayTR04"), 1);
   EXPECT_EQ(engine.Draws(), 0);
@@ -892,21 +887,21 @@ struct Radiator {
     }
     return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(path));
   }
-  // One step made in a material, ending in a volume.
+  // One step made in a material, ending in a volume: within it when the
+  // volume is of that material, else entering it.
   ZqParticleChange* Step(const ZqMaterial* material, double length, const ZqPVPlacement* end,
                          CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0, 0, 1),
                          ZqTrackStatus status = fAlive,
                          CLHEP::Hep3Vector start = CLHEP::Hep3Vector()) {
-    track =
-        std::make_unique<ZqTrack>(new ZqDynamicParticle(ZqElectron::Definition(), direction, 5e4),
-                                  0.0, start + length * direction);
-    track->SetTouchableHandle(In(end));
-    track->SetTrackStatus(status);
-    step.SetStepLength(length);
-    step.GetPreStepPoint()->SetMaterial(material);
-    step.GetPreStepPoint()->SetPosition(start);
-    step.GetPreStepPoint()->SetMomentumDirection(direction);
-    return process.PostStepDoIt(*track, step);
+    step = std::make_unique<ZqStepDriver>(ZqElectron::Definition(), 5e4, material, start, direction,
+                                          length);
+    if (end->GetLogicalVolume()->GetMaterial() == material) {
+      step->SetTouchableHandle(In(end));
+    } else {
+      step->SetPostStepVolume(In(end));
+    }
+    step->GetTrack().SetTrackStatus(status);
+    return step->PostStepDoIt(process);
   }
 
   ZqBox worldSolid, slabSolid;
@@ -915,8 +910,7 @@ struct Radiator {
   ZqPVPlacement worldPlacement, foilPlacement, gapPlacement;
   RecordingModel model;
   SegmentProbe process{"TRModelTest"};
-  ZqStep step;
-  std::unique_ptr<ZqTrack> track;
+  std::unique_ptr<ZqStepDriver> step;
 };
 
 // Makes the tracking navigator report no exit normal.
@@ -966,11 +960,11 @@ TEST(VTransitionRadiationTest, SegmentsMergeByMaterialAndEndWhenThePassageEnds) 
   const CLHEP::Hep3Vector atLimit(std::sin(0.1), 0.0, std::cos(0.1));
   const CLHEP::Hep3Vector beyond(std::sin(0.1 + 1e-6), 0.0, std::cos(0.1 + 1e-6));
   {
-    SCOPED_TRACE("three foil steps, one gap step, then out of the region");
+    SCOPED_TRACE("three foil steps, the last into the gap, one gap step, then out of the region");
     Radiator r;
     r.Step(Foil(), 1.0, &r.foilPlacement, z, fAlive, CLHEP::Hep3Vector(1, 2, 3));
     r.Step(Foil(), 2.0, &r.foilPlacement);
-    r.Step(Foil(), 3.0, &r.foilPlacement, atLimit); // exactly 0.1 rad: still collecting
+    r.Step(Foil(), 3.0, &r.gapPlacement, atLimit); // exactly 0.1 rad: still collecting
     EXPECT_EQ(r.process.Segments(), 1);
     EXPECT_TRUE(r.model.fRecords.empty());
     r.Step(Air(), 4.0, &r.worldPlacement);
@@ -1021,7 +1015,7 @@ TEST(VTransitionRadiationTest, NewCollectionAfterTheModelCallAndFreshRecords) {
   // The record returned to the host starts from the track of this step, so no
   // earlier proposal is replayed; the model sees it initialised.
   const ZqParticleChange* change = r.Step(Foil(), 1.0, &r.foilPlacement);
-  EXPECT_EQ(change->GetCurrentTrack(), r.track.get());
+  EXPECT_EQ(change->GetCurrentTrack(), &r.step->GetTrack());
   EXPECT_EQ(change->GetEnergy(), 5e4);
   EXPECT_EQ(r.model.fRecords[1].energy, 5e4);
 
@@ -1050,23 +1044,20 @@ TEST(VTransitionRadiationTest, NonFiniteTracksAndStepsReachNoModelAndWarnOnce) {
     for (int repeat = 0; repeat < 2; ++repeat) {
       r.Step(Foil(), 1.0, &r.foilPlacement);
       ASSERT_EQ(r.process.Segments(), 1);
-      r.track =
-          std::make_unique<ZqTrack>(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 5e4),
-                                    0.0, CLHEP::Hep3Vector(0, 0, 2));
-      r.track->SetTouchableHandle(r.In(&r.worldPlacement));
-      r.step.SetStepLength(2.0);
-      r.step.GetPreStepPoint()->SetMaterial(Air());
-      fault.apply(*r.track, r.step);
-      r.process.PostStepDoIt(*r.track, r.step);
+      // The faulty step: 2 mm of air in the world, leaving the radiator.
+      ZqStepDriver faulty(ZqElectron::Definition(), 5e4, Air(), CLHEP::Hep3Vector(),
+                          CLHEP::Hep3Vector(0, 0, 1), 2.0);
+      faulty.SetTouchableHandle(r.In(&r.worldPlacement));
+      fault.apply(faulty.GetTrack(), faulty.GetStep());
+      faulty.PostStepDoIt(r.process);
       EXPECT_TRUE(r.model.fRecords.empty()) << fault.quantity;
       EXPECT_EQ(r.process.Segments(), 0) << fault.quantity;
       if (fault.seenWithoutStep) {
-        r.track->SetTouchableHandle(r.In(&r.foilPlacement));
+        faulty.GetTrack().SetTouchableHandle(r.In(&r.foilPlacement));
         ZqForceCondition condition = StronglyForced;
-        EXPECT_EQ(r.process.GetMeanFreePath(*r.track, 0.0, &condition), DBL_MAX);
+        EXPECT_EQ(r.process.GetMeanFreePath(faulty.GetTrack(), 0.0, &condition), DBL_MAX);
         EXPECT_EQ(condition, NotForced) << fault.quantity;
       }
-      r.step = ZqStep();
     }
     EXPECT_TRUE(OneGuardWarning(handler, fault.quantity));
   }

@@ -19,6 +19,20 @@
 
 class ZqProcessFactory;
 
+// The program's bounds on what a configuration may ask for (the README lists
+// them): beyond them a run could not be computed in finite numbers or memory.
+struct ZqRunLimits {
+  static constexpr double kMaxGunEnergy = 1.0e20;    // MeV
+  static constexpr double kMinPhotonEnergy = 1.0e-9; // MeV (1 meV), of optical and X-ray data
+  static constexpr double kMaxPhotonEnergy = 1.0e3;  // MeV (1e9 eV)
+  static constexpr double kMaxMagnitude = 1.0e154;   // any number: its square stays finite
+  static constexpr std::size_t kMaxProcessNameLength = 100; // it names output files
+  static constexpr int kDefaultCerenkovPhotonsPerStep = 100000;
+  static constexpr int kMaxCerenkovPhotonsPerStep = 1000000;
+  static constexpr double kRadiatorTolerance = 1.0e-3; // relative, stack against envelope
+  static constexpr double kMaxRiseToDecay = 100.0;     // scintillation rise time / decay time
+};
+
 // A field of the configuration that cannot be used: its path ("processes[0].type",
 // "materials[1].properties.RINDEX.values[3]") and what is wrong with it,
 // including the allowed values.
@@ -100,7 +114,15 @@ struct ZqRunConfig {
 // with `config` filled.
 std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
                                               const ZqProcessFactory& factory, ZqRunConfig& config);
-// The same from a file: unreadable files and JSON syntax errors are reported too.
+// The same from the JSON text: syntax errors, numbers beyond the range of a
+// double and keys given twice in one object are reported with the field (or
+// the byte position when no field is known yet). `source` names the text in
+// messages.
+std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
+                                                  const std::string& source,
+                                                  const ZqProcessFactory& factory,
+                                                  ZqRunConfig& config);
+// The same from a file: unreadable files and folders are reported too.
 std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
                                              const ZqProcessFactory& factory, ZqRunConfig& config);
 

@@ -3,20 +3,23 @@
 // and histograms.
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
-// keeps its previous content), 2 a bad command line or configuration (then
-// nothing is written).
+// keeps its previous content), 2 a bad command line or configuration, 3 a
+// fatal error during the run (in both cases nothing is written).
 #include "zqxrays/app/ConfiguredRun.hh"
+#include "zqxrays/app/FatalReportHandler.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -25,6 +28,12 @@ namespace {
 
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
+constexpr int kExitFatal = ZqFatalReportHandler::kExitStatus;
+
+// A value of an option that must not be empty (a folder or a name).
+std::string NotEmpty(const std::string& value) {
+  return value.empty() ? "must not be empty" : "";
+}
 
 struct RunOptions {
   std::string config;
@@ -66,6 +75,10 @@ int Run(const RunOptions& options) {
     std::cerr << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
+  for (const ZqConfigError& warning : run->GetSetup().GetWarnings()) {
+    std::cerr << "zqxrays: warning: " << warning.What() << '\n';
+  }
+  const ZqFatalReportHandler fatalReports(&run->GetSetup());
   ZqRunSummary& summary = run->GetSummary();
   ZqProgressBar bar(config.events, std::cerr, &run->GetRecorders());
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
@@ -82,10 +95,9 @@ int Run(const RunOptions& options) {
   return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
+  const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
   app.require_subcommand(1);
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
@@ -95,7 +107,8 @@ int main(int argc, char** argv) {
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
       ->check(CLI::Range(0L, 2147483647L));
   run->add_option("--output", options.output,
-                  "output folder, replaced as a whole by the result (created if missing)");
+                  "output folder, replaced as a whole by the result (created if missing)")
+      ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
@@ -103,22 +116,45 @@ int main(int argc, char** argv) {
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
-  tables->add_option("--output", xtr.output,
-                     "output folder, replaced as a whole by the result (created if missing)");
+  tables
+      ->add_option("--output", xtr.output,
+                   "output folder, replaced as a whole by the result (created if missing)")
+      ->check(notEmpty);
   tables->add_flag("--progress", xtr.progress,
                    "show a progress bar of the table build on standard error even when it is not "
                    "a terminal");
   tables->add_flag("--reference", xtr.reference,
                    "also compute the exact periodic-stack yield and each regular kind's "
                    "deviation from it");
+  CLI::App* materials =
+      app.add_subcommand("materials", "list the names of the NIST compounds a material may name");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : kExitBadConfig;
   }
+  if (materials->parsed()) {
+    for (const ZqString& name : ZqMaterial::GetNistNames()) {
+      std::cout << name << '\n';
+    }
+    return 0;
+  }
   if (tables->parsed()) {
     xtr.progress = xtr.progress || isatty(STDERR_FILENO);
+    const ZqFatalReportHandler fatalReports;
     return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
   }
   return Run(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "zqxrays: fatal error during the run: " << e.what()
+              << "\nzqxrays: nothing was written" << std::endl;
+    return kExitFatal;
+  }
 }
