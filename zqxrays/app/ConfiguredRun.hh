@@ -29,7 +29,6 @@ public:
   ZqConfiguredRun(const ZqConfiguredRun&) = delete;
   ZqConfiguredRun& operator=(const ZqConfiguredRun&) = delete;
 
-  const ZqRunConfig& GetConfig() const { return fConfig; }
   ZqRunSetup& GetSetup() { return *fSetup; }
   ZqRunSummary& GetSummary() { return fSummary; }
   // What the events feed: the summary and the read-out layers' signals.
