@@ -165,7 +165,7 @@ def test_forward_tr_tables_agree_with_the_single_interface_integral(source_dir):
         assert photons["first_to_second"][k] == pytest.approx(
             _forward_tr_yield(gamma, plate, air, energies[-2]), rel=1e-4)
         assert angles["photons_above"][k, 0] == pytest.approx(
-            _forward_tr_yield(gamma, plate, air, energies[-1]), rel=1e-2)
+            _forward_tr_yield(gamma, plate, air, energies[-1]), rel=5e-3)
     with pytest.raises(ValueError, match="direction"):
         tables.spectrum("upstream")
 
