@@ -1,6 +1,7 @@
 // Start-up cost of forward X-ray TR: the two-media constructor builds both
-// tables (2 crossing directions x 50 Lorentz factors x 49 node intervals x 2
-// sums x 201 closed-form integrals, about 2 million evaluations), and the
+// tables (50 Lorentz factors x 49 node intervals x 201 closed-form integrals
+// for the energy sums of both crossing directions and the angle sums of one,
+// which the other shares: about 1.5 million evaluations), and the
 // emission at one foil-to-air crossing of a 50 GeV electron. The build also
 // reports its time per 1e6 ZqFlatRandom calls (per_1e6_draws), the draws timed
 // between the builds.
@@ -22,7 +23,7 @@
 #include <memory>
 
 namespace {
-constexpr double kClosedFormCalls = 2.0 * 50 * 49 * 2 * 201; // evaluations per build
+constexpr double kClosedFormCalls = 3.0 * 50 * 49 * 201; // evaluations per build
 
 void BM_BuildTables(benchmark::State& state) {
   ZqLogicalVolume foil(nullptr, Foil(), "Foil"); // makes the two couples

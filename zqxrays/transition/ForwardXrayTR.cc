@@ -285,6 +285,13 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
           fTableMaxAngle2 = fTheMinAngle;
         }
         auto* angles = new ZqPhysicsLinearVector(0.0, fTableMaxAngle2, nodes);
+        // The angle counts depend on the media only through the smaller squared
+        // plasma energy and the difference (EnergyInterval), so those of the
+        // opposite crossing, built before, are the same numbers.
+        const ZqPhysicsVector* mirror =
+            i > j && static_cast<std::size_t>(k) < fAngleIntegralTable->size()
+                ? (*fAngleIntegralTable)[static_cast<std::size_t>(k)]
+                : nullptr;
         energies->PutValue(nodes - 1, 0.0);
         angles->PutValue(nodes - 1, 0.0);
         double energySum = 0.0;
@@ -292,9 +299,11 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
         for (int m = fBinTR - 2; m >= 0; --m) {
           const auto node = static_cast<std::size_t>(m);
           energySum += fCofTR * EnergySum(energies->Energy(node), energies->Energy(node + 1));
-          angleSum += fCofTR * AngleSum(angles->Energy(node), angles->Energy(node + 1));
           energies->PutValue(node, energySum);
-          angles->PutValue(node, angleSum);
+          if (mirror == nullptr) {
+            angleSum += fCofTR * AngleSum(angles->Energy(node), angles->Energy(node + 1));
+          }
+          angles->PutValue(node, mirror != nullptr ? (*mirror)[node] : angleSum);
         }
         const auto entry = static_cast<std::size_t>(i < j ? k : fTotBin + k);
         fEnergyIntegralTable->insertAt(entry, energies);
