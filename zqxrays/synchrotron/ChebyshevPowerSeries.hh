@@ -57,9 +57,10 @@ private:
   static constexpr std::size_t kLevels = N <= 1 ? 1 : Log2(LowerHalf(N)) + 1;
 
   // The sum of fPower[First + i] t^i for i < Count: the lower part, a power of
-  // two of terms, plus t^(its size) times the upper part.
+  // two of terms, plus t^(its size) times the upper part. Inlined whole, so
+  // that the caller's code is one tree of independent multiply-adds.
   template <std::size_t First, std::size_t Count>
-  double Estrin(const std::array<double, kLevels>& powers) const {
+  [[gnu::always_inline]] double Estrin(const std::array<double, kLevels>& powers) const {
     if constexpr (Count == 1) {
       return fPower[First];
     } else {

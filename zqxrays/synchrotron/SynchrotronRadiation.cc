@@ -13,6 +13,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
@@ -165,19 +166,31 @@ const std::array<ZqSynchrotronRadiation::SpectrumFit, 4>& ZqSynchrotronRadiation
 }
 
 double ZqSynchrotronRadiation::InvSynFracInt(double x) {
+  // The range of x gives the fit, its variable t and the factor of the series;
+  // the one evaluation comes last, where it is inlined once.
+  std::size_t fit = 0;
+  double t = 0.0;
+  double factor = 1.0;
   if (x < 0.7) {
-    return x * x * x * kFits[0]((2.0 * x - 0.7) / 0.7);
+    factor = x * x * x;
+    t = (2.0 * x - 0.7) / 0.7;
+  } else if (x < kEdge1) {
+    fit = 1;
+    t = (2.0 * x - 0.7 - kEdge1) / 0.2132260271183848;
+  } else {
+    // Beyond the fits' end (1 - x below 4e-15, or x = 1) the series would be
+    // extrapolated outside [-1, 1]; hold it at the end point instead.
+    factor = std::min(-std::log(1.0 - x), kLogEnd);
+    const double y = factor;
+    if (x < kEdge7) {
+      fit = 2;
+      t = (2.0 * y - kLogEdge1 - kLogEdge7) / 6.938624307016346;
+    } else {
+      fit = 3;
+      t = (2.0 * y - kLogEdge7 - kLogEnd) / 23.73986410527209;
+    }
   }
-  if (x < kEdge1) {
-    return kFits[1]((2.0 * x - 0.7 - kEdge1) / 0.2132260271183848);
-  }
-  // Beyond the fits' end (1 - x below 4e-15, or x = 1) the series would be
-  // extrapolated outside [-1, 1]; hold it at the end point instead.
-  const double y = std::min(-std::log(1.0 - x), kLogEnd);
-  if (x < kEdge7) {
-    return y * kFits[2]((2.0 * y - kLogEdge1 - kLogEdge7) / 6.938624307016346);
-  }
-  return y * kFits[3]((2.0 * y - kLogEdge7 - kLogEnd) / 23.73986410527209);
+  return factor * kFits[fit](t);
 }
 
 ZqParticleChange* ZqSynchrotronRadiation::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {
