@@ -154,4 +154,21 @@ TEST(XTRTableBuildTest, AFailureInABinReachesTheCallerOnceTheThreadsStop) {
     EXPECT_EQ(process.GetEnergyTable(), nullptr);
   }
 }
+
+TEST(XTRTableBuildTest, AProgressReportThatThrowsStopsTheBuildOnceTheThreadsStop) {
+  // As a host's interrupt does from its progress callback.
+  for (const int threads : {1, 4}) {
+    ConsoleCapture quiet;
+    auto process = Interface()(false);
+    process->SetTableThreads(threads);
+    process->SetTableProgress([](int done, int) {
+      if (done == 3) {
+        throw std::runtime_error("interrupted");
+      }
+    });
+    EXPECT_THROW(process->BuildPhysicsTable(*ZqElectron::Electron()), std::runtime_error)
+        << threads << " threads";
+    EXPECT_EQ(process->GetEnergyTable(), nullptr);
+  }
+}
 } // namespace

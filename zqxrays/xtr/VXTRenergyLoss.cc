@@ -613,24 +613,25 @@ void ZqVXTRenergyLoss::ForEachLorentzFactorBin(const std::function<void(int)>& b
   }
   threads = std::min(std::max(threads, 1), std::max(bins, 1));
 
-  std::atomic<int> next{0};
+  std::atomic<int> next{0}; // the next bin to take; bins once the build stops
   std::mutex mutex;
   std::condition_variable changed;
-  int finished = 0;
-  int stopped = 0;
-  std::exception_ptr error;
+  int finished = 0; // bins done, under the mutex
+  int stopped = 0;  // threads done, under the mutex
+  std::exception_ptr binError;
   const auto work = [&] {
     for (int i = next++; i < bins; i = next++) {
+      std::exception_ptr failure;
       try {
         build(i);
       } catch (...) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!error) {
-          error = std::current_exception();
-        }
+        failure = std::current_exception();
         next = bins; // the other threads take no further bin
       }
       const std::lock_guard<std::mutex> lock(mutex);
+      if (failure && !binError) {
+        binError = failure;
+      }
       ++finished;
       changed.notify_one();
     }
@@ -658,26 +659,40 @@ void ZqVXTRenergyLoss::ForEachLorentzFactorBin(const std::function<void(int)>& b
     }
     return;
   }
+  // The calling thread reports the finished bins; a report that throws (a
+  // host's interrupt) stops the build like a failing bin.
   const int workers = static_cast<int>(pool.size());
+  std::exception_ptr progressError;
   int reported = 0;
   std::unique_lock<std::mutex> lock(mutex);
   while (stopped < workers || reported < finished) {
     changed.wait(lock, [&] { return stopped == workers || reported < finished; });
-    const int now = finished;
+    const int now = binError ? reported : finished; // no report after a failure
     lock.unlock();
     for (; reported < now; ++reported) {
-      if (progress && !error) {
-        AdvanceTableProgress();
+      if (progress && !progressError) {
+        try {
+          AdvanceTableProgress();
+        } catch (...) {
+          progressError = std::current_exception();
+          next = bins;
+        }
       }
     }
     lock.lock();
+    if (binError) {
+      reported = finished;
+    }
   }
   lock.unlock();
   for (std::thread& thread : pool) {
     thread.join();
   }
-  if (error) {
-    std::rethrow_exception(error);
+  if (progressError) {
+    std::rethrow_exception(progressError);
+  }
+  if (binError) {
+    std::rethrow_exception(binError);
   }
 }
 
