@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libclhep-dev libxrl-dev googletest libgtest-dev
-          libbenchmark-dev libcli11-dev nlohmann-json3-dev libboost-dev)
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev libboost-dev libhdf5-dev hdf5-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
