@@ -185,9 +185,14 @@ TEST_F(ZqxraysProgramTest, SameSeedGivesIdenticalFilesAndAnotherSeedDiffers) {
   ASSERT_EQ(Run(BaseConfig().dump(), "a"), 0) << fStderr;
   ASSERT_EQ(Run(BaseConfig().dump(), "b"), 0) << fStderr;
   ASSERT_EQ(Run(BaseConfig().dump(), "c", "--seed 8"), 0) << fStderr;
-  const auto a = Files("a");
-  EXPECT_EQ(a.size(), 4u); // summary and the energy, angle and time histograms
-  EXPECT_EQ(a, Files("b"));
+  auto a = Files("a");
+  auto b = Files("b");
+  // summary, run and the energy, angle and time histograms; only run.json
+  // (times, host) may differ
+  EXPECT_EQ(a.size(), 5u);
+  a.erase("run.json");
+  b.erase("run.json");
+  EXPECT_EQ(a, b);
   EXPECT_NE(a.at("summary.json"), Files("c").at("summary.json"));
 }
 

@@ -455,6 +455,7 @@ std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
   try {
     ZqRunConfig parsed;
     Parse(document, factory, parsed);
+    parsed.document = document;
     config = std::move(parsed);
   } catch (const Failure& failure) {
     return failure.error;

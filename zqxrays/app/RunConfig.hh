@@ -90,6 +90,7 @@ struct ZqRunConfig {
   CLHEP::Hep3Vector magneticField; // uniform over the world, internal units (1 tesla = 0.001)
   int events = 100;
   long seed = 12345;
+  nlohmann::json document; // the configuration as read
 };
 
 // Reads and checks a configuration. Returns the first bad field, or nothing

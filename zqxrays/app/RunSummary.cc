@@ -52,7 +52,7 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
   if (axes.energyScaled) {
     scaled.emplace(*axes.energyScaled);
   }
-  fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, ZqHistogram1D(axes.energy),
+  fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, 0.0, ZqHistogram1D(axes.energy),
                     ZqHistogram1D(axes.angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
   return fStats.back();
 }
@@ -72,6 +72,10 @@ void ZqRunSummary::SetEnergyScale(const std::string& processName, const std::str
   stats.scale = std::move(scale);
 }
 
+void ZqRunSummary::AddEntry(const std::string& key, nlohmann::json value) {
+  fEntries[key] = std::move(value);
+}
+
 void ZqRunSummary::BeginEvent(int) {
   for (ProcessStats& stats : fStats) {
     stats.eventCount = 0;
@@ -87,6 +91,7 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   stats.minEnergy = std::min(stats.minEnergy, energy);
   stats.maxEnergy = std::max(stats.maxEnergy, energy);
   ++stats.eventCount;
+  stats.energySum += energy / kElectronVolt;
   stats.energy.Fill(energy / kElectronVolt);
   stats.time.Fill(secondary.time);
   if (stats.scale) {
@@ -137,12 +142,16 @@ nlohmann::json ZqRunSummary::ToJson() const {
          {"photons_per_event_rms", Rms(stats)},
          {"energy_min_eV", stats.minEnergy / kElectronVolt},
          {"energy_max_eV", stats.maxEnergy / kElectronVolt},
+         {"energy_sum_eV", stats.energySum},
          {"energy_histogram", HistogramJson(stats.energy, file + "_energy.csv", "_eV")},
          {"angle_histogram", HistogramJson(stats.angle, file + "_angle.csv", "_rad")},
          {"time_histogram", HistogramJson(stats.time, file + "_time.csv", "_ns")},
          {"energy_scaled_histogram", scaled}});
   }
-  return {{"events", fEvents}, {"processes", processes}};
+  nlohmann::json summary = fEntries;
+  summary["events"] = fEvents;
+  summary["processes"] = processes;
+  return summary;
 }
 
 void ZqRunSummary::Print(std::ostream& out) const {

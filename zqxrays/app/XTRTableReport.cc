@@ -2,13 +2,15 @@
 
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/Provenance.hh"
+#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/IonTable.hh"
-#include "zqxrays/binding/particles/ParticleTable.hh"
-#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
+#include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
@@ -24,7 +26,7 @@ namespace {
 
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
-using ZqPhysicalConstants::kKeV;
+using ZqPhysicalConstants::kElectronVolt;
 using ZqPhysicalConstants::kProtonMass; // defines the Lorentz-factor bins
 
 // One Lorentz-factor bin: the photons per crossing in each photon-energy
@@ -61,8 +63,9 @@ std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process, double chargeSquared)
 }
 
 // The three files of the report: the yield and the spectrum per Lorentz
-// factor as CSV, and both with the process and particle as JSON.
-std::map<std::string, std::string> ReportFiles(const std::string& name,
+// factor as CSV, and both with the provenance, process and particle as JSON.
+std::map<std::string, std::string> ReportFiles(const ZqProvenance& provenance,
+                                               const std::string& name,
                                                const ZqParticleDefinition& particle,
                                                double chargeSquared, const std::vector<Bin>& bins) {
   std::ostringstream yield;
@@ -70,8 +73,10 @@ std::map<std::string, std::string> ReportFiles(const std::string& name,
   yield.precision(10);
   spectrum.precision(10);
   yield << "lorentz_factor,photons_per_crossing\n";
-  spectrum << "lorentz_factor,energy_low_keV,energy_high_keV,photons_per_crossing\n";
-  nlohmann::json document = {{"process", name},
+  spectrum << "lorentz_factor,energy_low_eV,energy_high_eV,photons_per_crossing\n";
+  nlohmann::json document = {{"provenance", provenance.ToJson()},
+                             {"files", {"xtr-yield.csv", "xtr-spectrum.csv"}},
+                             {"process", name},
                              {"particle", particle.GetParticleName()},
                              {"charge_squared", chargeSquared},
                              {"bins", nlohmann::json::array()}};
@@ -79,10 +84,10 @@ std::map<std::string, std::string> ReportFiles(const std::string& name,
     yield << bin.gamma << ',' << bin.photons << '\n';
     nlohmann::json intervals = nlohmann::json::array();
     for (std::size_t j = 0; j < bin.perInterval.size(); ++j) {
-      spectrum << bin.gamma << ',' << bin.energies[j] / kKeV << ',' << bin.energies[j + 1] / kKeV
-               << ',' << bin.perInterval[j] << '\n';
-      intervals.push_back({{"energy_low_keV", bin.energies[j] / kKeV},
-                           {"energy_high_keV", bin.energies[j + 1] / kKeV},
+      spectrum << bin.gamma << ',' << bin.energies[j] / kElectronVolt << ','
+               << bin.energies[j + 1] / kElectronVolt << ',' << bin.perInterval[j] << '\n';
+      intervals.push_back({{"energy_low_eV", bin.energies[j] / kElectronVolt},
+                           {"energy_high_eV", bin.energies[j + 1] / kElectronVolt},
                            {"photons_per_crossing", bin.perInterval[j]}});
     }
     document["bins"].push_back({{"lorentz_factor", bin.gamma},
@@ -117,13 +122,14 @@ ZqVXTRenergyLoss* FindRadiator(const ZqRunSetup& setup, const std::string& wante
 
 int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& out,
                           std::ostream& err) {
+  const ZqRunInfo info;
   const ZqProcessFactory factory;
   ZqRunConfig config;
   if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
     err << "zqxrays: " << error->What() << '\n';
     return kExitBadConfig;
   }
-  const ZqResultFolder output(options.output);
+  ZqResultFolder output(options.output);
   std::string why;
   if (!output.CheckTarget(why)) {
     err << "zqxrays: --output: " << why << '\n';
@@ -151,7 +157,11 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
   }
-  if (!output.Write(ReportFiles(radiator->GetProcessName(), *particle, chargeSquared, bins), why)) {
+  const ZqProvenance provenance = ZqProvenance::Of("xtr", config);
+  std::map<std::string, std::string> files =
+      ReportFiles(provenance, radiator->GetProcessName(), *particle, chargeSquared, bins);
+  files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
+  if (!output.Write(files, why)) {
     err << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }

@@ -7,9 +7,12 @@
 // nothing is written).
 #include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/Provenance.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
@@ -19,6 +22,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <unistd.h>
 
@@ -47,6 +51,7 @@ void ShowTableProgress(const ZqRunSetup& setup) {
 }
 
 int Run(const RunOptions& options) {
+  const ZqRunInfo info;
   const ZqProcessFactory factory;
   ZqRunConfig config;
   if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
@@ -55,7 +60,7 @@ int Run(const RunOptions& options) {
   }
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
-  const ZqResultFolder output(options.output);
+  ZqResultFolder output(options.output);
   std::string why;
   if (!output.CheckTarget(why)) {
     std::cerr << "zqxrays: --output: " << why << '\n';
@@ -83,6 +88,8 @@ int Run(const RunOptions& options) {
           });
     }
   }
+  const ZqProvenance provenance = ZqProvenance::Of("run", config);
+  summary.AddEntry("provenance", provenance.ToJson());
   ZqProgressBar bar(config.events, std::cerr, &summary);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
@@ -91,7 +98,9 @@ int Run(const RunOptions& options) {
   setup->Run(config.events, config.seed,
              showProgress ? static_cast<ZqRunObserver*>(&bar) : &summary);
   summary.Print(std::cout);
-  if (!summary.Write(options.output, why)) {
+  std::map<std::string, std::string> files = summary.OutputFiles();
+  files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
+  if (!output.Write(files, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }
@@ -104,6 +113,7 @@ int Run(const RunOptions& options) {
 int main(int argc, char** argv) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", ZqProgramVersion());
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
   run->add_option("config", options.config, "the configuration (JSON)")->required();
