@@ -427,7 +427,7 @@ std::vector<ZqProcessConfig> Processes(const json& value, const std::string& pat
 void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
-                                     "magnetic_field_tesla", "events", "seed"});
+                                     "magnetic_field_tesla", "events", "seed", "output"});
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
@@ -444,6 +444,11 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   }
   if (document.contains("seed")) {
     config.seed = Integer(document.at("seed"), "seed", 0, 2147483647);
+  }
+  if (document.contains("output")) {
+    if (const auto error = ZqParseOutputSettings(document.at("output"), "output", config.output)) {
+      Fail(error->field, error->message);
+    }
   }
 }
 

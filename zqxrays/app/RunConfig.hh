@@ -5,6 +5,7 @@
 #pragma once
 
 #include "zqxrays/app/HistogramSettings.hh"
+#include "zqxrays/app/OutputSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
@@ -90,6 +91,7 @@ struct ZqRunConfig {
   CLHEP::Hep3Vector magneticField; // uniform over the world, internal units (1 tesla = 0.001)
   int events = 100;
   long seed = 12345;
+  ZqOutputSettings output;
   nlohmann::json document; // the configuration as read
 };
 

@@ -41,6 +41,8 @@ public:
   void Run(int events, long seed, ZqRunObserver* observer);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
+  // The world volume, whose tree holds every volume of the set-up.
+  const ZqVPhysicalVolume& GetWorldVolume() const { return *fDetector->GetWorldVolume(); }
   // The processes in configuration order (owned by the set-up).
   const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
 

@@ -6,6 +6,7 @@
 // keeps its previous content), 2 a bad command line or configuration (then
 // nothing is written).
 #include "zqxrays/app/HistogramDefaults.hh"
+#include "zqxrays/app/PhotonRecorder.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/ProgressBar.hh"
@@ -16,6 +17,7 @@
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/host/ObserverList.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLI/CLI.hpp>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -48,6 +51,21 @@ void ShowTableProgress(const ZqRunSetup& setup) {
           ZqProgressBar::ForTables(std::cerr, "XTR table steps of " + xtr->GetProcessName()));
     }
   }
+}
+
+// The photon records that the configuration asks for, in the output's
+// temporary folder; null with the reason when the file cannot be created.
+std::unique_ptr<ZqPhotonRecorder> OpenPhotonRecords(const ZqPhotonRecordSettings& settings,
+                                                    const ZqRunSetup& setup,
+                                                    const ZqProvenance& provenance,
+                                                    ZqResultFolder& output, std::string& why) {
+  auto recorder = std::make_unique<ZqPhotonRecorder>(setup.GetProcessNames(),
+                                                     setup.GetWorldVolume(), settings.sample);
+  if (!output.Open(why) ||
+      !recorder->Open(settings.format, output.GetTemporary().string(), provenance.ToJson(), why)) {
+    return nullptr;
+  }
+  return recorder;
 }
 
 int Run(const RunOptions& options) {
@@ -90,17 +108,35 @@ int Run(const RunOptions& options) {
   }
   const ZqProvenance provenance = ZqProvenance::Of("run", config);
   summary.AddEntry("provenance", provenance.ToJson());
-  ZqProgressBar bar(config.events, std::cerr, &summary);
+  ZqObserverList observers;
+  observers.Add(&summary);
+  std::unique_ptr<ZqPhotonRecorder> photons;
+  if (config.output.photons) {
+    photons = OpenPhotonRecords(*config.output.photons, *setup, provenance, output, why);
+    if (!photons) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
+    }
+    observers.Add(photons.get());
+  }
+  ZqProgressBar bar(config.events, std::cerr, &observers);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
     ShowTableProgress(*setup);
   }
   setup->Run(config.events, config.seed,
-             showProgress ? static_cast<ZqRunObserver*>(&bar) : &summary);
+             showProgress ? static_cast<ZqRunObserver*>(&bar) : &observers);
   summary.Print(std::cout);
+  if (photons) {
+    if (!photons->Close(why)) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
+    }
+    summary.AddEntry("photon_records", photons->ToJson());
+  }
   std::map<std::string, std::string> files = summary.OutputFiles();
   files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
-  if (!output.Write(files, why)) {
+  if (!output.Open(why) || !output.Commit(files, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }

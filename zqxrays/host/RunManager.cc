@@ -118,6 +118,7 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   record.parentID = secondary->GetParentID();
   record.creatorProcess =
       secondary->GetCreatorProcess() ? secondary->GetCreatorProcess()->GetProcessName() : "";
+  record.creatorVolume = step.GetPreStepPoint()->GetPhysicalVolume();
   const CLHEP::Hep3Vector chord = step.GetDeltaPosition();
   record.parentStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
   record.parentPreStepBeta = step.GetPreStepPoint()->GetBeta();

@@ -1,0 +1,25 @@
+#include "zqxrays/host/ObserverList.hh"
+
+void ZqObserverList::BeginEvent(int eventID) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->BeginEvent(eventID);
+  }
+}
+
+void ZqObserverList::RecordSecondary(const ZqRecordedSecondary& secondary) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->RecordSecondary(secondary);
+  }
+}
+
+void ZqObserverList::UserSteppingAction(const ZqTrack& track, const ZqStep& step) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->UserSteppingAction(track, step);
+  }
+}
+
+void ZqObserverList::EndEvent(int eventID) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->EndEvent(eventID);
+  }
+}
