@@ -290,8 +290,13 @@ long PeakMemoryKb(const fs::path& dir, const std::string& config, const std::str
 }
 
 // 1 event against 300 (about 1.6e5 photons, 19 MB of records as doubles):
-// the records go to the file chunk by chunk.
+// the records go to the file chunk by chunk, so the peak memory stays. (Not
+// under the sanitizers, whose shadow memory and quarantine of freed blocks
+// grow with any run.)
 TEST_F(PhotonRecordsTest, MemoryDoesNotGrowWithThePhotons) {
+#ifdef ZQ_SANITIZE
+  GTEST_SKIP() << "peak memory means nothing under the sanitizers";
+#endif
   for (const char* format : {"hdf5", "csv"}) {
     SCOPED_TRACE(format);
     fRun.Write("small.json", Config({{"format", format}}, 1).dump());
@@ -302,7 +307,7 @@ TEST_F(PhotonRecordsTest, MemoryDoesNotGrowWithThePhotons) {
     ASSERT_GT(large, 0);
     const json summary = json::parse(ZqReadFile(Out("large") / "summary.json"));
     EXPECT_GT(summary.at("photon_records").at("records").get<long long>(), 100000);
-    EXPECT_LT(large - small, 6 * 1024) << small << " kB against " << large << " kB";
+    EXPECT_LT(large - small, 6 * 1024) << small << " kB for 1 event, " << large << " for 300";
   }
 }
 
