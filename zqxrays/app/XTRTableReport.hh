@@ -11,7 +11,7 @@
 struct ZqXTRTableReportOptions {
   std::string config;    // the run configuration (JSON)
   std::string process;   // the radiator's process name; may be empty with one radiator
-  std::string output;    // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
+  std::string output;    // folder for xtr-yield.csv, xtr-spectrum.csv, xtr-tables.json, run.json
   bool progress = false; // a bar of the table build on the error stream
 };
 

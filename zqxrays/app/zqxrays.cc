@@ -1,6 +1,7 @@
 // zqxrays: runs photon-emitting processes on a particle gun through a layered
 // set-up described by a JSON configuration, and writes per-process summaries
-// and histograms.
+// and histograms, optionally per-photon records, each with its provenance,
+// and run.json (what differs between two runs of one seed).
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration (then
