@@ -13,10 +13,10 @@
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
-#include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/host/StepDriver.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <benchmark/benchmark.h>
@@ -26,13 +26,11 @@
 
 namespace {
 constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
-using ZqPhysicalConstants::kSpeedOfLight;
 
 struct Setup {
   ZqMaterial* water;
   std::unique_ptr<ZqCerenkov> process;
-  ZqStep step;
-  std::unique_ptr<ZqTrack> track;
+  std::unique_ptr<ZqStepDriver> step;
   ZqEmissionBenchmark harness;
 };
 
@@ -49,23 +47,12 @@ Setup& TheSetup() {
     s.water->SetMaterialPropertiesTable(properties);
     s.process = std::make_unique<ZqCerenkov>();
 
-    const ZqParticleDefinition* muon = ZqMuonMinus::Definition();
-    const double t = 10000.0; // MeV
-    auto* particle = new ZqDynamicParticle(muon, {0, 0, 1}, t);
-    const double velocity = particle->GetBeta() * kSpeedOfLight;
-    s.track = std::make_unique<ZqTrack>(particle, 0.0, CLHEP::Hep3Vector(0, 0, 10));
-    const ZqMaterialCutsCouple* couple =
-        ZqProductionCutsTable::GetProductionCutsTable()->GetCouple(s.water);
-    for (ZqStepPoint* point : {s.step.GetPreStepPoint(), s.step.GetPostStepPoint()}) {
-      point->SetVelocity(velocity);
-      point->SetMaterial(s.water);
-      point->SetMaterialCutsCouple(couple);
-    }
-    s.step.GetPostStepPoint()->SetPosition({0, 0, 10});
-    s.step.SetStepLength(10.0);
-    s.track->SetStep(&s.step);
+    // 10 GeV, losing nothing: the same speed at both ends.
+    s.step = std::make_unique<ZqStepDriver>(ZqMuonMinus::Definition(), 10000.0, s.water,
+                                            CLHEP::Hep3Vector(0, 0, 0), CLHEP::Hep3Vector(0, 0, 1),
+                                            10.0);
 
-    s.harness = {s.process.get(), s.track.get(), &s.step};
+    s.harness = {s.process.get(), &s.step->GetTrack(), &s.step->GetStep()};
     s.harness.Calibrate(2000);
     return s;
   }();

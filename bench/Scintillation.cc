@@ -15,10 +15,10 @@
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
-#include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/host/StepDriver.hh"
 
 #include <benchmark/benchmark.h>
 
@@ -28,15 +28,13 @@
 
 namespace {
 constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
-using ZqPhysicalConstants::kSpeedOfLight;
 
 struct Setup {
   Setup();
   ZqMaterial* plastic;
   ZqEmSaturation saturation;
   std::unique_ptr<ZqScintillation> process;
-  ZqStep step;
-  std::unique_ptr<ZqTrack> track;
+  std::unique_ptr<ZqStepDriver> step;
   ZqEmissionBenchmark harness;
 };
 
@@ -59,22 +57,11 @@ Setup::Setup() {
   process = std::make_unique<ZqScintillation>();
   process->SetSaturationModel(&saturation);
 
-  auto* particle = new ZqDynamicParticle(ZqMuonMinus::Definition(), {0, 0, 1}, 1000.0);
-  const double velocity = particle->GetBeta() * kSpeedOfLight;
-  track = std::make_unique<ZqTrack>(particle, 0.0, CLHEP::Hep3Vector(0, 0, 10));
-  const ZqMaterialCutsCouple* couple =
-      ZqProductionCutsTable::GetProductionCutsTable()->GetCouple(plastic);
-  for (ZqStepPoint* point : {step.GetPreStepPoint(), step.GetPostStepPoint()}) {
-    point->SetVelocity(velocity);
-    point->SetMaterial(plastic);
-    point->SetMaterialCutsCouple(couple);
-  }
-  step.GetPostStepPoint()->SetPosition({0, 0, 10});
-  step.SetStepLength(10.0);
-  step.SetTotalEnergyDeposit(2.0); // MeV, about the loss of a 1 GeV muon in 1 cm
-  track->SetStep(&step);
-
-  harness = {process.get(), track.get(), &step};
+  step =
+      std::make_unique<ZqStepDriver>(ZqMuonMinus::Definition(), 1000.0, plastic,
+                                     CLHEP::Hep3Vector(0, 0, 0), CLHEP::Hep3Vector(0, 0, 1), 10.0);
+  step->SetEnergyLoss(2.0); // MeV, about the loss of a 1 GeV muon in 1 cm
+  harness = {process.get(), &step->GetTrack(), &step->GetStep()};
   harness.Calibrate(20);
 }
 

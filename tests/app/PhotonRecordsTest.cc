@@ -5,11 +5,14 @@
 // summary did; `sample` keeps exactly every k-th record and changes nothing
 // else; memory does not grow with the number of photons; a disk that fills
 // up while records are written is a failure (exit 1) that leaves the
-// previous result.
+// previous result, and so does a fatal report.
 #include "support/CsvRows.hh"
 #include "support/Hdf5File.hh"
 #include "support/ZqxraysRun.hh"
+#include "zqxrays/app/FatalReportHandler.hh"
 #include "zqxrays/app/Histogram1D.hh"
+#include "zqxrays/app/ResultFolder.hh"
+#include "zqxrays/binding/support/Exception.hh"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -327,6 +330,25 @@ TEST_F(PhotonRecordsTest, ADiskFillingUpWhileRecordingExitsWithOneAndKeepsThePre
     EXPECT_EQ(ZqFolderContent(Out("out")), previous);
     EXPECT_EQ(ZqFolderContent(fRun.Dir()), before) << "a temporary folder is left";
   }
+}
+
+// A fatal report ends the program at once (status 3) without unwinding: the
+// records begun in the temporary folder go with it, as the program does it.
+TEST_F(PhotonRecordsTest, AFatalReportDuringTheRunLeavesNoPartialRecords) {
+  ZqResultFolder output((fRun.Dir() / "out").string());
+  std::string why;
+  ASSERT_TRUE(output.Open(why)) << why;
+  const fs::path temporary = output.GetTemporary();
+  std::ofstream(temporary / "photons.h5") << "begun";
+  EXPECT_EXIT(
+      {
+        ZqFatalReportHandler handler;
+        handler.SetCleanup([&output] { output.Discard(); });
+        ZqException("test", "fatal01", FatalException, "a fatal report");
+      },
+      ::testing::ExitedWithCode(ZqFatalReportHandler::kExitStatus), "a fatal report");
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_FALSE(fs::exists(fRun.Dir() / "out"));
 }
 
 TEST_F(PhotonRecordsTest, BadOutputSettingsNameTheFieldAndWriteNothing) {

@@ -88,6 +88,21 @@ TEST_P(ShippedExampleTest, DefaultAxesHoldEveryPhoton) {
       EXPECT_EQ(Total(bins), photons);
     }
   }
+  // The read-out layers' histograms too.
+  std::function<void(const json&, const std::string&)> flows = [&](const json& j,
+                                                                   const std::string& path) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string at = j.is_object() ? path + "." + it.key() : path + "[]";
+      if (j.is_object() && (it.key() == "underflow" || it.key() == "overflow")) {
+        EXPECT_EQ(*it, 0) << at;
+      } else if (it->is_structured()) {
+        flows(*it, at);
+      }
+    }
+  };
+  if (summary.contains("layers")) {
+    flows(summary.at("layers"), "layers");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleTest,
@@ -95,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleTest,
                                            Example{"scintillator-muon", 3},
                                            Example{"synchrotron-vacuum", 100},
                                            Example{"forward-xtr", 300}, Example{"xtr-regular", 300},
-                                           Example{"xtr-foam", 300}, Example{"xtr-straw", 1000}),
+                                           Example{"xtr-foam", 300}, Example{"xtr-straw", 1000},
+                                           Example{"trd", 100}, Example{"cerenkov-counter", 20}),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            for (char& c : name) {

@@ -86,11 +86,13 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The files of a result but run.json, which differs from run to run.
   std::map<std::string, std::string> Files(const std::string& output) const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(fDir / output)) {
       files[entry.path().filename().string()] = ReadFile(entry.path());
     }
+    EXPECT_EQ(files.erase("run.json"), 1u);
     return files;
   }
 
@@ -123,7 +125,7 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
        [](json& c) {
          c["materials"][0]["properties"]["RINDX"] = c["materials"][0]["properties"]["RINDEX"];
        },
-       "materials[0].properties.RINDX", "allowed: ALPHASCINTILLATIONYIELD"},
+       "materials[0].properties.RINDX", "allowed: ABSLENGTH, ALPHASCINTILLATIONYIELD"},
       {"energies not increasing",
        [](json& c) { c["materials"][0]["properties"]["RINDEX"]["energies_eV"][1] = 1.5; },
        "materials[0].properties.RINDEX.energies_eV[1]", "strictly increasing"},
@@ -160,6 +162,37 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
          c["processes"].push_back({{"type", "Cerenkov"}, {"name", "C_1"}});
        },
        "processes[1].name", "letters, digits"},
+      {"read-out flag not a boolean", [](json& c) { c["layers"][0]["sensitive"] = "yes"; },
+       "layers[0].sensitive", "true or false"},
+      {"photodetector without efficiency",
+       [](json& c) {
+         c["layers"][0]["photodetector"] = true;
+         c["transport"] = {{"optical", true}};
+       },
+       "layers[0].photodetector", "no EFFICIENCY property"},
+      {"photodetector without optical transport",
+       [](json& c) {
+         c["materials"][0]["properties"]["EFFICIENCY"] = {{"energies_eV", {2.0}},
+                                                          {"values", {0.2}}};
+         c["layers"][0]["photodetector"] = true;
+       },
+       "transport.optical", "must be true with a photodetector layer (layers[0])"},
+      {"efficiency above 1",
+       [](json& c) {
+         c["materials"][0]["properties"]["EFFICIENCY"] = {{"energies_eV", {2.0}},
+                                                          {"values", {1.2}}};
+       },
+       "materials[0].properties.EFFICIENCY.values[0]", "from 0 to 1"},
+      {"unknown scattering treatment",
+       [](json& c) {
+         c["transport"] = {{"compton", "kept"}};
+       },
+       "transport.compton", "followed, removed, off"},
+      {"misspelt transport key",
+       [](json& c) {
+         c["transport"] = {{"xray", true}};
+       },
+       "transport.xray", "allowed: xrays, compton, rayleigh, fluorescence, optical"},
   };
   for (const BadConfig& bad : cases) {
     SCOPED_TRACE(bad.what);
@@ -170,6 +203,113 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
     EXPECT_NE(fStderr.find(bad.allowed), std::string::npos) << fStderr;
     EXPECT_FALSE(fs::exists(fDir / "out"));
     EXPECT_FALSE(fs::exists(fDir / "zqxrays-output"));
+  }
+}
+
+// Cerenkov light of the water layer onto a photodetector layer behind it
+// (efficiency 0.25 at every energy, no bulk absorption): every photon goes
+// forward into it, so a quarter of the photons made are detected. The per-event
+// table has a row per event and agrees with the summary's means.
+TEST_F(ZqxraysProgramTest, ReadOutLayersWriteTheEventTableAndLayerSummaries) {
+  json config = BaseConfig();
+  config["materials"].push_back(
+      {{"name", "cathode"},
+       {"element", "Cs"},
+       {"state", "solid"},
+       {"properties", {{"EFFICIENCY", {{"energies_eV", {1.0, 5.0}}, {"values", {0.25, 0.25}}}}}}});
+  config["layers"][0]["name"] = "water";
+  config["layers"][0]["sensitive"] = true;
+  config["layers"].push_back(
+      {{"name", "pmt"}, {"material", "cathode"}, {"thickness_mm", 1}, {"photodetector", true}});
+  config["transport"] = {{"optical", true}};
+  config["events"] = 20;
+  ASSERT_EQ(Run(config.dump(), "out"), 0) << fStderr;
+  const json summary = json::parse(ReadFile(fDir / "out" / "summary.json"));
+  const json& layers = summary.at("layers");
+  const double photons = summary["processes"][0]["photons_total"].get<double>();
+  const double detected =
+      layers["photodetectors"][0]["detected_per_event_mean"].get<double>() * 20.0;
+  EXPECT_NEAR(detected, 0.25 * photons, 4.0 * std::sqrt(photons * 0.25 * 0.75));
+
+  std::istringstream table(ReadFile(fDir / "out" / "events.csv"));
+  std::string line;
+  std::getline(table, line);
+  EXPECT_EQ(line, "event,water_ionisation_MeV,water_photons_MeV,water_deposit_MeV,"
+                  "water_xtr_absorbed,pmt_detected");
+  double sumDetected = 0.0;
+  double sumDeposit = 0.0;
+  int rows = 0;
+  while (std::getline(table, line)) {
+    std::vector<double> values;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) {
+      values.push_back(std::stod(field));
+    }
+    ASSERT_EQ(values.size(), 6u) << line;
+    EXPECT_EQ(values[0], rows);
+    EXPECT_DOUBLE_EQ(values[3], values[1] + values[2]);
+    sumDeposit += values[3];
+    sumDetected += values[5];
+    ++rows;
+  }
+  EXPECT_EQ(rows, 20);
+  EXPECT_NEAR(sumDetected, detected, 1e-6 * detected);
+  EXPECT_NEAR(sumDeposit / 20.0, layers["sensitive"][0]["deposit_per_event_mean_MeV"].get<double>(),
+              1e-6 * sumDeposit);
+  for (const char* file : {"layer_water_deposit.csv", "layer_pmt_detected.csv"}) {
+    EXPECT_TRUE(fs::exists(fDir / "out" / file)) << file;
+  }
+  // Transport and straggling draw from the run's engine: the seed reproduces all.
+  ASSERT_EQ(Run(config.dump(), "again"), 0) << fStderr;
+  EXPECT_EQ(Files("out"), Files("again"));
+}
+
+// XTR of a foil stack absorbed in 3 cm of xenon behind it: with X-ray
+// transport most of the photons (a few to 30 keV) are absorbed and counted
+// there, never more than were made; without it the chamber sees ionisation
+// only.
+TEST_F(ZqxraysProgramTest, XtrPhotonsAreAbsorbedInTheChamberWithXrayTransport) {
+  json config = {
+      {"materials",
+       {{{"nist", "Polypropylene"}},
+        {{"nist", "Air, Dry (near sea level)"}},
+        {{"name", "xenon"}, {"element", "Xe"}, {"density_g_cm3", 0.005485}, {"state", "gas"}}}},
+      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {200, 200, 200}}}},
+      {"layers",
+       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}},
+        {{"name", "chamber"}, {"material", "xenon"}, {"thickness_mm", 30}, {"sensitive", true}}}},
+      {"gun",
+       {{"particle", "e-"},
+        {"kinetic_energy_MeV", 2000},
+        {"position_mm", {0, 0, -90}},
+        {"direction", {0, 0, 1}}}},
+      {"processes",
+       {{{"type", "RegularXTRadiator"},
+         {"radiator_layer", "radiator"},
+         {"plate_material", "Polypropylene"},
+         {"gas_material", "Air, Dry (near sea level)"},
+         {"plate_thickness_mm", 0.015},
+         {"gas_thickness_mm", 0.2},
+         {"plate_count", 20}}}},
+      {"events", 200}};
+  for (const bool xrays : {true, false}) {
+    SCOPED_TRACE(xrays);
+    config["transport"] = {{"xrays", xrays}};
+    ASSERT_EQ(Run(config.dump(), "out"), 0) << fStderr;
+    const json summary = json::parse(ReadFile(fDir / "out" / "summary.json"));
+    const double made = summary["processes"][0]["photons_per_event_mean"];
+    const json& chamber = summary["layers"]["sensitive"][0];
+    const double absorbed = chamber["xtr_absorbed_per_event_mean"];
+    EXPECT_GT(made, 0.2);
+    EXPECT_GT(chamber["ionisation_per_event_mean_MeV"].get<double>(), 0.0);
+    if (xrays) {
+      EXPECT_GT(absorbed, 0.5 * made);
+      EXPECT_LE(absorbed, made);
+      EXPECT_GT(chamber["photons_per_event_mean_MeV"].get<double>(), 0.002 * absorbed);
+    } else {
+      EXPECT_EQ(absorbed, 0.0);
+      EXPECT_EQ(chamber["photons_per_event_mean_MeV"].get<double>(), 0.0);
+    }
   }
 }
 
@@ -185,14 +325,9 @@ TEST_F(ZqxraysProgramTest, SameSeedGivesIdenticalFilesAndAnotherSeedDiffers) {
   ASSERT_EQ(Run(BaseConfig().dump(), "a"), 0) << fStderr;
   ASSERT_EQ(Run(BaseConfig().dump(), "b"), 0) << fStderr;
   ASSERT_EQ(Run(BaseConfig().dump(), "c", "--seed 8"), 0) << fStderr;
-  auto a = Files("a");
-  auto b = Files("b");
-  // summary, run and the energy, angle and time histograms; only run.json
-  // (times, host) may differ
-  EXPECT_EQ(a.size(), 5u);
-  a.erase("run.json");
-  b.erase("run.json");
-  EXPECT_EQ(a, b);
+  const auto a = Files("a");
+  EXPECT_EQ(a.size(), 4u); // summary and the energy, angle and time histograms
+  EXPECT_EQ(a, Files("b"));
   EXPECT_NE(a.at("summary.json"), Files("c").at("summary.json"));
 }
 
@@ -320,6 +455,32 @@ TEST_F(ZqxraysProgramTest, XtrTablesOfARegularStackRiseToSaturation) {
   }
   EXPECT_NEAR(yields[yields.size() - 2].second, saturation, 0.01 * saturation);
   EXPECT_NO_THROW(json::parse(ReadFile(fDir / "tables" / "xtr-tables.json")));
+
+  // With --reference: the periodic-stack yield at every seventh Lorentz factor
+  // beside the four regular kinds, rising like the tables and, at saturation,
+  // within 30 % of the radiator's own yield.
+  ASSERT_EQ(xtr("--reference"), 0) << ReadFile(fDir / "stderr.txt");
+  std::istringstream reference(ReadFile(fDir / "tables" / "xtr-reference.csv"));
+  std::getline(reference, line);
+  EXPECT_EQ(line,
+            "lorentz_factor,reference_photons_per_crossing,"
+            "RegularXTRadiator_photons_per_crossing,RegularXTRmodel_photons_per_crossing,"
+            "TranspRegXTRadiator_photons_per_crossing,TranspRegXTRmodel_photons_per_crossing");
+  std::vector<std::vector<double>> rows;
+  while (std::getline(reference, line)) {
+    std::vector<double> values;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) {
+      values.push_back(std::stod(field));
+    }
+    rows.push_back(values);
+  }
+  ASSERT_EQ(rows.size(), 8u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_GT(rows[i][1], rows[i - 1][1]) << "row " << i;
+  }
+  EXPECT_NEAR(rows.back()[1], rows.back()[2], 0.3 * rows.back()[1]);
+  EXPECT_NE(ReadFile(fDir / "stdout.txt").find("TranspRegXTRmodel"), std::string::npos);
 }
 
 TEST_F(ZqxraysProgramTest, XtrTableBuildsShowProgressWithTheFlagOnly) {

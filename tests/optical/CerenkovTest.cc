@@ -5,6 +5,8 @@
 #include "support/CountingEngine.hh"
 #include "support/NonFiniteFaults.hh"
 #include "zqxrays/binding/eloss/LossTableManager.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/geometry/PVPlacement.hh"
 #include "zqxrays/binding/geometry/TouchableHistory.hh"
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -18,6 +20,7 @@
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/host/StepDriver.hh"
 
 #include <CLHEP/Random/JamesRandom.h>
 #include <CLHEP/Units/SystemOfUnits.h>
@@ -168,26 +171,11 @@ struct StepFixture {
   StepFixture(const ZqMaterial* material, double tPre, double tPost, const CLHEP::Hep3Vector& x0,
               const CLHEP::Hep3Vector& x1,
               const ZqParticleDefinition* particle = ZqMuonMinus::Definition())
-      : track(new ZqDynamicParticle(particle, x1 - x0, tPost), kT0, x1) {
-    const double mass = particle->GetPDGMass();
-    const double length = (x1 - x0).mag();
-    ZqStepPoint* pre = step.GetPreStepPoint();
-    ZqStepPoint* post = step.GetPostStepPoint();
-    pre->SetPosition(x0);
-    post->SetPosition(x1);
-    pre->SetGlobalTime(kT0);
-    pre->SetVelocity(Beta(tPre, mass) * kSpeedOfLight);
-    post->SetVelocity(Beta(tPost, mass) * kSpeedOfLight);
-    post->SetGlobalTime(kT0 + length / post->GetVelocity());
-    pre->SetKineticEnergy(tPre);
-    post->SetKineticEnergy(tPost);
-    for (ZqStepPoint* point : {pre, post}) {
-      point->SetMaterial(material);
-      point->SetMaterialCutsCouple(CoupleOf(material));
-    }
-    pre->SetTouchableHandle(touchable);
-    step.SetStepLength(length);
-    track.SetStep(&step);
+      : driver(particle, tPre, material, x0, x1 != x0 ? x1 - x0 : CLHEP::Hep3Vector(0, 0, 1),
+               (x1 - x0).mag()),
+        track(driver.GetTrack()), step(driver.GetStep()) {
+    driver.SetEnergyLoss(tPre - tPost);
+    driver.SetGlobalTime(kT0);
     track.SetTrackID(kTrackID);
   }
   // The speed used for the photon yield: the mean of the two ends.
@@ -196,13 +184,13 @@ struct StepFixture {
            kSpeedOfLight;
   }
 
-  ZqTouchableHandle touchable{
-      std::make_shared<ZqTouchableHistory>(std::vector<const ZqVPhysicalVolume*>{})};
-  ZqStep step;
-  ZqTrack track;
+  ZqStepDriver driver;
+  ZqTrack& track;
+  ZqStep& step;
 };
 
-// A track at rest in its material for the step-limit query (no step made yet).
+// A track in its material for the step-limit query, which sees it at the
+// step's start.
 struct QueryFixture : StepFixture {
   QueryFixture(const ZqMaterial* material, double kineticEnergy,
                const ZqParticleDefinition* particle = ZqMuonMinus::Definition())
@@ -408,8 +396,7 @@ TEST(CerenkovTest, StepLimitIsDblMaxWhereNoLightCanBeMade) {
   for (const Case& c : cases) {
     QueryFixture f(c.material, c.kineticEnergy);
     ZqForceCondition condition = InActivated;
-    EXPECT_EQ(process.PostStepGetPhysicalInteractionLength(f.track, 1.0, &condition), DBL_MAX)
-        << c.what;
+    EXPECT_EQ(f.driver.StepLimit(process, &condition), DBL_MAX) << c.what;
     EXPECT_EQ(condition, NotForced) << c.what;
   }
 }
@@ -429,8 +416,7 @@ TEST(CerenkovTest, DefaultStepLimitIsTheRangeLeftAboveThreshold) {
         losses->GetRange(particle, t, couple) - losses->GetRange(particle, tMin, couple);
     QueryFixture f(media.constant, t, particle);
     ZqForceCondition condition = InActivated;
-    EXPECT_NEAR(process.PostStepGetPhysicalInteractionLength(f.track, 1.0, &condition), expected,
-                1e-9 * expected)
+    EXPECT_NEAR(f.driver.StepLimit(process, &condition), expected, 1e-9 * expected)
         << particle->GetParticleName();
     EXPECT_EQ(condition, StronglyForced);
   }
@@ -444,7 +430,7 @@ TEST(CerenkovTest, PhotonCountLimitsTheStep) {
     ZqCerenkov unlimited;
     QueryFixture f(media.constant, t);
     ZqForceCondition condition;
-    return unlimited.PostStepGetPhysicalInteractionLength(f.track, 1.0, &condition);
+    return f.driver.StepLimit(unlimited, &condition);
   }();
   const double perMm = FrankTamm(1.0, beta, kConstant);
   struct Case {
@@ -462,8 +448,7 @@ TEST(CerenkovTest, PhotonCountLimitsTheStep) {
     process.SetPhotonsPerStepLimit(c.photons);
     QueryFixture f(media.constant, t);
     ZqForceCondition condition = InActivated;
-    EXPECT_NEAR(process.PostStepGetPhysicalInteractionLength(f.track, 1.0, &condition), c.expected,
-                1e-4 * c.expected)
+    EXPECT_NEAR(f.driver.StepLimit(process, &condition), c.expected, 1e-4 * c.expected)
         << c.photons;
     EXPECT_EQ(condition, StronglyForced);
   }
@@ -549,9 +534,7 @@ TEST(CerenkovTest, BetaChangeLimitStopsAtTheEnergyOfTheReducedSpeed) {
     process.SetBetaChangeLimit(f);
     QueryFixture q(media.constant, t);
     ZqForceCondition condition = InActivated;
-    EXPECT_NEAR(process.PostStepGetPhysicalInteractionLength(q.track, 1.0, &condition), expected,
-                1e-9 * expected)
-        << f;
+    EXPECT_NEAR(q.driver.StepLimit(process, &condition), expected, 1e-9 * expected) << f;
     EXPECT_EQ(condition, StronglyForced);
   }
 }
@@ -716,6 +699,17 @@ TEST(CerenkovTest, PhotonsLieOnTheirConeAlongTheChord) {
   const CLHEP::Hep3Vector x0(-4, 7, 1);
   const CLHEP::Hep3Vector chord = CLHEP::Hep3Vector(1, 2, -2) * (5.0 / 3.0); // 5 mm
   StepFixture f(media.water, 3000.0, 2000.0, x0, x0 + chord);
+  // The step ends on the boundary of a volume of another medium: the photons
+  // belong to the volume they were made in.
+  ZqLogicalVolume tank(nullptr, media.water, "CerenkovTest tank");
+  ZqLogicalVolume next(nullptr, media.constant, "CerenkovTest next");
+  ZqPVPlacement inTank(nullptr, CLHEP::Hep3Vector(), &tank, "tank", nullptr);
+  ZqPVPlacement inNext(nullptr, CLHEP::Hep3Vector(), &next, "next", nullptr);
+  const ZqTouchableHandle touchable(
+      std::make_shared<ZqTouchableHistory>(std::vector<const ZqVPhysicalVolume*>{&inTank}));
+  f.driver.SetTouchableHandle(touchable);
+  f.driver.SetPostStepVolume(ZqTouchableHandle(
+      std::make_shared<ZqTouchableHistory>(std::vector<const ZqVPhysicalVolume*>{&inNext})));
   const double mean =
       0.5 * (f.step.GetPreStepPoint()->GetVelocity() + f.step.GetPostStepPoint()->GetVelocity());
   const CLHEP::Hep3Vector p0 = chord.unit();
@@ -746,7 +740,7 @@ TEST(CerenkovTest, PhotonsLieOnTheirConeAlongTheChord) {
     ASSERT_LE(along, chord.mag());
     ASSERT_NEAR(photon->GetGlobalTime(), StepFixture::kT0 + along / mean, 1e-12);
     ASSERT_EQ(photon->GetParentID(), StepFixture::kTrackID);
-    ASSERT_EQ(photon->GetTouchable(), f.touchable());
+    ASSERT_EQ(photon->GetTouchable(), touchable());
   }
 }
 

@@ -17,6 +17,7 @@
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/host/StepDriver.hh"
 
 #include "support/BoundedEngine.hh"
 #include "support/CountingEngine.hh"
@@ -75,28 +76,21 @@ void FastOnly(ZqMaterialPropertiesTable& p) {
 }
 
 // A track of the given type making a step from x0 = (0, 0, 0) at t0 = 1 ns to
-// x1 = (0, 0, 10) mm with speeds 200 and 100 mm/ns, leaving `edep` MeV.
+// x1 = (0, 0, 10) mm with speeds 200 and 100 mm/ns, leaving `edep` MeV. The
+// speeds, not those of the track's energy, give round emission times.
 struct StepSetup {
   StepSetup(const ZqParticleDefinition* particle, const ZqMaterial* material, double edep,
             double length = 10.0)
-      : couple(material, material->GetIndex()),
-        track(new ZqDynamicParticle(particle, {0, 0, 1}, 1000.0), 1.0, {0, 0, length}) {
+      : driver(particle, 1000.0, material, {0, 0, 0}, {0, 0, 1}, length), track(driver.GetTrack()),
+        step(driver.GetStep()) {
+    driver.SetEnergyLoss(edep);
+    driver.SetGlobalTime(1.0);
+    driver.SetSpeeds(200.0, 100.0);
     track.SetTrackID(7);
-    track.SetStep(&step);
-    for (ZqStepPoint* point : {step.GetPreStepPoint(), step.GetPostStepPoint()}) {
-      point->SetMaterial(material);
-      point->SetMaterialCutsCouple(&couple);
-    }
-    step.GetPreStepPoint()->SetGlobalTime(1.0);
-    step.GetPreStepPoint()->SetVelocity(200.0);
-    step.GetPostStepPoint()->SetPosition({0, 0, length});
-    step.GetPostStepPoint()->SetVelocity(100.0);
-    step.SetStepLength(length);
-    step.SetTotalEnergyDeposit(edep);
   }
-  ZqMaterialCutsCouple couple;
-  ZqTrack track;
-  ZqStep step;
+  ZqStepDriver driver;
+  ZqTrack& track;
+  ZqStep& step;
 };
 
 // Smallest k whose cumulative Poisson probability exceeds u.
@@ -763,8 +757,7 @@ TEST(ScintillationTest, AtRestGivesFiniteTimes) {
   ZqMaterial* material = ScintMaterial("ScintTest AtRest", FastOnly);
   ZqScintillation process;
   StepSetup s(ZqAlpha::Definition(), material, 0.02, 0.0);
-  s.step.GetPreStepPoint()->SetVelocity(0.0);
-  s.step.GetPostStepPoint()->SetVelocity(0.0);
+  s.driver.SetSpeeds(0.0, 0.0);
   ZqParticleChange* change = process.AtRestDoIt(s.track, s.step);
   ASSERT_EQ(change->GetNumberOfSecondaries(), 20);
   for (int i = 0; i < 20; ++i) {

@@ -6,19 +6,22 @@
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/UniformMagField.hh"
 #include "zqxrays/binding/geometry/VTouchable.hh"
+#include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/Ios.hh"
+#include "zqxrays/host/StepDriver.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiation.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiationInMat.hh"
 
 #include "support/CountingEngine.hh"
-#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "support/NonFiniteFaults.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
+#include <CLHEP/Units/SystemOfUnits.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,20 +109,33 @@ public:
   ScopedWorldField& operator=(const ScopedWorldField&) = delete;
 };
 
-// A track along +z with the given Lorentz factor.
-std::unique_ptr<ZqTrack> MakeTrack(const ZqParticleDefinition* particle, double gamma,
-                                   const CLHEP::Hep3Vector& direction = {0, 0, 1}) {
+// Synchrotron light needs no medium; the steps are made in a thin gas.
+const ZqMaterial* Vacuum() {
+  static const ZqMaterial* const vacuum = ZqMaterial::BuildFromFormula(
+      "SynchrotronTest vacuum", "H2", 1e-25 * CLHEP::g / CLHEP::cm3, kStateGas);
+  return vacuum;
+}
+
+// A step of 1 mm from (1, 2, 3) of a particle with the given Lorentz factor,
+// along +z unless told otherwise.
+std::unique_ptr<ZqStepDriver> MakeStep(const ZqParticleDefinition* particle, double gamma,
+                                       const CLHEP::Hep3Vector& direction = {0, 0, 1}) {
   const double mass = particle->GetPDGMass();
-  auto track =
-      std::make_unique<ZqTrack>(new ZqDynamicParticle(particle, direction, (gamma - 1.0) * mass),
-                                0.0, CLHEP::Hep3Vector(1.0, 2.0, 3.0));
+  auto step = std::make_unique<ZqStepDriver>(particle, (gamma - 1.0) * mass, Vacuum(),
+                                             CLHEP::Hep3Vector(1.0, 2.0, 3.0), direction, 1.0);
   if (gamma == 1000.0) {
     // (T + m) / m is exactly 1000 for no T at the electron's mass; a dynamic
     // mass of 0.5 MeV puts the threshold on a binary number.
-    track->GetDynamicParticle()->SetMass(0.5);
-    track->GetDynamicParticle()->SetKineticEnergy(499.5);
+    step->GetTrack().GetDynamicParticle()->SetMass(0.5);
+    step->GetTrack().GetDynamicParticle()->SetKineticEnergy(499.5);
   }
-  return track;
+  return step;
+}
+
+// A step of a 10 GeV photon.
+std::unique_ptr<ZqStepDriver> PhotonStep(const CLHEP::Hep3Vector& direction = {0, 0, 1}) {
+  return std::make_unique<ZqStepDriver>(ZqGamma::Definition(), 1e4, Vacuum(), CLHEP::Hep3Vector(),
+                                        direction, 1.0);
 }
 
 // Counts occurrences of a text in what a call prints.
@@ -151,9 +167,9 @@ TEST(SynchrotronTest, MeanFreePathFollowsPerpendicularFieldAndThresholds) {
   const double lambda1T =
       std::sqrt(3.0) * kElectronMass / (2.5 * kFineStructure * kSpeedOfLight * kTesla);
   ASSERT_NEAR(lambda1T, 161.83, 0.01);
-  ASSERT_EQ(
-      ZqSynchrotronEmission::LorentzFactor(*MakeTrack(Electron(), 1000.0)->GetDynamicParticle()),
-      1000.0);
+  ASSERT_EQ(ZqSynchrotronEmission::LorentzFactor(
+                *MakeStep(Electron(), 1000.0)->GetTrack().GetDynamicParticle()),
+            1000.0);
   const double sin30 = 0.5;
   struct Case {
     const char* what;
@@ -183,13 +199,10 @@ TEST(SynchrotronTest, MeanFreePathFollowsPerpendicularFieldAndThresholds) {
   for (const Case& c : cases) {
     ZqUniformMagField field(c.field * kTesla);
     ScopedWorldField world(&field);
-    auto track =
-        (c.particle == ZqGamma::Definition())
-            ? std::make_unique<ZqTrack>(new ZqDynamicParticle(c.particle, c.direction, 1e4), 0.0,
-                                        CLHEP::Hep3Vector())
-            : MakeTrack(c.particle, c.gamma, c.direction);
+    auto step = (c.particle == ZqGamma::Definition()) ? PhotonStep(c.direction)
+                                                      : MakeStep(c.particle, c.gamma, c.direction);
     ZqForceCondition condition = Forced;
-    const double lambda = process.GetMeanFreePath(*track, 0.0, &condition);
+    const double lambda = process.GetMeanFreePath(step->GetTrack(), 0.0, &condition);
     EXPECT_EQ(condition, NotForced) << c.what;
     if (c.expected == DBL_MAX) {
       EXPECT_EQ(lambda, DBL_MAX) << c.what;
@@ -198,9 +211,9 @@ TEST(SynchrotronTest, MeanFreePathFollowsPerpendicularFieldAndThresholds) {
     }
   }
   // Without any field at all.
-  auto track = MakeTrack(Electron(), 2e4);
+  auto step = MakeStep(Electron(), 2e4);
   ZqForceCondition condition = Forced;
-  EXPECT_EQ(process.GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
+  EXPECT_EQ(process.GetMeanFreePath(step->GetTrack(), 0.0, &condition), DBL_MAX);
 }
 
 TEST(SynchrotronTest, InMatMeanFreePathCarriesBetaAndEnergyCut) {
@@ -213,38 +226,41 @@ TEST(SynchrotronTest, InMatMeanFreePathCarriesBetaAndEnergyCut) {
 
   const double gamma = 1e4;
   const double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
-  auto track = MakeTrack(Electron(), gamma);
-  const double reference = inField.GetMeanFreePath(*track, 0.0, &condition);
-  EXPECT_NEAR(inMat.GetMeanFreePath(*track, 0.0, &condition) / (beta * reference), 1.0, 1e-12);
-  EXPECT_LT(inMat.GetMeanFreePath(*track, 0.0, &condition), reference);
+  auto step = MakeStep(Electron(), gamma);
+  const double reference = inField.GetMeanFreePath(step->GetTrack(), 0.0, &condition);
+  EXPECT_NEAR(inMat.GetMeanFreePath(step->GetTrack(), 0.0, &condition) / (beta * reference), 1.0,
+              1e-12);
+  EXPECT_LT(inMat.GetMeanFreePath(step->GetTrack(), 0.0, &condition), reference);
   EXPECT_EQ(condition, NotForced);
 
   // The kinetic-energy cut acts on its own, above the Lorentz-factor threshold.
   inMat.SetMinKineticEnergy(1e5);
-  EXPECT_EQ(inMat.GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
+  EXPECT_EQ(inMat.GetMeanFreePath(step->GetTrack(), 0.0, &condition), DBL_MAX);
   inMat.SetMinKineticEnergy(0.01);
-  EXPECT_EQ(inMat.GetMeanFreePath(*MakeTrack(Positron(), 999.0), 0.0, &condition), DBL_MAX);
+  EXPECT_EQ(inMat.GetMeanFreePath(MakeStep(Positron(), 999.0)->GetTrack(), 0.0, &condition),
+            DBL_MAX);
   // Exactly at the Lorentz-factor threshold the path is already finite, though
   // emission starts only above it.
   const double betaAtThreshold = std::sqrt(1.0 - 1e-6);
-  EXPECT_NEAR(inMat.GetMeanFreePath(*MakeTrack(Electron(), 1000.0), 0.0, &condition) /
+  EXPECT_NEAR(inMat.GetMeanFreePath(MakeStep(Electron(), 1000.0)->GetTrack(), 0.0, &condition) /
                   (betaAtThreshold * reference),
               1.0, 1e-12);
-  ZqTrack photon(new ZqDynamicParticle(ZqGamma::Definition(), {0, 0, 1}, 1e4), 0.0, {});
-  EXPECT_EQ(inMat.GetMeanFreePath(photon, 0.0, &condition), DBL_MAX);
+  const auto photon = PhotonStep();
+  EXPECT_EQ(inMat.GetMeanFreePath(photon->GetTrack(), 0.0, &condition), DBL_MAX);
 
   // A print level of 1 prints every query, in metres.
   inMat.SetPrintLevel(1);
   EXPECT_EQ(CountPrinted(
                 [&] {
-                  inMat.GetMeanFreePath(*track, 0.0, &condition);
-                  inMat.GetMeanFreePath(photon, 0.0, &condition);
+                  inMat.GetMeanFreePath(step->GetTrack(), 0.0, &condition);
+                  inMat.GetMeanFreePath(photon->GetTrack(), 0.0, &condition);
                 },
                 "ZqSynchrotronRadiationInMat::MeanFreePath = "),
             2);
   std::ostringstream expected;
   expected << beta * reference / 1000.0 << " m";
-  EXPECT_EQ(CountPrinted([&] { inMat.GetMeanFreePath(*track, 0.0, &condition); }, expected.str()),
+  EXPECT_EQ(CountPrinted([&] { inMat.GetMeanFreePath(step->GetTrack(), 0.0, &condition); },
+                         expected.str()),
             1);
 }
 
@@ -271,21 +287,21 @@ TEST(SynchrotronTest, FieldOfTheTracksVolumeWinsOverTheWorld) {
   logical.SetFieldManager(&localManager);
   ZqPVPlacement placement(nullptr, {}, &logical, "Magnet", nullptr);
 
-  auto track = MakeTrack(Electron(), 1e4);
-  track->SetTouchableHandle(ZqTouchableHandle(std::make_shared<OneVolumeTouchable>(&placement)));
+  auto step = MakeStep(Electron(), 1e4);
+  step->SetTouchableHandle(ZqTouchableHandle(std::make_shared<OneVolumeTouchable>(&placement)));
   ZqSynchrotronRadiation inField;
   inField.SetVerboseLevel(0);
   ZqSynchrotronRadiationInMat inMat;
   ZqForceCondition condition = Forced;
-  const double lambda4T = inField.GetMeanFreePath(*track, 0.0, &condition);
+  const double lambda4T = inField.GetMeanFreePath(step->GetTrack(), 0.0, &condition);
   EXPECT_NEAR(lambda4T * 4.0 / ZqSynchrotronEmission::kLambdaConst * kTesla, 1.0, 1e-12);
-  EXPECT_GT(inMat.GetPhotonEnergy(*track, ZqStep()), 0.0);
+  EXPECT_GT(inMat.GetPhotonEnergy(step->GetTrack(), step->GetStep()), 0.0);
 
   // The volume's manager without a field: no field, even though the world has one.
   localManager.SetDetectorField(nullptr);
-  EXPECT_EQ(inField.GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
-  EXPECT_EQ(inMat.GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
-  EXPECT_EQ(inMat.GetPhotonEnergy(*track, ZqStep()), -1.0);
+  EXPECT_EQ(inField.GetMeanFreePath(step->GetTrack(), 0.0, &condition), DBL_MAX);
+  EXPECT_EQ(inMat.GetMeanFreePath(step->GetTrack(), 0.0, &condition), DBL_MAX);
+  EXPECT_EQ(inMat.GetPhotonEnergy(step->GetTrack(), step->GetStep()), -1.0);
 }
 
 // ---- the universal spectrum --------------------------------------------------
@@ -504,33 +520,37 @@ TEST(SynchrotronTest, PhotonEnergyForTrackIsTheUpperEdgeOfTheBin) {
   CountingEngine engine;
   ScopedEngine scoped(engine);
   const double gamma = 1e4;
-  auto track = MakeTrack(Electron(), gamma);
+  auto step = MakeStep(Electron(), gamma);
   // r = 0.5, whose quantile is the median 0.0783781: the edge above it is 0.28^2.
   engine.Script({0.5});
-  const double xi = process.GetPhotonEnergy(*track, ZqStep()) / CriticalEnergy(gamma, kTesla);
+  const double xi =
+      process.GetPhotonEnergy(step->GetTrack(), step->GetStep()) / CriticalEnergy(gamma, kTesla);
   EXPECT_EQ(engine.Draws(), 1);
   EXPECT_NEAR(xi, 0.28 * 0.28, 1e-6);
   EXPECT_GE(xi, 0.0783781);
   EXPECT_LT(0.27 * 0.27, 0.0783781);
   engine.Script({0.001});
-  EXPECT_NEAR(process.GetPhotonEnergy(*track, ZqStep()) / CriticalEnergy(gamma, kTesla), 4.0, 1e-5);
+  EXPECT_NEAR(process.GetPhotonEnergy(step->GetTrack(), step->GetStep()) /
+                  CriticalEnergy(gamma, kTesla),
+              4.0, 1e-5);
   // No threshold applies here, but a neutral particle or the field along the
   // momentum gives -1.
-  EXPECT_GT(process.GetPhotonEnergy(*MakeTrack(Positron(), 10.0), ZqStep()), 0.0);
-  ZqTrack photon(new ZqDynamicParticle(ZqGamma::Definition(), {0, 0, 1}, 1e4), 0.0, {});
-  EXPECT_EQ(process.GetPhotonEnergy(photon, ZqStep()), -1.0);
-  EXPECT_EQ(process.GetPhotonEnergy(*MakeTrack(Electron(), gamma, {0, 1, 0}), ZqStep()), -1.0);
+  const auto positron = MakeStep(Positron(), 10.0);
+  EXPECT_GT(process.GetPhotonEnergy(positron->GetTrack(), positron->GetStep()), 0.0);
+  const auto photon = PhotonStep();
+  EXPECT_EQ(process.GetPhotonEnergy(photon->GetTrack(), photon->GetStep()), -1.0);
+  const auto alongField = MakeStep(Electron(), gamma, {0, 1, 0});
+  EXPECT_EQ(process.GetPhotonEnergy(alongField->GetTrack(), alongField->GetStep()), -1.0);
 }
 
 // ---- emission ------------------------------------------------------------
 
-// Runs PostStepDoIt of either process on a track.
-using DoIt = std::function<ZqParticleChange*(const ZqTrack&)>;
+// Runs PostStepDoIt of either process on a step.
+using DoIt = std::function<ZqParticleChange*(ZqStepDriver&)>;
 
 struct EmissionFixture {
   ZqSynchrotronRadiation inField;
   ZqSynchrotronRadiationInMat inMat;
-  ZqStep step;
   EmissionFixture() { inField.SetVerboseLevel(0); }
   struct Process {
     const char* what;
@@ -538,8 +558,8 @@ struct EmissionFixture {
     int energyDraws; // uniform numbers taken by the photon energy at r = 0.5
   };
   std::vector<Process> Processes() {
-    return {{"in field", [this](const ZqTrack& t) { return inField.PostStepDoIt(t, step); }, 1},
-            {"in matter", [this](const ZqTrack& t) { return inMat.PostStepDoIt(t, step); }, 2}};
+    return {{"in field", [this](ZqStepDriver& s) { return s.PostStepDoIt(inField); }, 1},
+            {"in matter", [this](ZqStepDriver& s) { return s.PostStepDoIt(inMat); }, 2}};
   }
 };
 
@@ -554,8 +574,8 @@ TEST(SynchrotronTest, EmissionDrawOrderDirectionAndPolarisation) {
   const double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
   const CLHEP::Hep3Vector u = CLHEP::Hep3Vector(0.2, -0.1, 1.0).unit();
   for (auto& [what, doIt, energyDraws] : f.Processes()) {
-    auto track = MakeTrack(Electron(), gamma, u);
-    const double t = track->GetKineticEnergy();
+    auto step = MakeStep(Electron(), gamma, u);
+    const double t = step->GetTrack().GetKineticEnergy();
     // Energy; a rejected angle (c* = 0, r2 = 0.9 > 0.5); an accepted one; azimuth pi/2.
     engine.Script({0.5});
     if (energyDraws == 2) {
@@ -563,7 +583,7 @@ TEST(SynchrotronTest, EmissionDrawOrderDirectionAndPolarisation) {
     }
     engine.Script({0.5, 0.9, 0.5, 0.1, 0.25});
     engine.ResetCount();
-    ZqParticleChange* change = doIt(*track);
+    ZqParticleChange* change = doIt(*step);
     EXPECT_EQ(engine.Draws(), energyDraws + 5) << what;
     ASSERT_EQ(change->GetNumberOfSecondaries(), 1) << what;
     const ZqDynamicParticle* photon = change->GetSecondary(0)->GetDynamicParticle();
@@ -600,10 +620,10 @@ TEST(SynchrotronTest, EmissionAnglesHaveMedianOneOverGamma) {
   const double median = std::atan(1.0 / (gamma * std::sqrt(1.0 - 1.0 / (gamma * gamma))));
   constexpr int kSamples = 20000;
   for (auto& [what, doIt, energyDraws] : f.Processes()) {
-    auto track = MakeTrack(Positron(), gamma);
+    auto step = MakeStep(Positron(), gamma);
     int forward = 0;
     for (int i = 0; i < kSamples; ++i) {
-      const double theta = doIt(*track)->GetSecondary(0)->GetMomentumDirection().theta();
+      const double theta = doIt(*step)->GetSecondary(0)->GetMomentumDirection().theta();
       forward += theta < median ? 1 : 0;
     }
     EXPECT_NEAR(forward / double(kSamples), 0.5, 5.0 * 0.5 / std::sqrt(kSamples)) << what;
@@ -621,20 +641,20 @@ TEST(SynchrotronTest, NoEmissionAtThresholdOrWithoutPerpendicularField) {
     const ZqMagneticField* field;
     double gamma;
   };
-  ASSERT_EQ(
-      ZqSynchrotronEmission::LorentzFactor(*MakeTrack(Electron(), 1000.0)->GetDynamicParticle()),
-      1000.0);
+  ASSERT_EQ(ZqSynchrotronEmission::LorentzFactor(
+                *MakeStep(Electron(), 1000.0)->GetTrack().GetDynamicParticle()),
+            1000.0);
   const Case cases[] = {{"gamma exactly 1000", &across, 1000.0},
                         {"along the field", &along, 1e4},
                         {"no field", nullptr, 1e4}};
   for (const Case& c : cases) {
     ScopedWorldField world(c.field);
     for (auto& [what, doIt, energyDraws] : f.Processes()) {
-      auto track = MakeTrack(Electron(), c.gamma);
+      auto step = MakeStep(Electron(), c.gamma);
       engine.ResetCount();
-      ZqParticleChange* change = doIt(*track);
+      ZqParticleChange* change = doIt(*step);
       EXPECT_EQ(change->GetNumberOfSecondaries(), 0) << c.what << ", " << what;
-      EXPECT_EQ(change->GetEnergy(), track->GetKineticEnergy()) << c.what << ", " << what;
+      EXPECT_EQ(change->GetEnergy(), step->GetTrack().GetKineticEnergy()) << c.what << ", " << what;
       EXPECT_EQ(engine.Draws(), 0) << c.what << ", " << what;
     }
   }
@@ -666,9 +686,8 @@ TEST(SynchrotronTest, NonFiniteInputsMakeNoPhotonAndOneWarning) {
     for (const auto& make : kinds) {
       auto process = make();
       process->SetVerboseLevel(0);
-      ZqStep step;
-      auto track = MakeTrack(Electron(), 2e4);
-      ASSERT_EQ(process->PostStepDoIt(*track, step)->GetNumberOfSecondaries(), 1);
+      auto step = MakeStep(Electron(), 2e4);
+      ASSERT_EQ(step->PostStepDoIt(*process)->GetNumberOfSecondaries(), 1);
     }
   }
   for (const Row& row : rows) {
@@ -678,15 +697,14 @@ TEST(SynchrotronTest, NonFiniteInputsMakeNoPhotonAndOneWarning) {
       auto process = make();
       process->SetVerboseLevel(0);
       for (int repeat = 0; repeat < 2; ++repeat) {
-        ZqStep step;
-        auto track = MakeTrack(Electron(), 2e4);
-        row.fault.apply(*track, step);
+        auto step = MakeStep(Electron(), 2e4);
+        row.fault.apply(step->GetTrack(), step->GetStep());
         ZqForceCondition condition;
         if (row.fault.seenWithoutStep) {
-          EXPECT_EQ(process->GetMeanFreePath(*track, 0.0, &condition), DBL_MAX)
+          EXPECT_EQ(process->GetMeanFreePath(step->GetTrack(), 0.0, &condition), DBL_MAX)
               << row.fault.quantity << ", " << process->GetProcessName();
         }
-        EXPECT_EQ(process->PostStepDoIt(*track, step)->GetNumberOfSecondaries(), 0)
+        EXPECT_EQ(step->PostStepDoIt(*process)->GetNumberOfSecondaries(), 0)
             << row.fault.quantity << ", " << process->GetProcessName();
       }
       EXPECT_TRUE(OneGuardWarning(handler, row.fault.quantity)) << process->GetProcessName();
@@ -712,14 +730,14 @@ TEST(SynchrotronTest, PhotonTakingAllTheEnergyStopsTheEmitter) {
                         {Electron(), true, fStopAndKill},
                         {Positron(), true, fStopButAlive}};
   for (const Case& c : cases) {
-    auto track = MakeTrack(c.particle, 1001.0);
+    auto step = MakeStep(c.particle, 1001.0);
     // In matter the tail below the last table entry is drawn from r = 1 - x.
     engine.Script({c.inMatter ? 1e-6 : 1.0 - 1e-6, 0.5, 0.1, 0.3});
     ZqParticleChange* change =
-        c.inMatter ? f.inMat.PostStepDoIt(*track, f.step) : f.inField.PostStepDoIt(*track, f.step);
+        c.inMatter ? step->PostStepDoIt(f.inMat) : step->PostStepDoIt(f.inField);
     ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
     const double e = change->GetSecondary(0)->GetKineticEnergy();
-    EXPECT_GT(e, track->GetKineticEnergy());
+    EXPECT_GT(e, step->GetTrack().GetKineticEnergy());
     EXPECT_NEAR(e / (CriticalEnergy(1001.0, 1e6 * kTesla) *
                      ZqSynchrotronRadiation::InvSynFracInt(1.0 - 1e-6)),
                 1.0, 1e-5);
@@ -746,12 +764,12 @@ TEST(SynchrotronTest, PrintsDescriptionForElectronAndStatisticsOnce) {
   EXPECT_FALSE(process.IsApplicable(*ZqGamma::Definition()));
 
   // The statistics are printed by the first call of the whole program at most.
-  auto track = MakeTrack(Electron(), 1e4);
+  auto step = MakeStep(Electron(), 1e4);
   ZqForceCondition condition = Forced;
   EXPECT_LE(CountPrinted(
                 [&] {
-                  process.GetMeanFreePath(*track, 0.0, &condition);
-                  process.GetMeanFreePath(*track, 0.0, &condition);
+                  process.GetMeanFreePath(step->GetTrack(), 0.0, &condition);
+                  process.GetMeanFreePath(step->GetTrack(), 0.0, &condition);
                   process.GetRandomEnergySR(1e4, kTesla);
                   process.GetRandomEnergySR(1e4, kTesla);
                 },
@@ -759,7 +777,7 @@ TEST(SynchrotronTest, PrintsDescriptionForElectronAndStatisticsOnce) {
             2);
   EXPECT_EQ(CountPrinted(
                 [&] {
-                  process.GetMeanFreePath(*track, 0.0, &condition);
+                  process.GetMeanFreePath(step->GetTrack(), 0.0, &condition);
                   process.GetRandomEnergySR(1e4, kTesla);
                 },
                 "ZqSynchrotronRadiation::"),

@@ -27,12 +27,14 @@
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 #include "zqxrays/binding/tables/PhysicsVector.hh"
+#include "zqxrays/host/StepDriver.hh"
 #include "zqxrays/transition/ForwardXrayTR.hh"
 #include "zqxrays/transition/VTRModel.hh"
 #include "zqxrays/transition/VTransitionRadiation.hh"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -202,6 +204,17 @@ public:
     fTableMaxEnergyTR = maxEnergy;
     fTableMaxAngle2 = maxAngle2;
   }
+  // The working state of one table bin: media of squared plasma energies s1
+  // (left) and s2 (entered), the settings' photon energies.
+  void SetBin(double gamma, double s1, double s2, double maxAngle2) {
+    fGamma = gamma;
+    fFirstPlasmaEnergy2 = s1;
+    fSecondPlasmaEnergy2 = s2;
+    SetWindow(fTheMinEnergyTR, fTheMaxEnergyTR, maxAngle2);
+  }
+  template <class Function> static double Simpson(Function f, double a, double b) {
+    return SimpsonRule(f, a, b, fSympsonNumber);
+  }
   double FirstPlasmaEnergy2() const { return fFirstPlasmaEnergy2; }
   int FirstCouple() const { return fFirstCoupleIndex; }
   int SecondCouple() const { return fSecondCoupleIndex; }
@@ -225,28 +238,23 @@ struct Interfaces {
     }
     return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(path));
   }
-  // A track that has just made a step of this length from one volume into
-  // another, the step ending with this status.
-  std::unique_ptr<ZqTrack> Cross(const ZqPVPlacement* from, const ZqPVPlacement* to,
-                                 const ZqParticleDefinition* type, double tkin,
-                                 ZqStepStatus status = fGeomBoundary, double length = 0.5,
-                                 CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0, 0, 1)) {
-    auto track = std::make_unique<ZqTrack>(new ZqDynamicParticle(type, direction, tkin), 3.0,
-                                           CLHEP::Hep3Vector(0, 0, 1));
-    track->SetTouchableHandle(In(to));
-    track->SetStepLength(length);
-    step.SetStepLength(length);
-    step.GetPreStepPoint()->SetTouchableHandle(In(from));
-    step.GetPostStepPoint()->SetTouchableHandle(In(to));
-    step.GetPostStepPoint()->SetStepStatus(status);
-    return track;
+  // A step of this length from one volume into another, ending with this status.
+  std::unique_ptr<ZqStepDriver> Cross(const ZqPVPlacement* from, const ZqPVPlacement* to,
+                                      const ZqParticleDefinition* type, double tkin,
+                                      ZqStepStatus status = fGeomBoundary, double length = 0.5,
+                                      CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0, 0, 1)) {
+    auto crossing =
+        std::make_unique<ZqStepDriver>(type, tkin, from->GetLogicalVolume()->GetMaterial(),
+                                       CLHEP::Hep3Vector(), direction, length);
+    crossing->SetTouchableHandle(In(from));
+    crossing->SetPostStepVolume(In(to), status);
+    return crossing;
   }
 
   ZqBox worldSolid;
   ZqBox slabSolid;
   ZqLogicalVolume world, foil, water, vapour;
   ZqPVPlacement worldPlacement, foilPlacement, waterPlacement, vapourPlacement;
-  ZqStep step;
 };
 
 // Lorentz factor of the lowest grid bin and of the top bin used by the tables.
@@ -401,6 +409,83 @@ TEST_F(ForwardXrayTRTest, TablesAreCumulativePhotonCountsForBothDirections) {
   }
 }
 
+// The tables against the straightforward evaluation of the same rules: every
+// node of three bins in both directions summed here from the antiderivatives,
+// SpectralDensity over theta2 and AngleDensity over energy, with plain calls.
+TEST_F(ForwardXrayTRTest, TablesEqualTheStraightforwardEvaluationOfTheirSums) {
+  ForwardProbe probe("StraightforwardSums");
+  const bool foilFirst = CoupleIndex(Foil()) < CoupleIndex(Air());
+  const double foil = ZqForwardXrayTR::fPlasmaCof * Foil()->GetElectronDensity();
+  const double air = ZqForwardXrayTR::fPlasmaCof * Air()->GetElectronDensity();
+  const int bins = ZqForwardXrayTR::fTotBin;
+  const auto last = static_cast<std::size_t>(ZqForwardXrayTR::fBinTR - 1);
+  for (int entry : {0, 24, bins - 1, bins, bins + 24, 2 * bins - 1}) {
+    const bool lowerFirst = entry < bins; // from the couple of lower index
+    const bool leavesFoil = lowerFirst == foilFirst;
+    const ZqPhysicsVector& energies =
+        *(*fProcess->GetEnergyIntegralTable())[static_cast<std::size_t>(entry)];
+    const ZqPhysicsVector& angles =
+        *(*fProcess->GetAngleIntegralTable())[static_cast<std::size_t>(entry)];
+    const double gamma = BinGamma(*fProcess, entry % bins);
+    const double maxAngle2 = std::clamp(1e4 / (gamma * gamma), 5e-6, 1e-3);
+    probe.SetBin(gamma, leavesFoil ? foil : air, leavesFoil ? air : foil, maxAngle2);
+    const double emin = ZqForwardXrayTR::fTheMinEnergyTR;
+    const double emax = ZqForwardXrayTR::fTheMaxEnergyTR;
+    double energySum = 0.0;
+    double angleSum = 0.0;
+    for (std::size_t m = last; m-- > 0;) {
+      energySum += ZqForwardXrayTR::fCofTR * ForwardProbe::Simpson(
+                                                 [&](double e) {
+                                                   return probe.SpectralDensity(e, maxAngle2) -
+                                                          probe.SpectralDensity(e, 0.0);
+                                                 },
+                                                 energies.Energy(m), energies.Energy(m + 1));
+      // In u = ln((theta2 + 1/gamma^2) / (low + 1/gamma^2)), as the table does.
+      const double low = angles.Energy(m);
+      const double base = low + 1.0 / (gamma * gamma);
+      angleSum +=
+          ZqForwardXrayTR::fCofTR *
+          ForwardProbe::Simpson(
+              [&](double u) {
+                const double theta2 = low + base * std::expm1(u);
+                return (probe.AngleDensity(emax, theta2) - probe.AngleDensity(emin, theta2)) *
+                       base * std::exp(u);
+              },
+              0.0, std::log1p((angles.Energy(m + 1) - low) / base));
+      EXPECT_NEAR(energies[m], energySum, 1e-12 * energySum) << "entry " << entry << " node " << m;
+      EXPECT_NEAR(angles[m], angleSum, 1e-12 * angleSum) << "entry " << entry << " node " << m;
+    }
+  }
+}
+
+// The energy integral at fixed theta2 against the density integrated to 20
+// digits, in each regime of its evaluation: media far apart (a large step in
+// the pair integral), a moderate step, media close together (a short step),
+// energies far below the media's scale, a medium without electrons, and a
+// narrow window. The difference of AngleDensity misses the third and fourth
+// by 1e-9 and 1e-10 and gives no number for the fifth.
+TEST(ForwardXrayTRSumTest, EnergyIntervalsKeepTheirDigitsInEveryRegime) {
+  ForwardProbe p("EnergyIntervals");
+  struct Case {
+    double energy1, energy2, gamma, w1, w2, theta2;
+    double exact;
+  };
+  for (const Case& c : {Case{0.001, 0.1, 1e4, 20.6e-6, 0.7e-6, 2e-8, 49815634.813917528699},
+                        Case{0.001, 0.1, 1e2, 20.6e-6, 0.7e-6, 1e-3, 19.727883473636415565},
+                        Case{0.01, 0.02, 1e3, 20e-6, 20.2e-6, 1e-6, 3.9723668597853137451},
+                        Case{0.001, 0.004, 1e3, 20e-6, 21e-6, 1e-6, 2.8303608679665308511},
+                        Case{0.002, 0.05, 5e3, 20.6e-6, 0.0, 1e-7, 13742212.813101888502},
+                        Case{0.03, 0.0301, 1e5, 20.6e-6, 0.7e-6, 1e-9, 1224726.6406686019249}}) {
+    p.SetMedia(c.gamma, c.w1, c.w2);
+    EXPECT_NEAR(p.EnergyInterval(c.energy1, c.energy2, c.theta2), c.exact, 1e-13 * c.exact)
+        << "gamma " << c.gamma << " E " << c.energy1 << " to " << c.energy2;
+    // Swapped bounds and swapped media.
+    EXPECT_NEAR(p.EnergyInterval(c.energy2, c.energy1, c.theta2), -c.exact, 1e-13 * c.exact);
+    p.SetMedia(c.gamma, c.w2, c.w1);
+    EXPECT_NEAR(p.EnergyInterval(c.energy1, c.energy2, c.theta2), c.exact, 1e-13 * c.exact);
+  }
+}
+
 // The sums of the angle table over one theta2 node interval, for media whose
 // densities peak far inside the first interval, above all a gas against
 // vacuum, whose peak lies near 1/gamma^2 for every photon energy.
@@ -467,9 +552,9 @@ TEST_F(ForwardXrayTRTest, EmitsOnlyAtBoundariesBetweenTabulatedMediaOfRadiatingS
        0.5},
   };
   for (const Case& c : cases) {
-    auto track = g.Cross(c.from, c.to, c.particle, c.tkin, c.status, c.length);
+    auto crossing = g.Cross(c.from, c.to, c.particle, c.tkin, c.status, c.length);
     engine.ResetCount();
-    const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    const ZqParticleChange* change = crossing->PostStepDoIt(*fProcess);
     EXPECT_EQ(change->GetNumberOfSecondaries(), 0) << c.what;
     EXPECT_EQ(change->GetEnergy(), c.tkin) << c.what;
     EXPECT_EQ(engine.Draws(), 0) << c.what;
@@ -477,10 +562,10 @@ TEST_F(ForwardXrayTRTest, EmitsOnlyAtBoundariesBetweenTabulatedMediaOfRadiatingS
   // A tabulated medium against a third one of another state does radiate (the
   // solid-liquid pair aside): foil into vapour passes every rule. One Poisson
   // draw, scripted to give at least one photon.
-  auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, e, 5e4);
+  auto crossing = g.Cross(&g.foilPlacement, &g.vapourPlacement, e, 5e4);
   engine.ResetCount();
   engine.Script({0.999999});
-  EXPECT_GE(fProcess->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+  EXPECT_GE(crossing->PostStepDoIt(*fProcess)->GetNumberOfSecondaries(), 1);
 }
 
 TEST(ForwardXrayTRSetupTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
@@ -493,16 +578,15 @@ TEST(ForwardXrayTRSetupTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
   RecordingExceptionHandler handler;
   const std::vector<NonFiniteFault> faults = NonFiniteFaults();
   for (const NonFiniteFault& fault : faults) {
-    auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
-    fault.apply(*track, g.step);
+    auto crossing = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
+    fault.apply(crossing->GetTrack(), crossing->GetStep());
     engine.Script({0.999999});
-    EXPECT_EQ(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0) << fault.quantity;
-    g.step = ZqStep();
+    EXPECT_EQ(crossing->PostStepDoIt(process)->GetNumberOfSecondaries(), 0) << fault.quantity;
   }
   EXPECT_TRUE(OneGuardWarning(handler, faults.front().quantity));
-  auto track = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
+  auto crossing = g.Cross(&g.foilPlacement, &g.vapourPlacement, ZqElectron::Definition(), 5e4);
   engine.Script({0.999999});
-  EXPECT_GE(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+  EXPECT_GE(crossing->PostStepDoIt(process)->GetNumberOfSecondaries(), 1);
 }
 
 TEST(ForwardXrayTRSetupTest, TableBuildReportsOneStepPerBinAndCrossing) {
@@ -564,11 +648,11 @@ TEST_F(ForwardXrayTRTest, PhotonCountsEnergiesAndAnglesFollowTheTables) {
     engine.ResetCount();
     for (int i = 0; i < c.crossings; ++i) {
       const bool intoFoil = i % 2 == 1; // both directions of crossing
-      auto track = intoFoil ? g.Cross(&g.worldPlacement, &g.foilPlacement, c.particle, tkin,
-                                      fGeomBoundary, 0.5, direction)
-                            : g.Cross(&g.foilPlacement, &g.worldPlacement, c.particle, tkin,
-                                      fGeomBoundary, 0.5, direction);
-      const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+      auto crossing = intoFoil ? g.Cross(&g.worldPlacement, &g.foilPlacement, c.particle, tkin,
+                                         fGeomBoundary, 0.5, direction)
+                               : g.Cross(&g.foilPlacement, &g.worldPlacement, c.particle, tkin,
+                                         fGeomBoundary, 0.5, direction);
+      const ZqParticleChange* change = crossing->PostStepDoIt(*fProcess);
       double emitted = 0.0;
       for (int n = 0; n < change->GetNumberOfSecondaries(); ++n) {
         const ZqDynamicParticle* photon = change->GetSecondary(n)->GetDynamicParticle();
@@ -640,20 +724,20 @@ TEST_F(ForwardXrayTRTest, ScriptedDrawsInvertTheInterpolatedTablesInsideAndAbove
                         : g.Cross(&g.foilPlacement, &g.worldPlacement, c.particle, tkin);
     };
 
-    auto track = cross();
+    auto crossing = cross();
     engine.Script({std::exp(-mean) * (1.0 - 1e-9)});
     engine.ResetCount();
-    EXPECT_EQ(fProcess->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0);
+    EXPECT_EQ(crossing->PostStepDoIt(*fProcess)->GetNumberOfSecondaries(), 0);
     EXPECT_EQ(engine.Draws(), 1);
     struct Draws {
       double r1, r2;
     };
     // From the first node intervals (r near 1: low energies, small angles) to the last ones.
     for (const Draws& d : {Draws{0.999, 0.9995}, Draws{0.6, 0.5}, Draws{0.03, 0.02}}) {
-      track = cross();
+      crossing = cross();
       engine.Script({std::exp(-mean) * (1.0 + 1e-9), d.r1, d.r2, 0.25});
       engine.ResetCount();
-      const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+      const ZqParticleChange* change = crossing->PostStepDoIt(*fProcess);
       ASSERT_EQ(change->GetNumberOfSecondaries(), 1) << "r1 " << d.r1;
       EXPECT_EQ(engine.Draws(), 4);
       const ZqDynamicParticle* photon = change->GetSecondary(0)->GetDynamicParticle();
@@ -690,9 +774,9 @@ TEST_F(ForwardXrayTRTest, EvenlySpacedDrawsGiveTheMeanEnergyAndAngleOfTheDensity
   double theta2Sum = 0.0;
   for (int i = 0; i < draws; ++i) {
     const double r = (i + 0.5) / draws;
-    auto track = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), tkin);
+    auto crossing = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), tkin);
     engine.Script({onePhoton, r, r, 0.5});
-    const ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    const ZqParticleChange* change = crossing->PostStepDoIt(*fProcess);
     ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
     const ZqDynamicParticle* photon = change->GetSecondary(0)->GetDynamicParticle();
     energySum += photon->GetKineticEnergy();
@@ -815,8 +899,8 @@ TEST(ForwardXrayTRSetupTest, MaterialNamesMustMatchExactly) {
   ZqForwardXrayTR process("Polypropylene", "Nowhere", "Misnamed");
   reports.Clear();
   for (int i = 0; i < 3; ++i) {
-    auto track = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), 5e4);
-    EXPECT_EQ(process.PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0);
+    auto crossing = g.Cross(&g.foilPlacement, &g.worldPlacement, ZqElectron::Definition(), 5e4);
+    EXPECT_EQ(crossing->PostStepDoIt(process)->GetNumberOfSecondaries(), 0);
   }
   EXPECT_EQ(reports.Count("ForwardXrayTR04"), 1);
   EXPECT_EQ(engine.Draws(), 0);
@@ -892,21 +976,21 @@ struct Radiator {
     }
     return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(path));
   }
-  // One step made in a material, ending in a volume.
+  // One step made in a material, ending in a volume: within it when the
+  // volume is of that material, else entering it.
   ZqParticleChange* Step(const ZqMaterial* material, double length, const ZqPVPlacement* end,
                          CLHEP::Hep3Vector direction = CLHEP::Hep3Vector(0, 0, 1),
                          ZqTrackStatus status = fAlive,
                          CLHEP::Hep3Vector start = CLHEP::Hep3Vector()) {
-    track =
-        std::make_unique<ZqTrack>(new ZqDynamicParticle(ZqElectron::Definition(), direction, 5e4),
-                                  0.0, start + length * direction);
-    track->SetTouchableHandle(In(end));
-    track->SetTrackStatus(status);
-    step.SetStepLength(length);
-    step.GetPreStepPoint()->SetMaterial(material);
-    step.GetPreStepPoint()->SetPosition(start);
-    step.GetPreStepPoint()->SetMomentumDirection(direction);
-    return process.PostStepDoIt(*track, step);
+    step = std::make_unique<ZqStepDriver>(ZqElectron::Definition(), 5e4, material, start, direction,
+                                          length);
+    if (end->GetLogicalVolume()->GetMaterial() == material) {
+      step->SetTouchableHandle(In(end));
+    } else {
+      step->SetPostStepVolume(In(end));
+    }
+    step->GetTrack().SetTrackStatus(status);
+    return step->PostStepDoIt(process);
   }
 
   ZqBox worldSolid, slabSolid;
@@ -915,8 +999,7 @@ struct Radiator {
   ZqPVPlacement worldPlacement, foilPlacement, gapPlacement;
   RecordingModel model;
   SegmentProbe process{"TRModelTest"};
-  ZqStep step;
-  std::unique_ptr<ZqTrack> track;
+  std::unique_ptr<ZqStepDriver> step;
 };
 
 // Makes the tracking navigator report no exit normal.
@@ -966,11 +1049,11 @@ TEST(VTransitionRadiationTest, SegmentsMergeByMaterialAndEndWhenThePassageEnds) 
   const CLHEP::Hep3Vector atLimit(std::sin(0.1), 0.0, std::cos(0.1));
   const CLHEP::Hep3Vector beyond(std::sin(0.1 + 1e-6), 0.0, std::cos(0.1 + 1e-6));
   {
-    SCOPED_TRACE("three foil steps, one gap step, then out of the region");
+    SCOPED_TRACE("three foil steps, the last into the gap, one gap step, then out of the region");
     Radiator r;
     r.Step(Foil(), 1.0, &r.foilPlacement, z, fAlive, CLHEP::Hep3Vector(1, 2, 3));
     r.Step(Foil(), 2.0, &r.foilPlacement);
-    r.Step(Foil(), 3.0, &r.foilPlacement, atLimit); // exactly 0.1 rad: still collecting
+    r.Step(Foil(), 3.0, &r.gapPlacement, atLimit); // exactly 0.1 rad: still collecting
     EXPECT_EQ(r.process.Segments(), 1);
     EXPECT_TRUE(r.model.fRecords.empty());
     r.Step(Air(), 4.0, &r.worldPlacement);
@@ -1021,7 +1104,7 @@ TEST(VTransitionRadiationTest, NewCollectionAfterTheModelCallAndFreshRecords) {
   // The record returned to the host starts from the track of this step, so no
   // earlier proposal is replayed; the model sees it initialised.
   const ZqParticleChange* change = r.Step(Foil(), 1.0, &r.foilPlacement);
-  EXPECT_EQ(change->GetCurrentTrack(), r.track.get());
+  EXPECT_EQ(change->GetCurrentTrack(), &r.step->GetTrack());
   EXPECT_EQ(change->GetEnergy(), 5e4);
   EXPECT_EQ(r.model.fRecords[1].energy, 5e4);
 
@@ -1050,23 +1133,20 @@ TEST(VTransitionRadiationTest, NonFiniteTracksAndStepsReachNoModelAndWarnOnce) {
     for (int repeat = 0; repeat < 2; ++repeat) {
       r.Step(Foil(), 1.0, &r.foilPlacement);
       ASSERT_EQ(r.process.Segments(), 1);
-      r.track =
-          std::make_unique<ZqTrack>(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 5e4),
-                                    0.0, CLHEP::Hep3Vector(0, 0, 2));
-      r.track->SetTouchableHandle(r.In(&r.worldPlacement));
-      r.step.SetStepLength(2.0);
-      r.step.GetPreStepPoint()->SetMaterial(Air());
-      fault.apply(*r.track, r.step);
-      r.process.PostStepDoIt(*r.track, r.step);
+      // The faulty step: 2 mm of air in the world, leaving the radiator.
+      ZqStepDriver faulty(ZqElectron::Definition(), 5e4, Air(), CLHEP::Hep3Vector(),
+                          CLHEP::Hep3Vector(0, 0, 1), 2.0);
+      faulty.SetTouchableHandle(r.In(&r.worldPlacement));
+      fault.apply(faulty.GetTrack(), faulty.GetStep());
+      faulty.PostStepDoIt(r.process);
       EXPECT_TRUE(r.model.fRecords.empty()) << fault.quantity;
       EXPECT_EQ(r.process.Segments(), 0) << fault.quantity;
       if (fault.seenWithoutStep) {
-        r.track->SetTouchableHandle(r.In(&r.foilPlacement));
+        faulty.GetTrack().SetTouchableHandle(r.In(&r.foilPlacement));
         ZqForceCondition condition = StronglyForced;
-        EXPECT_EQ(r.process.GetMeanFreePath(*r.track, 0.0, &condition), DBL_MAX);
+        EXPECT_EQ(r.process.GetMeanFreePath(faulty.GetTrack(), 0.0, &condition), DBL_MAX);
         EXPECT_EQ(condition, NotForced) << fault.quantity;
       }
-      r.step = ZqStep();
     }
     EXPECT_TRUE(OneGuardWarning(handler, fault.quantity));
   }

@@ -28,6 +28,7 @@
 #include "zqxrays/binding/tables/PhysicsLinearVector.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/host/StepDriver.hh"
 #include "zqxrays/xtr/XTRLayerFactors.hh"
 
 #include <CLHEP/Vector/Rotation.h>
@@ -140,17 +141,17 @@ struct RadiatorGeometry {
     return ZqTouchableHandle(std::make_shared<ZqTouchableHistory>(
         std::vector<const ZqVPhysicalVolume*>{&worldPlacement}));
   }
-  // A track at the envelope's centre moving along +z; the step ends there.
-  std::unique_ptr<ZqTrack> Track(const ZqParticleDefinition* type, double tkin,
-                                 bool inside = true) {
-    auto track = std::make_unique<ZqTrack>(
-        new ZqDynamicParticle(type, CLHEP::Hep3Vector(0, 0, 1), tkin), 7.0, centre);
-    track->SetTouchableHandle(inside ? Inside() : Outside());
-    track->SetTrackID(42);
-    step.GetPostStepPoint()->SetPosition(centre);
-    step.GetPostStepPoint()->SetGlobalTime(7.0);
-    step.GetPostStepPoint()->SetTouchableHandle(track->GetTouchableHandle());
-    return track;
+  // A step of 1 mm along +z from 7 ns that ends at the envelope's centre,
+  // where the process acts. Only its end is placed in a volume, the one the
+  // process reads: the envelope, or the world for a step outside it.
+  std::unique_ptr<ZqStepDriver> Step(const ZqParticleDefinition* type, double tkin,
+                                     bool inside = true) {
+    auto step = std::make_unique<ZqStepDriver>(
+        type, tkin, Air(), centre - CLHEP::Hep3Vector(0, 0, 1), CLHEP::Hep3Vector(0, 0, 1), 1.0);
+    step->SetGlobalTime(7.0);
+    step->SetPostStepVolume(inside ? Inside() : Outside(), fPostStepDoItProc);
+    step->GetTrack().SetTrackID(42);
+    return step;
   }
 
   ZqBox worldSolid;
@@ -160,7 +161,6 @@ struct RadiatorGeometry {
   ZqPVPlacement worldPlacement;
   ZqPVPlacement envelopePlacement;
   CLHEP::Hep3Vector centre;
-  ZqStep step;
 };
 
 // 100 polypropylene foils of 15 um with 200 um gaps of air.
@@ -660,10 +660,11 @@ TEST_F(VXTRenergyLossTableTest, MeanFreePathFollowsTheTableAndItsCache) {
   const ZqParticleDefinition* electron = ZqElectron::Electron();
   const double me = electron->GetPDGMass();
   // Outside the envelope, and below the lowest Lorentz factor: never.
-  EXPECT_EQ(fProcess->GetMeanFreePath(*g.Track(electron, 1000.0, false), 0, &condition), DBL_MAX);
+  EXPECT_EQ(fProcess->GetMeanFreePath(g.Step(electron, 1000.0, false)->GetTrack(), 0, &condition),
+            DBL_MAX);
   EXPECT_EQ(condition, NotForced);
-  EXPECT_EQ(fProcess->GetMeanFreePath(*g.Track(electron, 50.0), 0, &condition), DBL_MAX);
-  EXPECT_LT(fProcess->GetMeanFreePath(*g.Track(electron, 60.0), 0, &condition), DBL_MAX);
+  EXPECT_EQ(fProcess->GetMeanFreePath(g.Step(electron, 50.0)->GetTrack(), 0, &condition), DBL_MAX);
+  EXPECT_LT(fProcess->GetMeanFreePath(g.Step(electron, 60.0)->GetTrack(), 0, &condition), DBL_MAX);
 
   // A fifth of the way (in proton kinetic energy) from bin 20 to bin 21, and
   // above the grid, where the last bin serves alone.
@@ -673,14 +674,14 @@ TEST_F(VXTRenergyLossTableTest, MeanFreePathFollowsTheTableAndItsCache) {
         std::pair{2e8, EnergyTableValue(49, 0)}}) {
     fProcess->ForgetLorentzFactor();
     const double lambda =
-        fProcess->GetMeanFreePath(*g.Track(electron, ElectronTkin(tp)), 0, &condition);
+        fProcess->GetMeanFreePath(g.Step(electron, ElectronTkin(tp))->GetTrack(), 0, &condition);
     EXPECT_NEAR(lambda, 1 / expected, 1e-12 / expected) << tp;
   }
   // Above the grid the mean free path no longer changes with energy.
   fProcess->ForgetLorentzFactor();
-  const double high = fProcess->GetMeanFreePath(*g.Track(electron, 1e6), 0, &condition);
+  const double high = fProcess->GetMeanFreePath(g.Step(electron, 1e6)->GetTrack(), 0, &condition);
   fProcess->ForgetLorentzFactor();
-  EXPECT_EQ(fProcess->GetMeanFreePath(*g.Track(electron, 1e7), 0, &condition), high);
+  EXPECT_EQ(fProcess->GetMeanFreePath(g.Step(electron, 1e7)->GetTrack(), 0, &condition), high);
 
   // The cache holds within 5 % of the Lorentz factor.
   struct Step {
@@ -688,26 +689,29 @@ TEST_F(VXTRenergyLossTableTest, MeanFreePathFollowsTheTableAndItsCache) {
     bool same;
   };
   fProcess->ForgetLorentzFactor();
-  const double first = fProcess->GetMeanFreePath(*g.Track(electron, 999 * me), 0, &condition);
+  const double first =
+      fProcess->GetMeanFreePath(g.Step(electron, 999 * me)->GetTrack(), 0, &condition);
   for (const Step s : {Step{1040, true}, Step{1060, false}}) {
     fProcess->ForgetLorentzFactor();
-    fProcess->GetMeanFreePath(*g.Track(electron, 999 * me), 0, &condition);
+    fProcess->GetMeanFreePath(g.Step(electron, 999 * me)->GetTrack(), 0, &condition);
     const double next =
-        fProcess->GetMeanFreePath(*g.Track(electron, (s.gamma - 1) * me), 0, &condition);
+        fProcess->GetMeanFreePath(g.Step(electron, (s.gamma - 1) * me)->GetTrack(), 0, &condition);
     EXPECT_EQ(next == first, s.same) << s.gamma;
   }
 
   // Charge 2 at the same Lorentz factor: four times the photons.
   fProcess->ForgetLorentzFactor();
-  const double proton = fProcess->GetMeanFreePath(*g.Track(ZqProton::Proton(), 2e5), 0, &condition);
+  const double proton =
+      fProcess->GetMeanFreePath(g.Step(ZqProton::Proton(), 2e5)->GetTrack(), 0, &condition);
   fProcess->ForgetLorentzFactor();
   const double alphaMass = ZqAlpha::Alpha()->GetPDGMass();
   const double alpha = fProcess->GetMeanFreePath(
-      *g.Track(ZqAlpha::Alpha(), 2e5 * alphaMass / ZqProton::Proton()->GetPDGMass()), 0,
+      g.Step(ZqAlpha::Alpha(), 2e5 * alphaMass / ZqProton::Proton()->GetPDGMass())->GetTrack(), 0,
       &condition);
   EXPECT_NEAR(alpha, proton / 4, 1e-12 * proton);
   // ... unless a particle within 5 % left its value in the cache.
-  EXPECT_EQ(fProcess->GetMeanFreePath(*g.Track(ZqProton::Proton(), 2e5), 0, &condition), alpha);
+  EXPECT_EQ(fProcess->GetMeanFreePath(g.Step(ZqProton::Proton(), 2e5)->GetTrack(), 0, &condition),
+            alpha);
 }
 
 TEST_F(VXTRenergyLossTableTest, TableBuildingLeavesNoLorentzFactorInTheCache) {
@@ -717,14 +721,16 @@ TEST_F(VXTRenergyLossTableTest, TableBuildingLeavesNoLorentzFactorInTheCache) {
   RadiatorGeometry& g = *fGeometry;
   ZqForceCondition condition;
   fProcess->GetMeanFreePath(
-      *g.Track(ZqElectron::Electron(), 499 * ZqElectron::Electron()->GetPDGMass()), 0, &condition);
+      g.Step(ZqElectron::Electron(), 499 * ZqElectron::Electron()->GetPDGMass())->GetTrack(), 0,
+      &condition);
   {
     ConsoleCapture quiet;
     fProcess->BuildEnergyTable();
   }
   EXPECT_EQ(fProcess->GetGamma(), 0.0);
   const double lambda = fProcess->GetMeanFreePath(
-      *g.Track(ZqElectron::Electron(), ElectronTkin(1.01 * ProtonTkin(49))), 0, &condition);
+      g.Step(ZqElectron::Electron(), ElectronTkin(1.01 * ProtonTkin(49)))->GetTrack(), 0,
+      &condition);
   EXPECT_NEAR(lambda, 1 / EnergyTableValue(49, 0), 1e-12 / EnergyTableValue(49, 0));
 }
 
@@ -752,10 +758,10 @@ TEST_F(VXTRenergyLossTableTest, EmissionFollowsTheTablesDrawByDraw) {
       const double u2 = 0.3;
       const double u3 = std::fmod(0.6180339887 * (k + 1), 1.0);
       const Emission expected = ExpectedEmission(c.tp, u1, u2, u3);
-      auto track = g.Track(ZqElectron::Electron(), tkin);
+      auto step = g.Step(ZqElectron::Electron(), tkin);
       engine.ResetCount();
       engine.Script({u1, u2, u3, 0.125});
-      ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+      ZqParticleChange* change = step->PostStepDoIt(*fProcess);
       ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
       EXPECT_EQ(engine.Draws(), 4) << "u1 = " << u1;
       const ZqTrack& photon = *change->GetSecondary(0);
@@ -768,7 +774,7 @@ TEST_F(VXTRenergyLossTableTest, EmissionFollowsTheTablesDrawByDraw) {
       EXPECT_NEAR(std::atan2(d.y(), d.x()), kPi / 4, 1e-9);
       EXPECT_EQ(photon.GetParentID(), 42);
       EXPECT_EQ(photon.GetPosition(), g.centre);
-      EXPECT_EQ(photon.GetGlobalTime(), 7.0);
+      EXPECT_EQ(photon.GetGlobalTime(), step->GetStep().GetPostStepPoint()->GetGlobalTime());
       EXPECT_EQ(change->GetEnergy(), tkin);
     }
   }
@@ -801,8 +807,8 @@ TEST_F(VXTRenergyLossTableTest, EmissionSamplesTheTables) {
   const int n = 4000;
   double sumE = 0.0, sumT2 = 0.0;
   for (int k = 0; k < n; ++k) {
-    auto track = g.Track(ZqElectron::Electron(), ElectronTkin(tp));
-    const ZqTrack& photon = *fProcess->PostStepDoIt(*track, g.step)->GetSecondary(0);
+    auto step = g.Step(ZqElectron::Electron(), ElectronTkin(tp));
+    const ZqTrack& photon = *step->PostStepDoIt(*fProcess)->GetSecondary(0);
     const double e = photon.GetKineticEnergy();
     ASSERT_GE(e, PhotonNode(0));
     ASSERT_LE(e, PhotonNode(49));
@@ -826,9 +832,9 @@ TEST_F(VXTRenergyLossTableTest, GaussianAngleWithoutAngleTables) {
   const int n = 4000;
   double sum = 0.0;
   for (int k = 0; k < n; ++k) {
-    auto track = g.Track(ZqElectron::Electron(), tkin);
+    auto step = g.Step(ZqElectron::Electron(), tkin);
     engine.ResetCount();
-    ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    ZqParticleChange* change = step->PostStepDoIt(*fProcess);
     EXPECT_EQ(engine.Draws(), 4);
     sum += change->GetSecondary(0)->GetMomentumDirection().angle(CLHEP::Hep3Vector(0, 0, 1));
   }
@@ -841,9 +847,9 @@ TEST_F(VXTRenergyLossTableTest, GaussianAngleWithoutAngleTables) {
 TEST_F(VXTRenergyLossTableTest, NoPhotonOutsideOrBelowTheTables) {
   RadiatorGeometry& g = *fGeometry;
   for (const auto& [tkin, inside] : {std::pair{1000.0, false}, std::pair{50.0, true}}) {
-    auto track = g.Track(ZqElectron::Electron(), tkin, inside);
+    auto step = g.Step(ZqElectron::Electron(), tkin, inside);
     ConsoleCapture console;
-    ZqParticleChange* change = fProcess->PostStepDoIt(*track, g.step);
+    ZqParticleChange* change = step->PostStepDoIt(*fProcess);
     EXPECT_EQ(change->GetNumberOfSecondaries(), 0);
     EXPECT_EQ(change->GetEnergy(), tkin);
     EXPECT_NE(console.Text().find(inside ? "iTkin = 0" : "wrong volume"), std::string::npos);
@@ -862,22 +868,21 @@ TEST(VXTRenergyLossTest, NonFiniteTracksAndStepsMakeNoPhotonAndOneWarning) {
   RecordingExceptionHandler handler;
   const std::vector<NonFiniteFault> faults = NonFiniteFaults();
   for (const NonFiniteFault& fault : faults) {
-    g.step = ZqStep();
-    auto track = g.Track(ZqElectron::Electron(), 3000.0);
-    fault.apply(*track, g.step);
+    auto step = g.Step(ZqElectron::Electron(), 3000.0);
+    fault.apply(step->GetTrack(), step->GetStep());
     process->ForgetLorentzFactor();
     ZqForceCondition condition;
     if (fault.seenWithoutStep) {
-      EXPECT_EQ(process->GetMeanFreePath(*track, 0.0, &condition), DBL_MAX) << fault.quantity;
+      EXPECT_EQ(process->GetMeanFreePath(step->GetTrack(), 0.0, &condition), DBL_MAX)
+          << fault.quantity;
     }
-    EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0) << fault.quantity;
+    EXPECT_EQ(step->PostStepDoIt(*process)->GetNumberOfSecondaries(), 0) << fault.quantity;
   }
   EXPECT_TRUE(OneGuardWarning(handler, faults.front().quantity));
-  g.step = ZqStep();
-  auto track = g.Track(ZqElectron::Electron(), 3000.0);
+  auto step = g.Step(ZqElectron::Electron(), 3000.0);
   ZqForceCondition condition;
-  EXPECT_LT(process->GetMeanFreePath(*track, 0.0, &condition), DBL_MAX);
-  EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 1);
+  EXPECT_LT(process->GetMeanFreePath(step->GetTrack(), 0.0, &condition), DBL_MAX);
+  EXPECT_EQ(step->PostStepDoIt(*process)->GetNumberOfSecondaries(), 1);
 }
 
 TEST(VXTRenergyLossTest, TableBuildReportsOneStepPerLorentzFactorBinOfEachTable) {
@@ -926,12 +931,14 @@ TEST(VXTRenergyLossTest, EmissionAtTheEnvelopeExit) {
     }
     process->SetEmitAtExit(true);
     for (int k = 0; k < 20; ++k) {
-      auto track = g.Track(ZqElectron::Electron(), 2000.0);
-      const ZqTrack& photon = *process->PostStepDoIt(*track, g.step)->GetSecondary(0);
+      auto step = g.Step(ZqElectron::Electron(), 2000.0);
+      const ZqTrack& photon = *step->PostStepDoIt(*process)->GetSecondary(0);
       const CLHEP::Hep3Vector path = photon.GetPosition() - g.centre;
       EXPECT_NEAR(photon.GetPosition().z(), g.centre.z() + c.half, 1e-9);
       EXPECT_NEAR(path.unit().dot(photon.GetMomentumDirection()), 1.0, 1e-12);
-      EXPECT_NEAR(photon.GetGlobalTime(), 7.0 + path.mag() / kSpeedOfLight, 1e-12);
+      EXPECT_NEAR(photon.GetGlobalTime(),
+                  step->GetStep().GetPostStepPoint()->GetGlobalTime() + path.mag() / kSpeedOfLight,
+                  1e-12);
     }
   }
 }
@@ -993,10 +1000,10 @@ TEST(VXTRenergyLossTest, EmissionAngleIsCappedAtOneTenthRadian) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     process->SetAngleDistribution(c.tables);
-    auto track = g.Track(ZqElectron::Electron(), 60.0);
+    auto step = g.Step(ZqElectron::Electron(), 60.0);
     engine.ResetCount();
     engine.Script(c.draws);
-    const ZqTrack& photon = *process->PostStepDoIt(*track, g.step)->GetSecondary(0);
+    const ZqTrack& photon = *step->PostStepDoIt(*process)->GetSecondary(0);
     EXPECT_EQ(engine.Draws(), 4);
     const CLHEP::Hep3Vector d = photon.GetMomentumDirection();
     EXPECT_NEAR(std::atan2(d.perp(), d.z()), 0.1, 1e-12);
@@ -1013,10 +1020,11 @@ TEST(VXTRenergyLossTest, RefusalsAndLateAngleRequests) {
   EXPECT_TRUE(handler.Has("VXTRELoss02"));
   EXPECT_FALSE(std::ifstream("numberE.dat").good());
   ZqForceCondition condition;
-  EXPECT_EQ(process->GetMeanFreePath(*g.Track(ZqElectron::Electron(), 1e3), 0, &condition),
-            DBL_MAX);
-  auto track = g.Track(ZqElectron::Electron(), 1e3);
-  EXPECT_EQ(process->PostStepDoIt(*track, g.step)->GetNumberOfSecondaries(), 0);
+  EXPECT_EQ(
+      process->GetMeanFreePath(g.Step(ZqElectron::Electron(), 1e3)->GetTrack(), 0, &condition),
+      DBL_MAX);
+  auto step = g.Step(ZqElectron::Electron(), 1e3);
+  EXPECT_EQ(step->PostStepDoIt(*process)->GetNumberOfSecondaries(), 0);
 
   // A neutral particle is reported and still gets tables; angles requested
   // afterwards stay Gaussian (the bank is empty) with a warning.
@@ -1029,8 +1037,8 @@ TEST(VXTRenergyLossTest, RefusalsAndLateAngleRequests) {
   process->SetAngleDistribution(true);
   EXPECT_TRUE(handler.Has("VXTRELoss03"));
   EXPECT_TRUE(process->GetAngleTableBank().empty());
-  auto next = g.Track(ZqElectron::Electron(), 1e3);
-  ZqParticleChange* change = process->PostStepDoIt(*next, g.step);
+  auto next = g.Step(ZqElectron::Electron(), 1e3);
+  ZqParticleChange* change = next->PostStepDoIt(*process);
   ASSERT_EQ(change->GetNumberOfSecondaries(), 1);
   EXPECT_LE(change->GetSecondary(0)->GetMomentumDirection().theta(), 0.1);
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,14 +39,18 @@ struct ZqProcessContext {
 
 enum class ZqSettingKind { Bool, Integer, Number, String };
 
+// A setting: its key, its kind and, for numbers, the allowed range.
 struct ZqSettingSpec {
   std::string key;
   ZqSettingKind kind;
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
 };
 
 // Builds a process of the given name from settings already checked against the
-// entry's list. On failure returns null and says why in `error` (the field
-// concerned, e.g. a material that the geometry lacks, is named in the text).
+// entry's list. On failure returns null and says why in `error`, starting with
+// the setting concerned as "key: " (e.g. "gas_material: no material named ...;
+// allowed: ..."), so that the message can name the whole field.
 using ZqProcessBuilder = std::function<std::unique_ptr<ZqVProcess>(
     const std::string& name, const nlohmann::json& settings, const ZqProcessContext& context,
     std::string& error)>;

@@ -44,6 +44,12 @@ void ZqProgressBar::UserSteppingAction(const ZqTrack& track, const ZqStep& step)
   }
 }
 
+void ZqProgressBar::RecordSignals(const ZqDetectorSignals& signals) {
+  if (fNext != nullptr) {
+    fNext->RecordSignals(signals);
+  }
+}
+
 void ZqProgressBar::EndEvent(int eventID) {
   if (fNext != nullptr) {
     fNext->EndEvent(eventID);

@@ -123,10 +123,15 @@ ZqResultFolder::ZqResultFolder(const std::string& path) : fGiven(path) {
 }
 
 ZqResultFolder::~ZqResultFolder() {
+  Discard();
+}
+
+void ZqResultFolder::Discard() {
   std::error_code ignored;
   if (!fTemporary.empty()) {
     fs::remove_all(fTemporary, ignored);
   }
+  fTemporary.clear();
 }
 
 bool ZqResultFolder::CheckReplaceable(std::string& error) const {
@@ -267,8 +272,6 @@ bool ZqResultFolder::Commit(const std::map<std::string, std::string>& files, std
     SyncFolder(fFinal.parent_path());
   }
   // After the exchange the temporary name holds the previous result.
-  std::error_code code;
-  fs::remove_all(fTemporary, code);
-  fTemporary.clear();
+  Discard();
   return done;
 }

@@ -44,6 +44,8 @@ public:
   // it in place of the folder; false with the reason, the previous content
   // untouched. The temporary folder is gone afterwards either way.
   bool Commit(const std::map<std::string, std::string>& files, std::string& error);
+  // Removes the temporary folder, if open, with what it holds.
+  void Discard();
 
 private:
   bool CheckReplaceable(std::string& error) const;

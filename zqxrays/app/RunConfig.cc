@@ -3,12 +3,19 @@
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
+#include "zqxrays/binding/process/ParticleChange.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -23,6 +30,8 @@ constexpr const char* kProcessCommonKeys[] = {"type", "name", "verbose"};
 const std::map<std::string, const char*>& VectorKeys() {
   static const std::map<std::string, const char*> keys = {
       {"RINDEX", "energies_eV"},
+      {"ABSLENGTH", "energies_eV"},
+      {"EFFICIENCY", "energies_eV"},
       {"FASTCOMPONENT", "energies_eV"},
       {"SLOWCOMPONENT", "energies_eV"},
       {"PROTONSCINTILLATIONYIELD", "energies_MeV"},
@@ -51,8 +60,22 @@ struct Failure {
   throw Failure{{field, message}};
 }
 
+// A number as messages print it: %g, so 1e+20 rather than 100000000000000000000.
+std::string Text(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", x);
+  return text;
+}
+
+// A member's path. A key that is empty or holds other characters than letters,
+// digits, '_' and '-' is shown quoted, so that the path still names it alone.
 std::string Join(const std::string& path, const std::string& key) {
-  return path.empty() ? key : path + "." + key;
+  const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  });
+  const std::string shown =
+      plain ? key : json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+  return path.empty() ? shown : path + "." + shown;
 }
 
 std::string Index(const std::string& path, std::size_t i) {
@@ -77,7 +100,7 @@ std::string KeysOf(const std::map<std::string, const char*>& keys) {
 
 void RequireObject(const json& value, const std::string& path) {
   if (!value.is_object()) {
-    Fail(path, "must be an object");
+    Fail(path.empty() ? "the configuration" : path, "must be an object");
   }
 }
 
@@ -103,17 +126,36 @@ const json& Require(const json& object, const std::string& path, const std::stri
   return object.at(key);
 }
 
-double Number(const json& value, const std::string& path) {
+// Any finite number, for values that are scaled before they are used.
+double Finite(const json& value, const std::string& path) {
   if (!value.is_number() || !std::isfinite(value.get<double>())) {
     Fail(path, "must be a finite number");
   }
   return value.get<double>();
 }
 
+// A number whose square is finite too, so that norms and products stay finite.
+double Number(const json& value, const std::string& path) {
+  const double x = Finite(value, path);
+  if (std::abs(x) > ZqRunLimits::kMaxMagnitude) {
+    Fail(path, "must be a finite number from " + Text(-ZqRunLimits::kMaxMagnitude) + " to " +
+                   Text(ZqRunLimits::kMaxMagnitude));
+  }
+  return x;
+}
+
 double Positive(const json& value, const std::string& path) {
   const double x = Number(value, path);
   if (x <= 0.0) {
     Fail(path, "must be greater than 0");
+  }
+  return x;
+}
+
+double NotNegative(const json& value, const std::string& path) {
+  const double x = Number(value, path);
+  if (x < 0.0) {
+    Fail(path, "must be 0 or more");
   }
   return x;
 }
@@ -151,6 +193,25 @@ CLHEP::Hep3Vector Vector3(const json& value, const std::string& path) {
   return {x[0], x[1], x[2]};
 }
 
+// A unit vector from any finite non-zero one: scaled by its largest component
+// first, so that neither [0, 0, 1e200] nor [0, 0, 1e-200] loses its norm.
+CLHEP::Hep3Vector Direction(const json& value, const std::string& path) {
+  if (!value.is_array() || value.size() != 3) {
+    Fail(path, "must be an array of 3 numbers");
+  }
+  CLHEP::Hep3Vector direction;
+  double largest = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    direction[static_cast<int>(i)] = Finite(value[i], Index(path, i));
+    largest = std::max(largest, std::abs(direction[static_cast<int>(i)]));
+  }
+  if (largest == 0.0) {
+    Fail(path, "must not be the zero vector");
+  }
+  direction /= largest;
+  return direction.unit();
+}
+
 ZqState State(const json& value, const std::string& path) {
   static const std::map<std::string, ZqState> states = {
       {"solid", kStateSolid}, {"liquid", kStateLiquid}, {"gas", kStateGas}};
@@ -161,8 +222,48 @@ ZqState State(const json& value, const std::string& path) {
   return it->second;
 }
 
+// The photon energies of optical and X-ray data lie in this range; deposited
+// energies up to the gun's bound.
+void CheckAbscissae(const std::vector<double>& energies, const std::string& path,
+                    const std::string& abscissa) {
+  const bool photon = abscissa == "energies_eV";
+  const double min = photon ? ZqRunLimits::kMinPhotonEnergy / kElectronVolt : 0.0;
+  const double max =
+      photon ? ZqRunLimits::kMaxPhotonEnergy / kElectronVolt : ZqRunLimits::kMaxGunEnergy;
+  const std::string unit = photon ? " eV" : " MeV";
+  for (std::size_t i = 0; i < energies.size(); ++i) {
+    if (!(energies[i] >= min && energies[i] <= max) || (!photon && energies[i] <= 0.0)) {
+      Fail(Index(path, i), std::string("must be ") + (photon ? "from " : "above ") + Text(min) +
+                               (photon ? " to " : " and at most ") + Text(max) + unit);
+    }
+  }
+}
+
+// What the processes and the photon transport need of a property's values: an
+// index is positive and has two points at least (the Cerenkov tables integrate
+// over its range), an absorption length (mm) is positive, an efficiency is
+// from 0 to 1, and a spectrum or a yield is never negative.
+void CheckPropertyValues(const std::string& key, const std::vector<double>& values,
+                         const std::string& path) {
+  if (key == "RINDEX" && values.size() < 2) {
+    Fail(path, "RINDEX needs 2 points at least (for a constant index give the same value at "
+               "two energies)");
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (key == "RINDEX" && !(values[i] > 0.0)) {
+      Fail(Index(path, i), "must be greater than 0");
+    } else if (key == "ABSLENGTH" && !(values[i] > 0.0)) {
+      Fail(Index(path, i), "absorption lengths (mm) must be greater than 0");
+    } else if (key == "EFFICIENCY" && !(values[i] >= 0.0 && values[i] <= 1.0)) {
+      Fail(Index(path, i), "efficiencies must be from 0 to 1");
+    } else if (!(values[i] >= 0.0)) {
+      Fail(Index(path, i), "must be 0 or more");
+    }
+  }
+}
+
 ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path,
-                                      const std::string& abscissa) {
+                                      const std::string& key, const std::string& abscissa) {
   CheckKeys(value, path, std::vector<std::string>{abscissa, "values"});
   ZqPropertyVectorConfig vector;
   const std::string energiesPath = Join(path, abscissa);
@@ -178,10 +279,19 @@ ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path
       Fail(Index(energiesPath, i), "energies must be positive and strictly increasing");
     }
   }
+  CheckAbscissae(vector.energies, energiesPath, abscissa);
+  CheckPropertyValues(key, vector.values, Join(path, "values"));
   for (double& energy : vector.energies) {
     energy *= unit;
   }
   return vector;
+}
+
+bool Boolean(const json& value, const std::string& path) {
+  if (!value.is_boolean()) {
+    Fail(path, "must be true or false");
+  }
+  return value.get<bool>();
 }
 
 ZqMaterialConfig Material(const json& value, const std::string& path) {
@@ -229,14 +339,14 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
              "unknown property; allowed: " + KeysOf(VectorKeys()));
       }
       material.vectors[item.key()] =
-          PropertyVector(item.value(), Join(propertiesPath, item.key()), known->second);
+          PropertyVector(item.value(), Join(propertiesPath, item.key()), item.key(), known->second);
     }
   }
   if (value.contains("constants")) {
     const std::string constantsPath = Join(path, "constants");
     CheckKeys(value.at("constants"), constantsPath, ConstantKeys());
     for (const auto& item : value.at("constants").items()) {
-      material.constants[item.key()] = Number(item.value(), Join(constantsPath, item.key()));
+      material.constants[item.key()] = NotNegative(item.value(), Join(constantsPath, item.key()));
     }
   }
   if (value.contains("birks_mm_MeV")) {
@@ -304,11 +414,13 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
   }
   std::vector<ZqLayerConfig> layers;
   std::set<std::string> names;
+  std::set<std::string> readOutNames; // as they appear in file and column names
   for (std::size_t i = 0; i < value.size(); ++i) {
     const std::string layerPath = Index(path, i);
     const json& entry = value[i];
     CheckKeys(entry, layerPath,
-              std::vector<std::string>{"name", "material", "thickness_mm", "region"});
+              std::vector<std::string>{"name", "material", "thickness_mm", "region", "sensitive",
+                                       "photodetector"});
     ZqLayerConfig layer;
     layer.field = layerPath;
     layer.name = entry.contains("name") ? String(entry.at("name"), Join(layerPath, "name"))
@@ -323,9 +435,68 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
     if (entry.contains("region")) {
       layer.region = String(entry.at("region"), Join(layerPath, "region"));
     }
+    if (entry.contains("sensitive")) {
+      layer.sensitive = Boolean(entry.at("sensitive"), Join(layerPath, "sensitive"));
+    }
+    if (entry.contains("photodetector")) {
+      layer.photodetector = Boolean(entry.at("photodetector"), Join(layerPath, "photodetector"));
+      for (const auto& material : materials) {
+        if (layer.photodetector && material.name == layer.material &&
+            material.vectors.count("EFFICIENCY") == 0) {
+          Fail(Join(layerPath, "photodetector"), "the layer's material \"" + layer.material +
+                                                     "\" has no EFFICIENCY property (" +
+                                                     material.field + ".properties)");
+        }
+      }
+    }
+    if ((layer.sensitive || layer.photodetector) &&
+        !readOutNames.insert(ZqSanitizedName(layer.name)).second) {
+      Fail(Join(layerPath, "name"), "\"" + layer.name +
+                                        "\" clashes with an earlier read-out layer's name (names "
+                                        "must differ in their letters, digits, '_' and '-')");
+    }
     layers.push_back(layer);
   }
   return layers;
+}
+
+ZqScattering Scattering(const json& value, const std::string& path) {
+  static const std::map<std::string, ZqScattering> kinds = {{"followed", ZqScattering::kFollowed},
+                                                            {"removed", ZqScattering::kRemoved},
+                                                            {"off", ZqScattering::kOff}};
+  const auto it = value.is_string() ? kinds.find(value.get<std::string>()) : kinds.end();
+  if (it == kinds.end()) {
+    Fail(path, "must be one of: followed, removed, off");
+  }
+  return it->second;
+}
+
+ZqTransportSettings Transport(const json& value, const std::string& path,
+                              const std::vector<ZqLayerConfig>& layers) {
+  CheckKeys(value, path,
+            std::vector<std::string>{"xrays", "compton", "rayleigh", "fluorescence", "optical"});
+  ZqTransportSettings transport;
+  if (value.contains("xrays")) {
+    transport.xrays = Boolean(value.at("xrays"), Join(path, "xrays"));
+  }
+  if (value.contains("compton")) {
+    transport.compton = Scattering(value.at("compton"), Join(path, "compton"));
+  }
+  if (value.contains("rayleigh")) {
+    transport.rayleigh = Scattering(value.at("rayleigh"), Join(path, "rayleigh"));
+  }
+  if (value.contains("fluorescence")) {
+    transport.fluorescence = Boolean(value.at("fluorescence"), Join(path, "fluorescence"));
+  }
+  if (value.contains("optical")) {
+    transport.optical = Boolean(value.at("optical"), Join(path, "optical"));
+  }
+  for (const ZqLayerConfig& layer : layers) {
+    if (layer.photodetector && !transport.optical) {
+      Fail(Join(path, "optical"), "must be true with a photodetector layer (" + layer.field + ")");
+    }
+  }
+  return transport;
 }
 
 ZqGunConfig Gun(const json& value, const std::string& path) {
@@ -351,15 +522,29 @@ ZqGunConfig Gun(const json& value, const std::string& path) {
     gun.ionA = static_cast<int>(
         Integer(Require(ion, ionPath, "A"), Join(ionPath, "A"), gun.ionZ, 3 * gun.ionZ + 10));
   }
-  gun.kineticEnergy =
-      Positive(Require(value, path, "kinetic_energy_MeV"), Join(path, "kinetic_energy_MeV"));
-  gun.position = Vector3(Require(value, path, "position_mm"), Join(path, "position_mm"));
-  gun.direction = Vector3(Require(value, path, "direction"), Join(path, "direction"));
-  if (gun.direction.mag2() == 0.0) {
-    Fail(Join(path, "direction"), "must not be the zero vector");
+  const std::string energyPath = Join(path, "kinetic_energy_MeV");
+  gun.kineticEnergy = Positive(Require(value, path, "kinetic_energy_MeV"), energyPath);
+  if (gun.kineticEnergy > ZqRunLimits::kMaxGunEnergy) {
+    Fail(energyPath, "must be at most " + Text(ZqRunLimits::kMaxGunEnergy) + " MeV");
   }
-  gun.direction = gun.direction.unit();
+  gun.position = Vector3(Require(value, path, "position_mm"), Join(path, "position_mm"));
+  gun.direction = Direction(Require(value, path, "direction"), Join(path, "direction"));
   return gun;
+}
+
+// A number setting within the range of its entry, an integer one named as such.
+void SettingInRange(const json& value, const std::string& path, const ZqSettingSpec& setting) {
+  if (setting.kind != ZqSettingKind::Number && setting.kind != ZqSettingKind::Integer) {
+    return;
+  }
+  const double x = Number(value, path);
+  if (!(x >= setting.min && x <= setting.max)) {
+    const bool bounded = std::isfinite(setting.min) && std::isfinite(setting.max);
+    Fail(path, std::string("must be ") + ZqSettingKindName(setting.kind) +
+                   (bounded ? " from " + Text(setting.min) + " to " + Text(setting.max)
+                    : std::isfinite(setting.min) ? " of at least " + Text(setting.min)
+                                                 : " of at most " + Text(setting.max)));
+  }
 }
 
 ZqProcessConfig Process(const json& value, const std::string& path,
@@ -375,6 +560,11 @@ ZqProcessConfig Process(const json& value, const std::string& path,
   }
   process.name =
       value.contains("name") ? String(value.at("name"), Join(path, "name")) : process.type;
+  if (process.name.size() > ZqRunLimits::kMaxProcessNameLength) {
+    Fail(Join(path, "name"), "must be at most " +
+                                 std::to_string(ZqRunLimits::kMaxProcessNameLength) +
+                                 " characters (it names the output files)");
+  }
   if (value.contains("verbose")) {
     process.verbose = static_cast<int>(Integer(value.at("verbose"), Join(path, "verbose"), 0, 3));
   }
@@ -399,6 +589,7 @@ ZqProcessConfig Process(const json& value, const std::string& path,
       if (!ZqSettingMatches(item, setting.kind)) {
         Fail(Join(path, setting.key), std::string("must be ") + ZqSettingKindName(setting.kind));
       }
+      SettingInRange(item, Join(path, setting.key), setting);
       process.settings[setting.key] = item;
     }
   }
@@ -424,15 +615,174 @@ std::vector<ZqProcessConfig> Processes(const json& value, const std::string& pat
   return processes;
 }
 
+// The materials that fill the world or a layer: those a track can step in.
+std::vector<const ZqMaterialConfig*> FillingMaterials(const ZqRunConfig& config) {
+  std::set<std::string> names = {config.world.material};
+  for (const ZqLayerConfig& layer : config.layers) {
+    names.insert(layer.material);
+  }
+  std::vector<const ZqMaterialConfig*> filling;
+  for (const ZqMaterialConfig& material : config.materials) {
+    if (names.count(material.name) > 0) {
+      filling.push_back(&material);
+    }
+  }
+  return filling;
+}
+
+void RequireConstant(const ZqMaterialConfig& material, const std::string& key,
+                     const std::string& why) {
+  if (material.constants.count(key) == 0) {
+    Fail(material.field + ".constants." + key, "missing; " + why);
+  }
+}
+
+// The decay and rise time of one component ("FAST" or "SLOW"): a rise time
+// needs a decay time above 0, or the emission time could never be drawn, and
+// at most kMaxRiseToDecay times it, since drawing one time takes 1 + rise/decay
+// tries on average.
+void CheckComponentTimes(const ZqMaterialConfig& material, const std::string& component,
+                         bool riseTime, const std::string& why) {
+  const std::string decay = component + "TIMECONSTANT";
+  const std::string rise = component + "SCINTILLATIONRISETIME";
+  RequireConstant(material, decay, why);
+  if (!riseTime) {
+    return;
+  }
+  RequireConstant(material, rise, why + " with use_rise_time");
+  const double riseValue = material.constants.at(rise);
+  const double decayValue = material.constants.at(decay);
+  if (riseValue > 0.0 && decayValue <= 0.0) {
+    Fail(material.field + ".constants." + decay,
+         "must be greater than 0 with a rise time above 0 (" + rise + ")");
+  }
+  if (riseValue > ZqRunLimits::kMaxRiseToDecay * decayValue) {
+    Fail(material.field + ".constants." + rise, "must be at most " +
+                                                    Text(ZqRunLimits::kMaxRiseToDecay) + " times " +
+                                                    decay + " (" + Text(decayValue) + " ns)");
+  }
+}
+
+// The most photons one step can be asked for must stay within the particle
+// change's bound on the secondaries of a step: the largest yield of a deposit
+// by particle type, otherwise the yield per MeV times the factor times the
+// gun's energy (no step deposits more).
+void CheckPhotonBound(const ZqMaterialConfig& material, const ZqProcessConfig& process, bool byType,
+                      const ZqGunConfig& gun) {
+  const double bound = ZqParticleChange::GetMaxSecondariesPerStep();
+  const std::string boundText = " photons, beyond the bound of " + Text(bound) +
+                                " photons in one step (a step's photons are held in memory)";
+  if (byType) {
+    for (const auto& [key, vector] : material.vectors) {
+      const double largest = *std::max_element(vector.values.begin(), vector.values.end());
+      if (key.find("SCINTILLATIONYIELD") != std::string::npos && largest > bound) {
+        Fail(material.field + ".properties." + key + ".values",
+             "a deposit can give " + Text(largest) + boundText);
+      }
+    }
+    return;
+  }
+  const double factor = process.settings.value("yield_factor", 1.0);
+  const double yield = material.constants.at("SCINTILLATIONYIELD");
+  const double most = yield * factor * gun.kineticEnergy;
+  if (most > bound) {
+    const bool byFactor = process.settings.contains("yield_factor");
+    Fail(byFactor ? process.field + ".yield_factor"
+                  : material.field + ".constants.SCINTILLATIONYIELD",
+         "SCINTILLATIONYIELD " + Text(yield) + " per MeV x yield_factor " + Text(factor) +
+             " x the gun's " + Text(gun.kineticEnergy) + " MeV allows up to " + Text(most) +
+             boundText);
+  }
+}
+
+// Every constant and vector a Scintillation process reads in a scintillating
+// material (one with FASTCOMPONENT or SLOWCOMPONENT), present and usable.
+void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& process,
+                       const ZqGunConfig& gun) {
+  const bool fast = material.vectors.count("FASTCOMPONENT") > 0;
+  const bool slow = material.vectors.count("SLOWCOMPONENT") > 0;
+  if (!fast && !slow) {
+    return;
+  }
+  const bool byType = process.settings.value("by_particle_type", false);
+  const bool riseTime = process.settings.value("use_rise_time", false);
+  const std::string why = process.field + " (" + process.type + ") reads it in this material";
+  if (byType && material.vectors.count("ELECTRONSCINTILLATIONYIELD") == 0) {
+    Fail(material.field + ".properties.ELECTRONSCINTILLATIONYIELD",
+         "missing; " + process.field +
+             " (by_particle_type) falls back to it for every particle "
+             "without a yield of its own");
+  }
+  if (!byType) {
+    RequireConstant(material, "SCINTILLATIONYIELD", why);
+  }
+  RequireConstant(material, "RESOLUTIONSCALE", why);
+  if (fast && slow) {
+    RequireConstant(material, "YIELDRATIO", why + " (it has FASTCOMPONENT and SLOWCOMPONENT)");
+  }
+  if (fast) {
+    CheckComponentTimes(material, "FAST", riseTime, why);
+  }
+  if (slow) {
+    CheckComponentTimes(material, "SLOW", riseTime, why);
+  }
+  CheckPhotonBound(material, process, byType, gun);
+}
+
+// A stack radiator's plates and gaps must fill its envelope layer: the
+// processes take the stack's thickness from plate_count, the envelope's from
+// the geometry.
+void CheckRadiator(const ZqProcessConfig& process, const std::vector<ZqLayerConfig>& layers) {
+  const json& s = process.settings;
+  for (const char* key :
+       {"plate_count", "radiator_layer", "plate_thickness_mm", "gas_thickness_mm"}) {
+    if (!s.contains(key)) {
+      return; // the builder names what is missing
+    }
+  }
+  const auto layer = std::find_if(layers.begin(), layers.end(), [&](const ZqLayerConfig& l) {
+    return l.name == s.at("radiator_layer").get<std::string>();
+  });
+  const double count = s.at("plate_count").get<double>();
+  const double plate = s.at("plate_thickness_mm").get<double>();
+  const double gas = s.at("gas_thickness_mm").get<double>();
+  if (layer == layers.end() || !(count >= 1.0 && plate > 0.0 && gas > 0.0)) {
+    return; // the builder refuses these with their allowed values
+  }
+  const double stack = count * (plate + gas);
+  if (std::abs(stack - layer->thickness) > ZqRunLimits::kRadiatorTolerance * layer->thickness) {
+    Fail(process.field + ".plate_count",
+         "plate_count x (plate_thickness_mm + gas_thickness_mm) = " + Text(stack) +
+             " mm does not match the " + Text(layer->thickness) + " mm of its radiator_layer \"" +
+             layer->name + "\" (" + layer->field + ".thickness_mm)");
+  }
+}
+
+// What the processes will read of the materials and the geometry.
+void CheckProcessNeeds(const ZqRunConfig& config) {
+  const std::vector<const ZqMaterialConfig*> filling = FillingMaterials(config);
+  for (const ZqProcessConfig& process : config.processes) {
+    if (process.type == "Scintillation") {
+      for (const ZqMaterialConfig* material : filling) {
+        CheckScintillator(*material, process, config.gun);
+      }
+    }
+    CheckRadiator(process, config.layers);
+  }
+}
+
 void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
-                                     "magnetic_field_tesla", "events", "seed", "output"});
+                                     "magnetic_field_tesla", "events", "seed", "transport",
+                                     "output"});
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
     config.layers = Layers(document.at("layers"), "layers", config.materials);
   }
+  config.transport =
+      Transport(document.value("transport", json::object()), "transport", config.layers);
   config.gun = Gun(Require(document, "", "gun"), "gun");
   config.processes = Processes(Require(document, "", "processes"), "processes", factory);
   if (document.contains("magnetic_field_tesla")) {
@@ -450,7 +800,98 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
       Fail(error->field, error->message);
     }
   }
+  CheckProcessNeeds(config);
 }
+
+// Builds the document like nlohmann's own parser while it keeps the path of
+// the value being read, so that every failure names its field: a key given
+// twice in one object (the library would keep the last silently), a number
+// beyond the range of a double, a syntax error.
+class TrackingSax {
+public:
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  explicit TrackingSax(json& result) : fDom(result, false) {}
+
+  bool null() { return Value(fDom.null()); }
+  bool boolean(bool b) { return Value(fDom.boolean(b)); }
+  bool number_integer(number_integer_t x) { return Value(fDom.number_integer(x)); }
+  bool number_unsigned(number_unsigned_t x) { return Value(fDom.number_unsigned(x)); }
+  bool number_float(number_float_t x, const string_t& text) {
+    return Value(fDom.number_float(x, text));
+  }
+  bool string(string_t& text) { return Value(fDom.string(text)); }
+  bool binary(binary_t& data) { return Value(fDom.binary(data)); }
+  bool start_object(std::size_t size) {
+    fFrames.push_back({false, 0, "", {}});
+    return fDom.start_object(size);
+  }
+  bool key(string_t& name) {
+    Frame& frame = fFrames.back();
+    frame.key = name;
+    if (!frame.keys.insert(name).second) {
+      fError = ZqConfigError{Path(), "given twice in one object"};
+      return false;
+    }
+    return fDom.key(name);
+  }
+  bool end_object() {
+    fFrames.pop_back();
+    return Value(fDom.end_object());
+  }
+  bool start_array(std::size_t size) {
+    fFrames.push_back({true, 0, "", {}});
+    return fDom.start_array(size);
+  }
+  bool end_array() {
+    fFrames.pop_back();
+    return Value(fDom.end_array());
+  }
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& error) {
+    const std::string at = "at byte " + std::to_string(position);
+    if (error.id == 406) { // nlohmann's out_of_range for a number literal
+      fError = ZqConfigError{Path(), "the number " + token + " " + at +
+                                         " is beyond the range of a double (about 1.8e308)"};
+    } else {
+      fError = ZqConfigError{Path(), std::string("not valid JSON ") + at + ": " + error.what()};
+    }
+    return false;
+  }
+
+  const std::optional<ZqConfigError>& Error() const { return fError; }
+
+private:
+  struct Frame {
+    bool array;
+    std::size_t index; // of the element being read, in an array
+    std::string key;   // of the member being read, in an object
+    std::set<std::string> keys;
+  };
+
+  // After a complete value: the next element of an array follows.
+  bool Value(bool ok) {
+    if (!fFrames.empty() && fFrames.back().array) {
+      ++fFrames.back().index;
+    }
+    return ok;
+  }
+  std::string Path() const {
+    std::string path;
+    for (const Frame& frame : fFrames) {
+      path = frame.array ? Index(path, frame.index) : Join(path, frame.key);
+    }
+    return path;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> fDom;
+  std::vector<Frame> fFrames;
+  std::optional<ZqConfigError> fError;
+};
 
 } // namespace
 
@@ -468,19 +909,41 @@ std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
   return std::nullopt;
 }
 
-std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
-                                             const ZqProcessFactory& factory, ZqRunConfig& config) {
-  std::ifstream in(path);
-  if (!in) {
-    return ZqConfigError{"", "cannot read the configuration file \"" + path + "\""};
-  }
+std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
+                                                  const std::string& source,
+                                                  const ZqProcessFactory& factory,
+                                                  ZqRunConfig& config) {
   json document;
-  try {
-    document = json::parse(in);
-  } catch (const json::parse_error& error) {
-    return ZqConfigError{"", "\"" + path + "\" is not valid JSON: " + error.what()};
+  TrackingSax sax(document);
+  if (!json::sax_parse(text, &sax)) {
+    ZqConfigError error = sax.Error().value_or(ZqConfigError{"", "not valid JSON"});
+    if (error.field.empty()) {
+      error.message = "\"" + source + "\": " + error.message;
+    }
+    return error;
   }
   return ZqParseRunConfig(document, factory, config);
+}
+
+std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
+                                             const ZqProcessFactory& factory, ZqRunConfig& config) {
+  const auto cannotRead = [&path](const std::string& why) {
+    return ZqConfigError{"", "cannot read the configuration file \"" + path + "\": " + why};
+  };
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) {
+    return cannotRead("it is a folder");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return cannotRead("it does not exist or may not be opened");
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    return cannotRead("reading failed");
+  }
+  return ZqParseRunConfigText(text.str(), path, factory, config);
 }
 
 std::string ZqSanitizedName(const std::string& name) {

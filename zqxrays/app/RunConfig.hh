@@ -7,6 +7,7 @@
 #include "zqxrays/app/HistogramSettings.hh"
 #include "zqxrays/app/OutputSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
+#include "zqxrays/host/transport/TransportSettings.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -18,6 +19,20 @@
 #include <vector>
 
 class ZqProcessFactory;
+
+// The program's bounds on what a configuration may ask for (the README lists
+// them): beyond them a run could not be computed in finite numbers or memory.
+struct ZqRunLimits {
+  static constexpr double kMaxGunEnergy = 1.0e20;    // MeV
+  static constexpr double kMinPhotonEnergy = 1.0e-9; // MeV (1 meV), of optical and X-ray data
+  static constexpr double kMaxPhotonEnergy = 1.0e3;  // MeV (1e9 eV)
+  static constexpr double kMaxMagnitude = 1.0e154;   // any number: its square stays finite
+  static constexpr std::size_t kMaxProcessNameLength = 100; // it names output files
+  static constexpr int kDefaultCerenkovPhotonsPerStep = 100000;
+  static constexpr int kMaxCerenkovPhotonsPerStep = 1000000;
+  static constexpr double kRadiatorTolerance = 1.0e-3; // relative, stack against envelope
+  static constexpr double kMaxRiseToDecay = 100.0;     // scintillation rise time / decay time
+};
 
 // A field of the configuration that cannot be used: its path ("processes[0].type",
 // "materials[1].properties.RINDEX.values[3]") and what is wrong with it,
@@ -54,8 +69,10 @@ struct ZqLayerConfig {
   std::string field;
   std::string name; // "layer<i>" when not given; processes find their layer by it
   std::string material;
-  double thickness = 0.0; // mm
-  std::string region;     // empty: none
+  double thickness = 0.0;     // mm
+  std::string region;         // empty: none
+  bool sensitive = false;     // read out: deposited energy per event
+  bool photodetector = false; // read out: optical photons detected per event
 };
 
 struct ZqWorldConfig {
@@ -89,6 +106,7 @@ struct ZqRunConfig {
   ZqGunConfig gun;
   std::vector<ZqProcessConfig> processes;
   CLHEP::Hep3Vector magneticField; // uniform over the world, internal units (1 tesla = 0.001)
+  ZqTransportSettings transport;
   int events = 100;
   long seed = 12345;
   ZqOutputSettings output;
@@ -99,7 +117,15 @@ struct ZqRunConfig {
 // with `config` filled.
 std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
                                               const ZqProcessFactory& factory, ZqRunConfig& config);
-// The same from a file: unreadable files and JSON syntax errors are reported too.
+// The same from the JSON text: syntax errors, numbers beyond the range of a
+// double and keys given twice in one object are reported with the field (or
+// the byte position when no field is known yet). `source` names the text in
+// messages.
+std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
+                                                  const std::string& source,
+                                                  const ZqProcessFactory& factory,
+                                                  ZqRunConfig& config);
+// The same from a file: unreadable files and folders are reported too.
 std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
                                              const ZqProcessFactory& factory, ZqRunConfig& config);
 

@@ -1,14 +1,21 @@
 #include "zqxrays/app/RunSetup.hh"
 
+#include "zqxrays/app/ConfiguredMaterial.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/particles/IonTable.hh"
+#include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
+#include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
+#include "zqxrays/binding/tables/PhysicsLogVector.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -40,24 +47,55 @@ private:
   std::string fLast;
 };
 
-ZqMaterial* BuildMaterial(const ZqMaterialConfig& material) {
-  switch (material.source) {
-  case ZqMaterialSource::Nist:
-    return ZqMaterial::BuildNist(material.name, material.state);
-  case ZqMaterialSource::Formula:
-    return ZqMaterial::BuildFromFormula(material.name, material.formula, material.density,
-                                        material.state);
-  case ZqMaterialSource::Element:
-    return ZqMaterial::BuildElementary(material.name, material.formula, material.density,
-                                       material.state);
-  }
-  return nullptr;
-}
-
 std::string Millimetres(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", x);
   return text;
+}
+
+// The number of one-character edits from a to b, letter case aside.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    row[j] = j;
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const std::size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = row[j];
+      row[j] = next;
+    }
+  }
+  return row[b.size()];
+}
+
+// The NIST names nearest to a name, for the message that refuses it.
+std::string ClosestNistNames(const std::string& name) {
+  std::vector<std::pair<std::size_t, std::string>> ranked;
+  for (const ZqString& candidate : ZqMaterial::GetNistNames()) {
+    ranked.emplace_back(EditDistance(name, candidate), candidate);
+  }
+  const std::size_t shown = std::min<std::size_t>(3, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown),
+                    ranked.end());
+  std::string text;
+  for (std::size_t i = 0; i < shown; ++i) {
+    text += (i > 0 ? "\", \"" : "\"") + ranked[i].second + (i + 1 == shown ? "\"" : "");
+  }
+  return text;
+}
+
+// A setting's error from a builder, "key: why", as the field processes[i].key.
+ZqConfigError SettingError(const ZqProcessConfig& entry, const std::string& why) {
+  const std::size_t colon = why.find(": ");
+  if (colon != std::string::npos && entry.settings.contains(why.substr(0, colon))) {
+    return {entry.field + "." + why.substr(0, colon), why.substr(colon + 2)};
+  }
+  return {entry.field, why};
 }
 
 const char* SourceKey(ZqMaterialSource source) {
@@ -93,6 +131,9 @@ std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
   if (!failure) {
     failure = setup->SetUpGun(config);
   }
+  if (!failure) {
+    setup->WarnOfEmptyResults(config);
+  }
   if (failure) {
     error = *failure;
     return nullptr;
@@ -111,9 +152,14 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
   std::map<const ZqMaterial*, std::string> builtBy;
   for (const ZqMaterialConfig& entry : config.materials) {
     const std::string sourceField = entry.field + "." + SourceKey(entry.source);
-    ZqMaterial* material = BuildMaterial(entry);
+    std::string why;
+    ZqMaterial* material = ZqBuildConfiguredMaterial(entry, why);
     if (material == nullptr) {
-      return ZqConfigError{sourceField, reports.Take("the host cannot build this material")};
+      why = reports.Take(why);
+      if (entry.source == ZqMaterialSource::Nist) {
+        why += "; closest: " + ClosestNistNames(entry.name) + " (zqxrays materials lists all)";
+      }
+      return ZqConfigError{sourceField, why};
     }
     // A NIST synonym and its full name give one and the same material.
     const auto [it, fresh] = builtBy.emplace(material, entry.field);
@@ -124,7 +170,10 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
     if (entry.birksConstant) {
       fSaturation.SetBirksConstant(material, *entry.birksConstant);
     }
+    // The entry describes the material's properties whole, also for a
+    // material met again from an earlier set-up of this process.
     if (entry.vectors.empty() && entry.constants.empty()) {
+      material->SetMaterialPropertiesTable(nullptr);
       continue;
     }
     auto* properties = new ZqMaterialPropertiesTable();
@@ -168,7 +217,14 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     }
     fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
                                               layer.thickness, half.x(), half.y(), region);
+    if (layer.sensitive) {
+      fRunManager.AddSensitiveLayer(layer.name, fLayers[layer.name]);
+    }
+    if (layer.photodetector) {
+      fRunManager.AddPhotodetectorLayer(layer.name, fLayers[layer.name]);
+    }
   }
+  fRunManager.SetTransport(config.transport);
   if (config.magneticField.mag2() > 0.0) {
     fField = std::make_unique<ZqUniformMagField>(config.magneticField);
     ZqTransportationManager::GetTransportationManager()->SetWorldField(fField.get());
@@ -194,10 +250,13 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
     std::unique_ptr<ZqVProcess> process =
         factory.Find(entry.type)->build(entry.name, entry.settings, context, why);
     if (!process) {
-      return ZqConfigError{entry.field, reports.Take(why.empty() ? "cannot be built" : why)};
+      return SettingError(entry, reports.Take(why.empty() ? "cannot be built" : why));
     }
     process->SetVerboseLevel(entry.verbose);
     fRunManager.AddProcess(process.get());
+    if (dynamic_cast<const ZqVXTRenergyLoss*>(process.get()) != nullptr) {
+      fRunManager.MarkXTRProcess(process.get());
+    }
     fProcesses.push_back(std::move(process));
   }
   return std::nullopt;
@@ -218,6 +277,55 @@ std::optional<ZqConfigError> ZqRunSetup::SetUpGun(const ZqRunConfig& config) {
   primary.direction = gun.direction;
   fRunManager.SetWorldVolume(fDetector->GetWorldVolume());
   return std::nullopt;
+}
+
+void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config) {
+  bool refractive = false;
+  for (const ZqMaterialConfig& material : config.materials) {
+    const std::string& name = material.name;
+    const bool filling = name == config.world.material ||
+                         std::any_of(config.layers.begin(), config.layers.end(),
+                                     [&](const ZqLayerConfig& l) { return l.material == name; });
+    refractive = refractive || (filling && material.vectors.count("RINDEX") > 0);
+  }
+  const ZqParticleDefinition* particle = fRunManager.GetParticleGun().particle;
+  const double gamma = 1.0 + config.gun.kineticEnergy / particle->GetPDGMass();
+  for (std::size_t i = 0; i < fProcesses.size(); ++i) {
+    const ZqProcessConfig& entry = config.processes[i];
+    if (entry.type == "Cerenkov" && !refractive) {
+      fWarnings.push_back({entry.field, "no material of the world or the layers has a RINDEX "
+                                        "property: this process makes no photons"});
+    }
+    const auto* xtr = dynamic_cast<const ZqVXTRenergyLoss*>(fProcesses[i].get());
+    if (xtr == nullptr) {
+      continue;
+    }
+    constexpr double kProtonMass = 938.272013; // MeV: the tables' Lorentz factors are a proton's
+    const double lowest = 1.0 + xtr->GetProtonEnergyGrid()->GetMinEnergy() / kProtonMass;
+    if (gamma < lowest) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the gun's Lorentz factor %g lies below the range of the XTR tables (from "
+                    "%g): this process makes no photons",
+                    gamma, lowest);
+      fWarnings.push_back({entry.field, text});
+    }
+  }
+}
+
+std::string ZqRunSetup::DescribeActivity() const {
+  ZqRunManager& manager = const_cast<ZqRunManager&>(fRunManager);
+  const ZqSteppingManager& stepping = manager.GetSteppingManager();
+  const ZqVProcess* process = stepping.GetActiveProcess();
+  if (process == nullptr) {
+    return "";
+  }
+  std::string text = "process \"" + process->GetProcessName() + "\"";
+  const ZqTrack* track = stepping.GetActiveTrack();
+  if (track != nullptr && track->GetMaterial() != nullptr) {
+    text += ", material \"" + track->GetMaterial()->GetName() + "\"";
+  }
+  return text;
 }
 
 void ZqRunSetup::Run(int events, long seed, ZqRunObserver* observer) {

@@ -45,6 +45,11 @@ public:
   const ZqVPhysicalVolume& GetWorldVolume() const { return *fDetector->GetWorldVolume(); }
   // The processes in configuration order (owned by the set-up).
   const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
+  // What the set-up foresees as a result of nothing, each with its cause and field.
+  const std::vector<ZqConfigError>& GetWarnings() const { return fWarnings; }
+  // Where the run is, for a report raised during it: the process acting and
+  // the material of its track ("" between DoIts).
+  std::string DescribeActivity() const;
 
 private:
   ZqRunSetup() = default;
@@ -53,6 +58,7 @@ private:
   std::optional<ZqConfigError> BuildProcesses(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory);
   std::optional<ZqConfigError> SetUpGun(const ZqRunConfig& config);
+  void WarnOfEmptyResults(const ZqRunConfig& config);
 
   // Declared in this order so that the processes (an XTR process owns its
   // envelope volume) go before the geometry, and the run manager before both.
@@ -63,5 +69,6 @@ private:
   std::map<std::string, ZqLogicalVolume*> fLayers;
   std::map<std::string, const ZqRegion*> fRegions;
   std::vector<std::unique_ptr<ZqVProcess>> fProcesses;
+  std::vector<ZqConfigError> fWarnings;
   ZqRunManager fRunManager;
 };

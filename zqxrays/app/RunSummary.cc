@@ -72,6 +72,10 @@ void ZqRunSummary::SetEnergyScale(const std::string& processName, const std::str
   stats.scale = std::move(scale);
 }
 
+void ZqRunSummary::AddSection(const std::string& key, ZqSummarySection* section) {
+  fSections.emplace_back(key, section);
+}
+
 void ZqRunSummary::AddEntry(const std::string& key, nlohmann::json value) {
   fEntries[key] = std::move(value);
 }
@@ -151,6 +155,9 @@ nlohmann::json ZqRunSummary::ToJson() const {
   nlohmann::json summary = fEntries;
   summary["events"] = fEvents;
   summary["processes"] = processes;
+  for (const auto& [key, section] : fSections) {
+    summary[key] = section->ToJson();
+  }
   return summary;
 }
 
@@ -164,6 +171,9 @@ void ZqRunSummary::Print(std::ostream& out) const {
           << Format(stats.maxEnergy / kElectronVolt) << " eV";
     }
     out << '\n';
+  }
+  for (const auto& section : fSections) {
+    section.second->Print(out);
   }
 }
 
@@ -186,6 +196,9 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() const {
       stats.scaledEnergy->WriteCsv(scaled, "energy_low,energy_high,count");
       files[file + "_energy_scaled.csv"] = scaled.str();
     }
+  }
+  for (const auto& section : fSections) {
+    files.merge(section.second->OutputFiles());
   }
   return files;
 }

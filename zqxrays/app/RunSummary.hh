@@ -9,6 +9,7 @@
 
 #include "zqxrays/app/Histogram1D.hh"
 #include "zqxrays/app/HistogramAxes.hh"
+#include "zqxrays/app/SummarySection.hh"
 #include "zqxrays/host/RunObserver.hh"
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,9 @@ public:
   void SetEnergyScale(const std::string& processName, const std::string& unitName,
                       std::function<double(const ZqRecordedSecondary&)> scale);
 
+  // Adds another part of the result (not owned) under `key` of summary.json,
+  // with its files and console lines.
+  void AddSection(const std::string& key, ZqSummarySection* section);
   // Adds a member to summary.json: the run's provenance ("provenance"), the
   // photon records ("photon_records"), ...
   void AddEntry(const std::string& key, nlohmann::json value);
@@ -78,5 +82,6 @@ private:
   std::vector<ProcessStats> fStats;
   std::map<std::string, std::size_t> fIndex;
   nlohmann::json fEntries = nlohmann::json::object();
+  std::vector<std::pair<std::string, ZqSummarySection*>> fSections;
   int fEvents = 0;
 };

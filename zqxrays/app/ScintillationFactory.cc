@@ -38,10 +38,12 @@ void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, ZqHistog
 
 void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
   ZqProcessFactoryEntry entry;
-  entry.settings = {
-      {"yield_factor", ZqSettingKind::Number},   {"fast_yield_share", ZqSettingKind::Number},
-      {"use_rise_time", ZqSettingKind::Bool},    {"by_particle_type", ZqSettingKind::Bool},
-      {"birks_saturation", ZqSettingKind::Bool}, {"stack_photons_first", ZqSettingKind::Bool}};
+  entry.settings = {{"yield_factor", ZqSettingKind::Number, 0.0},
+                    {"fast_yield_share", ZqSettingKind::Number, 0.0},
+                    {"use_rise_time", ZqSettingKind::Bool},
+                    {"by_particle_type", ZqSettingKind::Bool},
+                    {"birks_saturation", ZqSettingKind::Bool},
+                    {"stack_photons_first", ZqSettingKind::Bool}};
   entry.build = [](const std::string& name, const nlohmann::json& settings,
                    const ZqProcessContext& context,
                    std::string& error) -> std::unique_ptr<ZqVProcess> {

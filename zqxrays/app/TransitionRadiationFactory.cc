@@ -10,17 +10,25 @@
 #include "zqxrays/transition/ForwardXrayTR.hh"
 
 #include <cmath>
+#include <set>
 
 namespace {
-// Whether some volume of the set-up is made of the material of this name.
-bool FillsAVolume(const std::string& materialName) {
+// The names of the materials that fill some volume of the set-up.
+std::set<std::string> FillingMaterials() {
   const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
+  std::set<std::string> names;
   for (std::size_t i = 0; i < couples->GetTableSize(); ++i) {
-    if (couples->GetMaterialCutsCouple(i)->GetMaterial()->GetName() == materialName) {
-      return true;
-    }
+    names.insert(couples->GetMaterialCutsCouple(i)->GetMaterial()->GetName());
   }
-  return false;
+  return names;
+}
+
+std::string List(const std::set<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : ", ") + name;
+  }
+  return text;
 }
 
 // Photon energies over the range of the tables; angles to the particle's
@@ -45,11 +53,12 @@ void ZqRegisterTransitionRadiationFactory(ZqProcessFactory& factory) {
                    std::string& error) -> std::unique_ptr<ZqVProcess> {
     const std::string first = settings.value("first_material", "");
     const std::string second = settings.value("second_material", "");
+    const std::set<std::string> filling = FillingMaterials();
     for (const auto& [key, material] :
          {std::pair{"first_material", first}, std::pair{"second_material", second}}) {
-      if (!FillsAVolume(material)) {
+      if (filling.count(material) == 0) {
         error = std::string(key) + ": \"" + material +
-                "\" is not the material of the world or of a layer";
+                "\" is not the material of the world or of a layer; allowed: " + List(filling);
         return nullptr;
       }
     }

@@ -43,6 +43,15 @@ double PositiveNumber(const nlohmann::json& settings, const std::string& key) {
   return value;
 }
 
+// The names, comma separated, for the allowed values of a message.
+template <class Range, class Name> std::string Names(const Range& range, Name name) {
+  std::string text;
+  for (const auto& item : range) {
+    text += (text.empty() ? "" : ", ") + name(item);
+  }
+  return text;
+}
+
 const ZqMaterial* Material(const nlohmann::json& settings, const std::string& key,
                            const ZqRunConfig& config) {
   const std::string name = Required(settings, key).get<std::string>();
@@ -50,7 +59,8 @@ const ZqMaterial* Material(const nlohmann::json& settings, const std::string& ke
                                   [&](const ZqMaterialConfig& m) { return m.name == name; });
   const ZqMaterial* material = listed ? ZqMaterial::GetMaterial(name, false) : nullptr;
   if (material == nullptr) {
-    throw SettingError{key + ": no material named \"" + name + "\" in materials"};
+    throw SettingError{key + ": no material named \"" + name + "\" in materials; allowed: " +
+                       Names(config.materials, [](const ZqMaterialConfig& m) { return m.name; })};
   }
   return material;
 }
@@ -62,7 +72,8 @@ ZqLogicalVolume* TakeEnvelope(const std::string& processName, const nlohmann::js
   const std::string layer = Required(settings, "radiator_layer").get<std::string>();
   const auto it = context.layers.find(layer);
   if (it == context.layers.end()) {
-    throw SettingError{"radiator_layer: no layer named \"" + layer + "\""};
+    throw SettingError{"radiator_layer: no layer named \"" + layer + "\"; allowed: " +
+                       Names(context.layers, [](const auto& entry) { return entry.first; })};
   }
   for (const ZqProcessConfig& other : context.config.processes) {
     if (other.name == processName) {

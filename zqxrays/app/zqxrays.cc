@@ -4,9 +4,10 @@
 // and run.json (what differs between two runs of one seed).
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
-// keeps its previous content), 2 a bad command line or configuration (then
-// nothing is written).
-#include "zqxrays/app/HistogramDefaults.hh"
+// keeps its previous content), 2 a bad command line or configuration, 3 a
+// fatal error during the run (in both cases nothing is written).
+#include "zqxrays/app/ConfiguredRun.hh"
+#include "zqxrays/app/FatalReportHandler.hh"
 #include "zqxrays/app/PhotonRecorder.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgramVersion.hh"
@@ -15,15 +16,15 @@
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunInfo.hh"
-#include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
-#include "zqxrays/host/ObserverList.hh"
+#include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -34,6 +35,12 @@ namespace {
 
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
+constexpr int kExitFatal = ZqFatalReportHandler::kExitStatus;
+
+// A value of an option that must not be empty (a folder or a name).
+std::string NotEmpty(const std::string& value) {
+  return value.empty() ? "must not be empty" : "";
+}
 
 struct RunOptions {
   std::string config;
@@ -86,47 +93,34 @@ int Run(const RunOptions& options) {
     return kExitBadConfig;
   }
   ZqConfigError error;
-  const auto setup = ZqRunSetup::Build(config, factory, error);
-  if (!setup) {
+  const auto run = ZqConfiguredRun::Build(config, factory, error);
+  if (!run) {
     std::cerr << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  std::vector<ZqHistogramAxes> axes;
-  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
-    std::cerr << "zqxrays: " << bad->What() << '\n';
-    return kExitBadConfig;
+  for (const ZqConfigError& warning : run->GetSetup().GetWarnings()) {
+    std::cerr << "zqxrays: warning: " << warning.What() << '\n';
   }
-  ZqRunSummary summary(setup->GetProcessNames(), axes, ZqGenericHistogramAxes(config));
-  for (const ZqProcessConfig& process : config.processes) {
-    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
-    if (entry->energyScale) {
-      summary.SetEnergyScale(
-          process.name, entry->energyScaleName,
-          [&config, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
-            return scale(photon, config);
-          });
-    }
-  }
+  ZqFatalReportHandler fatalReports(&run->GetSetup());
+  fatalReports.SetCleanup([&output] { output.Discard(); });
+  ZqRunSummary& summary = run->GetSummary();
   const ZqProvenance provenance = ZqProvenance::Of("run", config);
   summary.AddEntry("provenance", provenance.ToJson());
-  ZqObserverList observers;
-  observers.Add(&summary);
   std::unique_ptr<ZqPhotonRecorder> photons;
   if (config.output.photons) {
-    photons = OpenPhotonRecords(*config.output.photons, *setup, provenance, output, why);
+    photons = OpenPhotonRecords(*config.output.photons, run->GetSetup(), provenance, output, why);
     if (!photons) {
       std::cerr << "zqxrays: " << why << '\n';
       return kExitOutputFailed;
     }
-    observers.Add(photons.get());
+    run->AddRecorder(photons.get());
   }
-  ZqProgressBar bar(config.events, std::cerr, &observers);
+  ZqProgressBar bar(config.events, std::cerr, &run->GetRecorders());
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
-    ShowTableProgress(*setup);
+    ShowTableProgress(run->GetSetup());
   }
-  setup->Run(config.events, config.seed,
-             showProgress ? static_cast<ZqRunObserver*>(&bar) : &observers);
+  run->Run(showProgress ? &bar : nullptr);
   summary.Print(std::cout);
   if (photons) {
     if (!photons->Close(why)) {
@@ -145,10 +139,9 @@ int Run(const RunOptions& options) {
   return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
+  const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
   app.require_subcommand(1);
   app.set_version_flag("--version", ZqProgramVersion());
   RunOptions options;
@@ -159,7 +152,8 @@ int main(int argc, char** argv) {
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
       ->check(CLI::Range(0L, 2147483647L));
   run->add_option("--output", options.output,
-                  "output folder, replaced as a whole by the result (created if missing)");
+                  "output folder, replaced as a whole by the result (created if missing)")
+      ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
@@ -167,19 +161,45 @@ int main(int argc, char** argv) {
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
-  tables->add_option("--output", xtr.output,
-                     "output folder, replaced as a whole by the result (created if missing)");
+  tables
+      ->add_option("--output", xtr.output,
+                   "output folder, replaced as a whole by the result (created if missing)")
+      ->check(notEmpty);
   tables->add_flag("--progress", xtr.progress,
                    "show a progress bar of the table build on standard error even when it is not "
                    "a terminal");
+  tables->add_flag("--reference", xtr.reference,
+                   "also compute the exact periodic-stack yield and each regular kind's "
+                   "deviation from it");
+  CLI::App* materials =
+      app.add_subcommand("materials", "list the names of the NIST compounds a material may name");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : kExitBadConfig;
   }
+  if (materials->parsed()) {
+    for (const ZqString& name : ZqMaterial::GetNistNames()) {
+      std::cout << name << '\n';
+    }
+    return 0;
+  }
   if (tables->parsed()) {
     xtr.progress = xtr.progress || isatty(STDERR_FILENO);
+    const ZqFatalReportHandler fatalReports;
     return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
   }
   return Run(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "zqxrays: fatal error during the run: " << e.what()
+              << "\nzqxrays: nothing was written" << std::endl;
+    return kExitFatal;
+  }
 }

@@ -18,6 +18,12 @@ void ZqObserverList::UserSteppingAction(const ZqTrack& track, const ZqStep& step
   }
 }
 
+void ZqObserverList::RecordSignals(const ZqDetectorSignals& signals) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->RecordSignals(signals);
+  }
+}
+
 void ZqObserverList::EndEvent(int eventID) {
   for (ZqRunObserver* observer : fObservers) {
     observer->EndEvent(eventID);

@@ -1,13 +1,19 @@
 #include "zqxrays/host/RunManager.hh"
 
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
+#include "zqxrays/binding/geometry/VPhysicalVolume.hh"
+#include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ProcessManager.hh"
+#include "zqxrays/binding/process/StepPoint.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/RunObserver.hh"
+#include "zqxrays/host/transport/LandauStraggling.hh"
+#include "zqxrays/host/transport/PhotonTransport.hh"
 
 #include <CLHEP/Random/Random.h>
 
@@ -17,6 +23,9 @@ ZqRunManager::ZqRunManager()
     HandleSecondary(std::move(secondary), step);
   });
   fStepping.SetStepAction([this](const ZqTrack& track, const ZqStep& step) {
+    if (fStraggling) {
+      DepositIonisation(track, step);
+    }
     if (fObserver != nullptr) {
       fObserver->UserSteppingAction(track, step);
     }
@@ -26,6 +35,7 @@ ZqRunManager::ZqRunManager()
 ZqRunManager::~ZqRunManager() = default;
 
 void ZqRunManager::SetWorldVolume(ZqVPhysicalVolume* world) {
+  fWorld = world;
   ZqTransportationManager::GetTransportationManager()->GetNavigatorForTracking()->SetWorldVolume(
       world);
 }
@@ -39,9 +49,24 @@ void ZqRunManager::SetSeed(long seed) {
   fHasSeed = true;
 }
 
+void ZqRunManager::AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume) {
+  fSignals.AddSensitive(name, volume);
+}
+
+void ZqRunManager::AddPhotodetectorLayer(const std::string& name, const ZqLogicalVolume* volume) {
+  fSignals.AddPhotodetector(name, volume);
+}
+
 void ZqRunManager::BeamOn(int numberOfEvents) {
   if (fHasSeed) {
     CLHEP::HepRandom::setTheSeed(fSeed);
+  }
+  fPhotonTransport.reset();
+  if (fTransportSettings.xrays || fTransportSettings.optical) {
+    fPhotonTransport = std::make_unique<ZqPhotonTransport>(fWorld, fTransportSettings, fSignals);
+  }
+  if (!fSignals.GetSensitive().empty() && !fStraggling) {
+    fStraggling = std::make_unique<ZqLandauStraggling>();
   }
   for (int i = 0; i < numberOfEvents; ++i) {
     RunEvent(fEventsDone);
@@ -67,6 +92,7 @@ const std::vector<ZqVProcess*>& ZqRunManager::ProcessesFor(const ZqParticleDefin
 void ZqRunManager::RunEvent(int eventID) {
   fEventID = eventID;
   fNextTrackID = 1;
+  fSignals.Clear();
   if (fObserver != nullptr) {
     fObserver->BeginEvent(eventID);
   }
@@ -91,6 +117,9 @@ void ZqRunManager::RunEvent(int eventID) {
     }
   }
   if (fObserver != nullptr) {
+    if (!fSignals.Empty()) {
+      fObserver->RecordSignals(fSignals);
+    }
     fObserver->EndEvent(eventID);
   }
 }
@@ -102,22 +131,32 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
     fStack.push_back(std::move(secondary));
     return;
   }
-  // Photons are not tracked: recorded where they are made, then dropped.
-  if (fObserver == nullptr) {
-    return;
+  // Photons are not tracked by the stepping loop: recorded where they are
+  // made, then followed by the photon transport or dropped.
+  if (fObserver != nullptr) {
+    RecordPhoton(*secondary, step);
   }
-  const ZqDynamicParticle* photon = secondary->GetDynamicParticle();
+  if (fPhotonTransport && fPhotonTransport->Follows(type)) {
+    const bool xtr = fXTRProcesses.count(secondary->GetCreatorProcess()) > 0;
+    fPhotonTransport->Transport(type, secondary->GetPosition(), secondary->GetMomentumDirection(),
+                                secondary->GetKineticEnergy(), xtr);
+  }
+}
+
+void ZqRunManager::RecordPhoton(const ZqTrack& secondary, const ZqStep& step) {
+  const ZqParticleDefinition* type = secondary.GetDefinition();
+  const ZqDynamicParticle* photon = secondary.GetDynamicParticle();
   ZqRecordedSecondary record;
   record.eventID = fEventID;
   record.particleName = type->GetParticleName();
   record.kineticEnergy = photon->GetKineticEnergy();
   record.direction = photon->GetMomentumDirection();
   record.polarization = photon->GetPolarization();
-  record.position = secondary->GetPosition();
-  record.time = secondary->GetGlobalTime();
-  record.parentID = secondary->GetParentID();
+  record.position = secondary.GetPosition();
+  record.time = secondary.GetGlobalTime();
+  record.parentID = secondary.GetParentID();
   record.creatorProcess =
-      secondary->GetCreatorProcess() ? secondary->GetCreatorProcess()->GetProcessName() : "";
+      secondary.GetCreatorProcess() ? secondary.GetCreatorProcess()->GetProcessName() : "";
   record.creatorVolume = step.GetPreStepPoint()->GetPhysicalVolume();
   const CLHEP::Hep3Vector chord = step.GetDeltaPosition();
   record.parentStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
@@ -127,4 +166,18 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   record.parentMass = fTrack != nullptr ? fTrack->GetDynamicParticle()->GetMass() : 0.0;
   record.parentStepLength = step.GetStepLength();
   fObserver->RecordSecondary(record);
+}
+
+void ZqRunManager::DepositIonisation(const ZqTrack& track, const ZqStep& step) {
+  const ZqStepPoint& pre = *step.GetPreStepPoint();
+  const ZqVPhysicalVolume* volume = pre.GetPhysicalVolume();
+  if (step.GetStepLength() <= 0.0 || volume == nullptr || pre.GetMaterial() == nullptr ||
+      track.GetDefinition()->GetPDGCharge() == 0.0) {
+    return;
+  }
+  ZqDetectorSignals::Sensitive* layer = fSignals.FindSensitive(volume->GetLogicalVolume());
+  if (layer != nullptr) {
+    layer->ionisation += fStraggling->SampleDeposit(track.GetDefinition(), pre.GetKineticEnergy(),
+                                                    pre.GetMaterial(), step.GetStepLength());
+  }
 }

@@ -1,6 +1,7 @@
 // What a run reports as it goes: override the calls of interest.
 #pragma once
 
+class ZqDetectorSignals;
 class ZqStep;
 class ZqTrack;
 struct ZqRecordedSecondary;
@@ -13,5 +14,8 @@ public:
   virtual void RecordSecondary(const ZqRecordedSecondary& /*secondary*/) {}
   // After every step of every tracked particle.
   virtual void UserSteppingAction(const ZqTrack& /*track*/, const ZqStep& /*step*/) {}
+  // The event's signals of the read-out layers, just before EndEvent; only in
+  // runs with sensitive or photodetector layers.
+  virtual void RecordSignals(const ZqDetectorSignals& /*signals*/) {}
   virtual void EndEvent(int /*eventID*/) {}
 };

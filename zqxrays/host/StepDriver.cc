@@ -1,10 +1,12 @@
 #include "zqxrays/host/StepDriver.hh"
 
-#include "zqxrays/binding/geometry/TouchableHistory.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VProcess.hh"
+#include "zqxrays/binding/support/Exception.hh"
 
 namespace {
 
@@ -21,7 +23,7 @@ ZqStepDriver::ZqStepDriver(const ZqParticleDefinition* particle, double kineticE
                            const ZqMaterial* material, const CLHEP::Hep3Vector& start,
                            const CLHEP::Hep3Vector& direction, double length)
     : fKineticEnergy(kineticEnergy), fLength(length), fStart(start), fDirection(direction.unit()),
-      fTrack(new ZqDynamicParticle(particle, direction.unit(), kineticEnergy), 0.0, start) {
+      fTrack(new ZqDynamicParticle(particle, direction, kineticEnergy), 0.0, start) {
   const ZqMaterialCutsCouple* couple =
       ZqProductionCutsTable::GetProductionCutsTable()->GetCouple(material);
   for (ZqStepPoint* point : {fStep.GetPreStepPoint(), fStep.GetPostStepPoint()}) {
@@ -31,8 +33,6 @@ ZqStepDriver::ZqStepDriver(const ZqParticleDefinition* particle, double kineticE
   }
   fTrack.SetTrackID(1);
   fTrack.SetStep(&fStep);
-  SetTouchableHandle(ZqTouchableHandle(
-      std::make_shared<ZqTouchableHistory>(std::vector<const ZqVPhysicalVolume*>{})));
   Update();
 }
 
@@ -46,10 +46,34 @@ void ZqStepDriver::SetGlobalTime(double time) {
   Update();
 }
 
+void ZqStepDriver::SetSpeeds(double preStep, double postStep) {
+  fSpeedsSet = true;
+  fPreSpeed = preStep;
+  fPostSpeed = postStep;
+  Update();
+}
+
 void ZqStepDriver::SetTouchableHandle(const ZqTouchableHandle& touchable) {
   fStep.GetPreStepPoint()->SetTouchableHandle(touchable);
   fStep.GetPostStepPoint()->SetTouchableHandle(touchable);
   fTrack.SetTouchableHandle(touchable);
+}
+
+void ZqStepDriver::SetPostStepVolume(const ZqTouchableHandle& next, ZqStepStatus status) {
+  // An empty history has no level 0 to ask for a volume.
+  const ZqVPhysicalVolume* volume =
+      next && next->GetHistoryDepth() >= 0 ? next->GetVolume(0) : nullptr;
+  if (volume == nullptr) {
+    ZqException("ZqStepDriver::SetPostStepVolume", "StepDriver01", FatalErrorInArgument,
+                "The touchable of the step's end has no volume; the step is left as it was.");
+    return;
+  }
+  ZqStepPoint* post = fStep.GetPostStepPoint();
+  post->SetTouchableHandle(next);
+  post->SetMaterial(volume->GetLogicalVolume()->GetMaterial());
+  post->SetMaterialCutsCouple(volume->GetLogicalVolume()->GetMaterialCutsCouple());
+  post->SetStepStatus(status);
+  fTrack.SetTouchableHandle(next);
 }
 
 void ZqStepDriver::Update() {
@@ -62,8 +86,8 @@ void ZqStepDriver::Update() {
   post->SetPosition(end);
   pre->SetKineticEnergy(fKineticEnergy);
   post->SetKineticEnergy(after);
-  pre->SetVelocity(Speed(particle, fKineticEnergy));
-  post->SetVelocity(Speed(particle, after));
+  pre->SetVelocity(fSpeedsSet ? fPreSpeed : Speed(particle, fKineticEnergy));
+  post->SetVelocity(fSpeedsSet ? fPostSpeed : Speed(particle, after));
   const double meanSpeed = 0.5 * (pre->GetVelocity() + post->GetVelocity());
   pre->SetGlobalTime(fTime);
   post->SetGlobalTime(meanSpeed > 0.0 ? fTime + fLength / meanSpeed : fTime);
@@ -90,6 +114,10 @@ double ZqStepDriver::StepLimit(ZqVProcess& process, ZqForceCondition* condition)
   return limit;
 }
 
+ZqParticleChange* ZqStepDriver::PostStepDoIt(ZqVProcess& process) {
+  return process.PostStepDoIt(fTrack, fStep);
+}
+
 std::vector<std::unique_ptr<ZqTrack>> ZqStepDriver::Run(ZqVProcess& process) {
-  return process.PostStepDoIt(fTrack, fStep)->TakeSecondaries();
+  return PostStepDoIt(process)->TakeSecondaries();
 }

@@ -196,14 +196,18 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
   for (ZqVProcess* process : processes) {
     process->SubtractNumberOfInteractionLengthLeft(move.length);
   }
+  fActiveTrack = &track;
   for (ZqVProcess* process : processes) {
+    fActiveProcess = process;
     Apply(track, process->AlongStepDoIt(track, fStep), process);
   }
   for (std::size_t i = 0; i < processes.size(); ++i) {
     if (DoItAfterEveryStep(fConditions[i]) || i == winner) {
+      fActiveProcess = processes[i];
       Apply(track, processes[i]->PostStepDoIt(track, fStep), processes[i]);
     }
   }
+  fActiveProcess = nullptr;
   fPreviousStepSize = move.length;
   if (fStepAction) {
     fStepAction(track, fStep);
@@ -233,11 +237,14 @@ void ZqSteppingManager::AtRest(ZqTrack& track, const std::vector<ZqVProcess*>& p
   track.IncrementCurrentStepNumber();
   SetPointFromTrack(post, track);
   post.SetStepStatus(fAtRestDoItProc);
+  fActiveTrack = &track;
   for (std::size_t i = 0; i < processes.size(); ++i) {
     if (fConditions[i] == Forced || i == winner) {
+      fActiveProcess = processes[i];
       Apply(track, processes[i]->AtRestDoIt(track, fStep), processes[i]);
     }
   }
+  fActiveProcess = nullptr;
   track.SetTrackStatus(fStopAndKill);
   if (fStepAction) {
     fStepAction(track, fStep);

@@ -54,6 +54,10 @@ public:
   void SetSecondaryHandler(SecondaryHandler handler) { fSecondaryHandler = std::move(handler); }
   void SetStepAction(StepAction action) { fStepAction = std::move(action); }
   void SetMaxStepsPerTrack(long maxSteps) { fMaxSteps = maxSteps; }
+  // While a DoIt runs: its process and the track it acts on (both null
+  // otherwise), so that a report raised inside can say where it happened.
+  const ZqVProcess* GetActiveProcess() const { return fActiveProcess; }
+  const ZqTrack* GetActiveTrack() const { return fActiveProcess ? fActiveTrack : nullptr; }
 
   // Locates the track (if it has no touchable yet), calls StartTracking on
   // every process and tracks it. Returns the final status: fStopAndKill, or
@@ -97,4 +101,6 @@ private:
   double fPreviousStepSize = 0.0;
   bool fLostTrackReported = false;
   std::vector<ZqForceCondition> fConditions; // per process, of the current step
+  const ZqVProcess* fActiveProcess = nullptr;
+  const ZqTrack* fActiveTrack = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/Navigator.hh"
 #include "zqxrays/binding/geometry/PVPlacement.hh"
+#include "zqxrays/binding/geometry/TouchableHistory.hh"
 #include "zqxrays/binding/geometry/Tubs.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
@@ -224,6 +225,16 @@ TEST_F(GeometryNavigatorTest, TouchableTransformsGlobalPointsIntoEachLevel) {
   // The same handle while the volume does not change.
   fNavigator.LocateGlobalPointAndSetup(point + Hep3Vector(0, 0, 1));
   EXPECT_EQ(fNavigator.CreateTouchableHistoryHandle()(), touchable());
+  // Beyond the history, and in an empty one: no volume, no transform.
+  const ZqTouchableHistory empty({});
+  for (const ZqVTouchable* t : {touchable(), static_cast<const ZqVTouchable*>(&empty)}) {
+    for (const int depth : {-1, t->GetHistoryDepth() + 1}) {
+      EXPECT_EQ(t->GetVolume(depth), nullptr) << depth;
+      EXPECT_EQ(t->GetRotation(depth), nullptr) << depth;
+      EXPECT_EQ(t->GetTranslation(depth), Hep3Vector()) << depth;
+    }
+  }
+  EXPECT_EQ(empty.GetVolume(), nullptr);
 }
 
 // A ray along +z through the box and the tube in it: every boundary in turn,

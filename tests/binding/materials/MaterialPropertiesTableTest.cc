@@ -27,7 +27,7 @@ TEST(MaterialPropertiesTableTest, MissingConstantIsReportedAsMat202AndGivesZero)
   EXPECT_EQ(r.origin, "ZqMaterialPropertiesTable::GetConstProperty()");
   EXPECT_EQ(r.code, "mat202");
   EXPECT_EQ(r.severity, FatalException);
-  EXPECT_EQ(r.description, "Constant Material Property not found.");
+  EXPECT_EQ(r.description, "Constant Material Property not found: \"FASTTIMECONSTANT\".");
 }
 
 TEST(MaterialPropertiesTableTest, BadVectorsAreRefusedWithAReason) {

@@ -54,6 +54,9 @@ TEST(ProcessBaseTest, StepLimitIsInteractionLengthsLeftTimesMeanFreePath) {
   EXPECT_NEAR(next, limit - 2.0, 1e-12);
   EXPECT_EQ(engine.Draws(), 1);
 
+  // A bare step: the base class's DoIt reads nothing of it, and this test
+  // follows one interaction length across queries, which ZqStepDriver's
+  // StepLimit would draw afresh.
   ZqStep step;
   EXPECT_EQ(process.PostStepDoIt(track, step), &process.fChange);
   engine.Script({0.25});
@@ -114,6 +117,36 @@ TEST(ParticleChangeTest, InitializeProposesTheTrackStateAndDropsOldSecondaries) 
 
   change.Initialize(track);
   EXPECT_EQ(change.GetNumberOfSecondaries(), 0);
+}
+
+// A step's secondaries are held together: a declaration beyond the bound is
+// a fatal report naming count and bound, and what the process still adds is
+// dropped without a report per secondary; the next step starts afresh.
+TEST(ParticleChangeTest, DeclarationBeyondTheBoundIsFatalAndKeepsNothing) {
+  RecordingExceptionHandler handler;
+  ZqTrack track = MakeTrack(5.0);
+  ZqParticleChange change;
+  ZqParticleChange::SetMaxSecondariesPerStep(3);
+  change.Initialize(track);
+  change.SetNumberOfSecondaries(4);
+  for (int i = 0; i < 4; ++i) {
+    change.AddSecondary(new ZqDynamicParticle(ZqGamma::Definition(), {1, 0, 0}, 0.01));
+  }
+  EXPECT_EQ(change.GetNumberOfSecondaries(), 0);
+  ASSERT_EQ(handler.Reports().size(), 1u);
+  EXPECT_EQ(handler.Reports()[0].code, "pc003");
+  EXPECT_EQ(handler.Reports()[0].severity, FatalException);
+  EXPECT_NE(handler.Reports()[0].description.find("declared 4 secondaries"), std::string::npos);
+  EXPECT_NE(handler.Reports()[0].description.find("bound of 3"), std::string::npos);
+
+  change.Initialize(track);
+  change.SetNumberOfSecondaries(3);
+  for (int i = 0; i < 3; ++i) {
+    change.AddSecondary(new ZqDynamicParticle(ZqGamma::Definition(), {1, 0, 0}, 0.01));
+  }
+  EXPECT_EQ(change.GetNumberOfSecondaries(), 3);
+  EXPECT_EQ(handler.Reports().size(), 1u);
+  ZqParticleChange::SetMaxSecondariesPerStep(ZqParticleChange::kDefaultMaxSecondariesPerStep);
 }
 
 TEST(ParticleTest, StandardTypesAndIons) {

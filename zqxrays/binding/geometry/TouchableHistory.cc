@@ -19,6 +19,12 @@ ZqTouchableHistory::ZqTouchableHistory(const std::vector<const ZqVPhysicalVolume
 }
 
 const ZqTouchableHistory::Level& ZqTouchableHistory::At(int depth) const {
+  // Beyond the history (an empty one, a negative depth or one above the
+  // world): no volume, at the origin, unrotated.
+  static const Level kNone{nullptr, CLHEP::Hep3Vector(), CLHEP::HepRotation(), false};
+  if (depth < 0 || static_cast<std::size_t>(depth) >= fLevels.size()) {
+    return kNone;
+  }
   return fLevels[fLevels.size() - 1 - static_cast<std::size_t>(depth)];
 }
 

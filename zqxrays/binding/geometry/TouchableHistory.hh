@@ -8,7 +8,8 @@
 
 class ZqTouchableHistory : public ZqVTouchable {
 public:
-  // Placements from the world (first) down to the volume (last).
+  // Placements from the world (first) down to the volume (last). A depth
+  // beyond the history gives no volume, no translation and no rotation.
   explicit ZqTouchableHistory(const std::vector<const ZqVPhysicalVolume*>& path);
 
   const ZqVPhysicalVolume* GetVolume(int depth = 0) const override;

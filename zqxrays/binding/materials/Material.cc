@@ -271,6 +271,18 @@ ZqMaterial* ZqMaterial::Build(const ZqString& name, double density,
                                     kFractionTolerance);
 }
 
+std::vector<ZqString> ZqMaterial::GetNistNames() {
+  int count = 0;
+  char** names = GetCompoundDataNISTList(&count, nullptr);
+  std::vector<ZqString> list;
+  for (int i = 0; i < count; ++i) {
+    list.emplace_back(names[i]);
+    xrlFree(names[i]);
+  }
+  xrlFree(names);
+  return list;
+}
+
 ZqMaterial* ZqMaterial::BuildNist(const ZqString& nistName, ZqState state) {
   const char* origin = "ZqMaterial::BuildNist";
   if (ZqMaterial* existing = GetMaterial(nistName, false)) {

@@ -28,6 +28,8 @@ public:
   // takes the list's name and density; an existing material of that name is
   // returned as it is. An undefined state is inferred from name and density.
   static ZqMaterial* BuildNist(const ZqString& nistName, ZqState state = kStateUndefined);
+  // The names of xraylib's NIST list, in its order.
+  static std::vector<ZqString> GetNistNames();
   // A compound of a chemical formula such as "C2H4", "CO2" or "Ca(OH)2"
   // (decimal counts and nested brackets allowed).
   static ZqMaterial* BuildFromFormula(const ZqString& name, const ZqString& formula, double density,

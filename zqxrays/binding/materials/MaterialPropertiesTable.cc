@@ -95,7 +95,7 @@ double ZqMaterialPropertiesTable::GetConstProperty(const ZqString& key) const {
     return it->second;
   }
   ZqException("ZqMaterialPropertiesTable::GetConstProperty()", "mat202", FatalException,
-              "Constant Material Property not found.");
+              "Constant Material Property not found: \"" + key + "\".");
   return 0.0;
 }
 

@@ -3,6 +3,7 @@
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <CLHEP/Random/RandGaussQ.h>
+#include <CLHEP/Random/RandLandau.h>
 #include <CLHEP/Random/Random.h>
 
 #include <cmath>
@@ -12,6 +13,11 @@ namespace {
 // function, which CLHEP keeps for its own derived classes.
 struct GaussQuantile : CLHEP::RandGaussQ {
   using CLHEP::RandGaussQ::transformQuick;
+};
+
+// The same for CLHEP's inverse of the Landau distribution function.
+struct LandauQuantile : CLHEP::RandLandau {
+  using CLHEP::RandLandau::transform;
 };
 
 // Smallest k with u below the cumulative Poisson probability of k.
@@ -68,4 +74,12 @@ int ZqPoissonDeviate(double mean) {
 
 double ZqGaussDeviate(double mean, double sigma) {
   return mean + sigma * GaussQuantile::transformQuick(ZqFlatRandom());
+}
+
+double ZqLandauQuantile(double r) {
+  return LandauQuantile::transform(r);
+}
+
+double ZqLandauDeviate(double u) {
+  return ZqLandauQuantile(u * ZqFlatRandom());
 }

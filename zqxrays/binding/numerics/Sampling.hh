@@ -15,3 +15,12 @@ int ZqPoissonDeviate(double mean);
 // mean + sigma * z, with z the quick table inverse of the standard normal
 // distribution at one uniform draw; unbounded, may be negative.
 double ZqGaussDeviate(double mean, double sigma);
+
+// CLHEP's inverse of the standard Landau distribution function at r in (0, 1).
+double ZqLandauQuantile(double r);
+
+// A standard Landau variable (CLHEP's RandLandau form, most probable value
+// about -0.2228) from its inverse distribution function at u times one uniform
+// draw: with u below 1 the variable is confined to the lowest fraction u of its
+// distribution (u of 1 leaves it whole). One uniform draw.
+double ZqLandauDeviate(double u = 1.0);

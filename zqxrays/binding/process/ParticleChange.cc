@@ -4,6 +4,18 @@
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/Exception.hh"
 
+namespace {
+int gMaxSecondariesPerStep = ZqParticleChange::kDefaultMaxSecondariesPerStep;
+} // namespace
+
+void ZqParticleChange::SetMaxSecondariesPerStep(int n) {
+  gMaxSecondariesPerStep = n > 0 ? n : 0;
+}
+
+int ZqParticleChange::GetMaxSecondariesPerStep() {
+  return gMaxSecondariesPerStep;
+}
+
 ZqParticleChange::ZqParticleChange() = default;
 ZqParticleChange::~ZqParticleChange() = default;
 
@@ -11,6 +23,7 @@ void ZqParticleChange::Initialize(const ZqTrack& track) {
   fTrack = &track;
   fSecondaries.clear();
   fDeclared = 0;
+  fRefused = false;
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
   fEnergy = particle->GetKineticEnergy();
   fDirection = particle->GetMomentumDirection();
@@ -22,12 +35,26 @@ void ZqParticleChange::Initialize(const ZqTrack& track) {
 
 void ZqParticleChange::SetNumberOfSecondaries(int n) {
   fSecondaries.clear();
+  fRefused = n > gMaxSecondariesPerStep;
+  if (fRefused) {
+    fDeclared = 0;
+    ZqException("ZqParticleChange::SetNumberOfSecondaries", "pc003", FatalException,
+                "A process declared " + std::to_string(n) +
+                    " secondaries for one step, beyond the bound of " +
+                    std::to_string(gMaxSecondariesPerStep) +
+                    " secondaries per step (ZqParticleChange::SetMaxSecondariesPerStep); the "
+                    "step makes none.");
+    return;
+  }
   fDeclared = n > 0 ? n : 0;
   fSecondaries.reserve(static_cast<std::size_t>(fDeclared));
 }
 
 void ZqParticleChange::AddSecondary(ZqTrack* secondary) {
   std::unique_ptr<ZqTrack> owned(secondary);
+  if (fRefused) {
+    return;
+  }
   if (GetNumberOfSecondaries() >= fDeclared) {
     ZqException("ZqParticleChange::AddSecondary", "pc001", JustWarning,
                 "More secondaries than declared with SetNumberOfSecondaries (" +
@@ -54,5 +81,6 @@ std::vector<std::unique_ptr<ZqTrack>> ZqParticleChange::TakeSecondaries() {
   std::vector<std::unique_ptr<ZqTrack>> taken;
   taken.swap(fSecondaries);
   fDeclared = 0;
+  fRefused = false;
   return taken;
 }

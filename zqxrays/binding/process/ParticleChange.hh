@@ -1,6 +1,12 @@
 // What a process proposes after acting on a track: the particle's new energy,
 // direction, status and local deposit, and the secondary tracks it created.
 // The record owns its secondaries until the host takes them.
+//
+// The secondaries of one step are held in memory together, so their number is
+// bounded: a declaration beyond GetMaxSecondariesPerStep() (by default
+// kDefaultMaxSecondariesPerStep, about 200 bytes per photon held) is a fatal
+// report naming the count and the bound, and the step then gets no secondaries.
+// The host may set another bound.
 #pragma once
 
 #include "zqxrays/binding/support/Types.hh"
@@ -23,7 +29,14 @@ public:
   // Starts a new proposal from the track's present state, with no secondaries.
   void Initialize(const ZqTrack& track);
 
-  // Declares how many secondaries follow; drops a list not yet taken.
+  static constexpr int kDefaultMaxSecondariesPerStep = 10000000;
+  // The bound on the secondaries declared for one step, for every particle change.
+  static void SetMaxSecondariesPerStep(int n);
+  static int GetMaxSecondariesPerStep();
+
+  // Declares how many secondaries follow; drops a list not yet taken. A number
+  // beyond the bound is reported (fatal, "pc003"); if the handler absorbs the
+  // report, the step gets no secondaries and those added are dropped silently.
   void SetNumberOfSecondaries(int n);
   int GetNumberOfSecondaries() const { return static_cast<int>(fSecondaries.size()); }
   int GetDeclaredNumberOfSecondaries() const { return fDeclared; }
@@ -56,6 +69,7 @@ private:
   const ZqTrack* fTrack = nullptr;
   std::vector<std::unique_ptr<ZqTrack>> fSecondaries;
   int fDeclared = 0;
+  bool fRefused = false; // the last declaration was beyond the bound
   double fEnergy = 0.0;
   CLHEP::Hep3Vector fDirection;
   CLHEP::Hep3Vector fPolarization;

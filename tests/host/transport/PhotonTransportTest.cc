@@ -1,0 +1,193 @@
+// The host's photon transport against closed forms: X-ray transmission
+// through 1 cm of xenon gas against Beer-Lambert with xraylib's attenuation
+// (below and above the K edge), the K-fluorescence escape, and optical photons
+// through an absorbing slab onto a photodetector.
+#include "zqxrays/host/transport/PhotonTransport.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
+#include "zqxrays/host/LayeredDetector.hh"
+#include "zqxrays/host/transport/DetectorSignals.hh"
+
+#include <CLHEP/Random/Random.h>
+#include <CLHEP/Units/SystemOfUnits.h>
+#include <gtest/gtest.h>
+#include <xraylib.h>
+
+#include <cmath>
+
+using CLHEP::Hep3Vector;
+using Fate = ZqPhotonTransport::Fate;
+
+namespace {
+
+constexpr double kXenonDensity = 5.485e-3; // g/cm^3, 1 atm and 20 C
+constexpr double kKeV = 1.0e-3;            // MeV
+
+const ZqMaterial* Xenon() {
+  static const ZqMaterial* xenon = ZqMaterial::BuildElementary(
+      "PhotonTransportTest xenon", "Xe", kXenonDensity * CLHEP::g / CLHEP::cm3, kStateGas);
+  return xenon;
+}
+
+// A vacuum-like world (hydrogen at a ten-millionth of its gas density)
+// holding one 10 mm layer of the given material from z = 0, of the given
+// transverse half-width (mm).
+struct Slab {
+  explicit Slab(const ZqMaterial* material, bool sensitive = false, double halfWidth = 100.0)
+      : detector(Thin(), 100.0, 100.0, 100.0, 0.0) {
+    layer = detector.AddLayer("slab", material, 10.0, halfWidth, halfWidth);
+    if (sensitive) {
+      signals.AddSensitive("slab", layer);
+    }
+  }
+  static const ZqMaterial* Thin() {
+    static const ZqMaterial* thin = ZqMaterial::BuildElementary(
+        "PhotonTransportTest thin", "H", 1.0e-10 * CLHEP::g / CLHEP::cm3, kStateGas);
+    return thin;
+  }
+  ZqLayeredDetector detector;
+  ZqLogicalVolume* layer;
+  ZqDetectorSignals signals;
+};
+
+// Photons that leave the world among n shot along +z from just before the slab.
+int Transmitted(ZqPhotonTransport& transport, double energy, int n) {
+  int escaped = 0;
+  for (int i = 0; i < n; ++i) {
+    escaped += transport.Transport(ZqGamma::Definition(), {0, 0, -1}, {0, 0, 1}, energy, false) ==
+               Fate::kEscaped;
+  }
+  return escaped;
+}
+
+} // namespace
+
+// Beer-Lambert exp(-mu x) with xraylib's total attenuation when scattered
+// photons count as removed, and with the photo-absorption alone when the
+// scatterings are off; within 4 standard deviations of the binomial count.
+// Xenon below and above its K edge (34.6 keV); graphite at 30 keV, where
+// Compton scattering is half of the attenuation.
+TEST(PhotonTransportTest, TransmissionFollowsBeerLambertAcrossTheKEdge) {
+  static const ZqMaterial* graphite = ZqMaterial::BuildElementary(
+      "PhotonTransportTest graphite", "C", 2.0 * CLHEP::g / CLHEP::cm3, kStateSolid);
+  struct Case {
+    double keV;
+    ZqScattering scattering;
+    const ZqMaterial* material;
+    int Z;
+    double density; // g/cm^3
+  };
+  for (const Case c : {Case{5, ZqScattering::kRemoved, Xenon(), 54, kXenonDensity},
+                       Case{10, ZqScattering::kRemoved, Xenon(), 54, kXenonDensity},
+                       Case{30, ZqScattering::kRemoved, Xenon(), 54, kXenonDensity},
+                       Case{35, ZqScattering::kRemoved, Xenon(), 54, kXenonDensity},
+                       Case{30, ZqScattering::kOff, Xenon(), 54, kXenonDensity},
+                       Case{30, ZqScattering::kRemoved, graphite, 6, 2.0}}) {
+    SCOPED_TRACE(std::to_string(c.keV) + " keV, Z " + std::to_string(c.Z));
+    CLHEP::HepRandom::setTheSeed(4321);
+    Slab slab(c.material);
+    ZqTransportSettings settings;
+    settings.xrays = true;
+    settings.compton = settings.rayleigh = c.scattering;
+    ZqPhotonTransport transport(slab.detector.GetWorldVolume(), settings, slab.signals);
+    const double massAttenuation = c.scattering == ZqScattering::kOff
+                                       ? CS_Photo(c.Z, c.keV, nullptr)
+                                       : CS_Total(c.Z, c.keV, nullptr); // cm^2/g
+    const double expected = std::exp(-massAttenuation * c.density * 1.0);
+    const int n = 50000;
+    const double sigma = std::sqrt(n * expected * (1.0 - expected));
+    EXPECT_NEAR(Transmitted(transport, c.keV * kKeV, n), n * expected, 4.0 * sigma);
+  }
+}
+
+// Above the K edge most absorptions in xenon emit a K line (K share of the
+// photo-absorption times the fluorescence yield), and from a 2 x 2 x 10 mm
+// column of gas almost every line escapes (its mean free path is about 20 cm):
+// the energy left per absorbed photon falls by that fraction times the line
+// energy.
+// Without fluorescence every absorbed photon leaves all of its energy.
+TEST(PhotonTransportTest, KFluorescenceCarriesTheLineEnergyAway) {
+  const double keV = 40.0;
+  const double kShare = CS_Photo_Partial(54, K_SHELL, keV, nullptr) / CS_Photo(54, keV, nullptr);
+  const double yield = FluorYield(54, K_SHELL, nullptr);
+  const double alpha = RadRate(54, KA_LINE, nullptr);
+  const double beta = RadRate(54, KB_LINE, nullptr);
+  const double line =
+      (alpha * LineEnergy(54, KA_LINE, nullptr) + beta * LineEnergy(54, KB_LINE, nullptr)) /
+      (alpha + beta);
+  for (const bool fluorescence : {false, true}) {
+    SCOPED_TRACE(fluorescence);
+    CLHEP::HepRandom::setTheSeed(99);
+    Slab slab(Xenon(), true, 1.0);
+    ZqTransportSettings settings;
+    settings.xrays = true;
+    settings.compton = settings.rayleigh = ZqScattering::kOff;
+    settings.fluorescence = fluorescence;
+    ZqPhotonTransport transport(slab.detector.GetWorldVolume(), settings, slab.signals);
+    const int n = 40000;
+    const int escaped = Transmitted(transport, keV * kKeV, n);
+    const double absorbed = n - escaped;
+    const double perPhoton = slab.signals.GetSensitive()[0].photons / kKeV / absorbed;
+    EXPECT_EQ(slab.signals.GetSensitive()[0].xtrAbsorbed, 0);
+    // The line is reabsorbed in the column in about 1 % of the cases; 1.5 %
+    // of tolerance covers that and the statistics.
+    const double expected = fluorescence ? keV - kShare * yield * line : keV;
+    EXPECT_NEAR(perPhoton, expected, fluorescence ? 0.015 * keV : 1e-9);
+  }
+}
+
+// Optical photons through a 10 mm slab with an energy-dependent absorption
+// length onto a photodetector layer: detected with the probability
+// exp(-path / absorption length) times the efficiency at their energy, the
+// path 10 mm / cos(theta). A photon going backwards leaves the world.
+TEST(PhotonTransportTest, OpticalPhotonsThroughAnAbsorbingSlabReachThePhotodetector) {
+  static ZqMaterial* bulk = ZqMaterial::BuildElementary("PhotonTransportTest bulk", "Si",
+                                                        1.0 * CLHEP::g / CLHEP::cm3, kStateSolid);
+  static ZqMaterial* cathode = ZqMaterial::BuildElementary(
+      "PhotonTransportTest cathode", "Cs", 1.0 * CLHEP::g / CLHEP::cm3, kStateSolid);
+  const double eV = 1.0e-6;
+  if (bulk->GetMaterialPropertiesTable() == nullptr) {
+    auto* absorption = new ZqMaterialPropertiesTable();
+    absorption->AddProperty("ABSLENGTH", {2.0 * eV, 4.0 * eV}, {40.0, 10.0}); // mm
+    bulk->SetMaterialPropertiesTable(absorption);
+    auto* efficiency = new ZqMaterialPropertiesTable();
+    efficiency->AddProperty("EFFICIENCY", {2.0 * eV, 4.0 * eV}, {0.2, 0.6});
+    cathode->SetMaterialPropertiesTable(efficiency);
+  }
+  ZqLayeredDetector detector(Slab::Thin(), 1000.0, 1000.0, 100.0, 0.0);
+  detector.AddLayer("bulk", bulk, 10.0, 1000.0, 1000.0);
+  ZqLogicalVolume* photodetector = detector.AddLayer("cathode", cathode, 1.0, 1000.0, 1000.0);
+  ZqDetectorSignals signals;
+  signals.AddPhotodetector("cathode", photodetector);
+  ZqTransportSettings settings;
+  settings.optical = true;
+  ZqPhotonTransport transport(detector.GetWorldVolume(), settings, signals);
+
+  struct Case {
+    double energyEV;
+    double cosine;
+    double absorptionLength; // mm, linear between the nodes
+    double efficiency;
+  };
+  CLHEP::HepRandom::setTheSeed(2024);
+  for (const Case c : {Case{2.0, 1.0, 40.0, 0.2}, Case{3.0, 1.0, 25.0, 0.4},
+                       Case{4.0, 1.0, 10.0, 0.6}, Case{3.0, 0.5, 25.0, 0.4}}) {
+    SCOPED_TRACE(c.energyEV);
+    const Hep3Vector direction(std::sqrt(1.0 - c.cosine * c.cosine), 0.0, c.cosine);
+    const long long before = signals.GetPhotodetectors()[0].detected;
+    const int n = 40000;
+    int detected = 0;
+    for (int i = 0; i < n; ++i) {
+      detected += transport.Transport(ZqOpticalPhoton::Definition(), {0, 0, 1e-6}, direction,
+                                      c.energyEV * eV, false) == Fate::kDetected;
+    }
+    const double p = std::exp(-10.0 / c.cosine / c.absorptionLength) * c.efficiency;
+    EXPECT_NEAR(detected, n * p, 4.0 * std::sqrt(n * p * (1.0 - p)));
+    EXPECT_EQ(signals.GetPhotodetectors()[0].detected - before, detected);
+  }
+  EXPECT_EQ(
+      transport.Transport(ZqOpticalPhoton::Definition(), {0, 0, -1}, {0, 0, -1}, 3.0 * eV, false),
+      Fate::kEscaped);
+}

@@ -1,0 +1,157 @@
+#include "zqxrays/app/DetectorSummary.hh"
+
+#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/host/transport/DetectorSignals.hh"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> Columns(const std::vector<std::string>& sensitive,
+                                 const std::vector<std::string>& photodetectors) {
+  std::vector<std::string> columns = {"event"};
+  for (const std::string& name : sensitive) {
+    for (const char* suffix :
+         {"_ionisation_MeV", "_photons_MeV", "_deposit_MeV", "_xtr_absorbed"}) {
+      columns.push_back(ZqSanitizedName(name) + suffix);
+    }
+  }
+  for (const std::string& name : photodetectors) {
+    columns.push_back(ZqSanitizedName(name) + "_detected");
+  }
+  return columns;
+}
+
+std::string Csv(ZqHistogram1D& histogram, const std::string& header) {
+  std::ostringstream out;
+  histogram.WriteCsv(out, header);
+  return out.str();
+}
+
+std::string LayerFile(const std::string& layer, const std::string& what) {
+  return "layer_" + ZqSanitizedName(layer) + "_" + what + ".csv";
+}
+
+} // namespace
+
+void ZqDetectorSummary::Quantity::Add(double x) {
+  sum += x;
+  sumSquares += x * x;
+  histogram.Fill(x);
+}
+
+double ZqDetectorSummary::Quantity::Mean(long long events) const {
+  return events > 0 ? sum / events : 0.0;
+}
+
+double ZqDetectorSummary::Quantity::Rms(long long events) const {
+  const double mean = Mean(events);
+  return events > 0 ? std::sqrt(std::max(sumSquares / events - mean * mean, 0.0)) : 0.0;
+}
+
+ZqDetectorSummary::ZqDetectorSummary(const std::vector<std::string>& sensitive,
+                                     const std::vector<std::string>& photodetectors,
+                                     double maxDeposit)
+    : fTable(Columns(sensitive, photodetectors)) {
+  constexpr double kMinDeposit = 1e-6; // MeV
+  const double top = std::max(maxDeposit, 1e3 * kMinDeposit);
+  const ZqHistogramAxis energy{static_cast<int>(std::ceil(20.0 * std::log10(top / kMinDeposit))),
+                               kMinDeposit, top, true};
+  const ZqHistogramAxis absorbed{101, -0.5, 100.5, false};
+  const ZqHistogramAxis detected{1001, -0.5, 1000.5, false};
+  for (const std::string& name : sensitive) {
+    fSensitive.push_back(
+        {name, Quantity(energy), Quantity(energy), Quantity(energy), Quantity(absorbed)});
+  }
+  for (const std::string& name : photodetectors) {
+    fPhotodetectors.push_back({name, Quantity(detected)});
+  }
+}
+
+void ZqDetectorSummary::RecordSignals(const ZqDetectorSignals& signals) {
+  ++fEvents;
+  std::vector<double> row = {static_cast<double>(fEventID)};
+  const auto& sensitive = signals.GetSensitive();
+  for (std::size_t i = 0; i < fSensitive.size() && i < sensitive.size(); ++i) {
+    const ZqDetectorSignals::Sensitive& layer = sensitive[i];
+    SensitiveStats& stats = fSensitive[i];
+    const double deposit = layer.ionisation + layer.photons;
+    stats.ionisation.Add(layer.ionisation);
+    stats.photons.Add(layer.photons);
+    stats.deposit.Add(deposit);
+    stats.xtrAbsorbed.Add(static_cast<double>(layer.xtrAbsorbed));
+    row.insert(row.end(),
+               {layer.ionisation, layer.photons, deposit, static_cast<double>(layer.xtrAbsorbed)});
+  }
+  const auto& photodetectors = signals.GetPhotodetectors();
+  for (std::size_t i = 0; i < fPhotodetectors.size() && i < photodetectors.size(); ++i) {
+    fPhotodetectors[i].detected.Add(static_cast<double>(photodetectors[i].detected));
+    row.push_back(static_cast<double>(photodetectors[i].detected));
+  }
+  fTable.AddRow(row);
+}
+
+nlohmann::json ZqDetectorSummary::HistogramEntry(const std::string& file, Quantity& quantity) {
+  return {{"file", file},
+          {"underflow", quantity.histogram.GetUnderflow()},
+          {"overflow", quantity.histogram.GetOverflow()}};
+}
+
+nlohmann::json ZqDetectorSummary::ToJson() {
+  nlohmann::json sensitive = nlohmann::json::array();
+  for (SensitiveStats& stats : fSensitive) {
+    sensitive.push_back(
+        {{"name", stats.name},
+         {"ionisation_per_event_mean_MeV", stats.ionisation.Mean(fEvents)},
+         {"photons_per_event_mean_MeV", stats.photons.Mean(fEvents)},
+         {"deposit_per_event_mean_MeV", stats.deposit.Mean(fEvents)},
+         {"deposit_per_event_rms_MeV", stats.deposit.Rms(fEvents)},
+         {"xtr_absorbed_per_event_mean", stats.xtrAbsorbed.Mean(fEvents)},
+         {"deposit_histogram", HistogramEntry(LayerFile(stats.name, "deposit"), stats.deposit)},
+         {"xtr_absorbed_histogram",
+          HistogramEntry(LayerFile(stats.name, "xtr_absorbed"), stats.xtrAbsorbed)}});
+  }
+  nlohmann::json photodetectors = nlohmann::json::array();
+  for (PhotodetectorStats& stats : fPhotodetectors) {
+    photodetectors.push_back({{"name", stats.name},
+                              {"detected_per_event_mean", stats.detected.Mean(fEvents)},
+                              {"detected_per_event_rms", stats.detected.Rms(fEvents)},
+                              {"detected_histogram",
+                               HistogramEntry(LayerFile(stats.name, "detected"), stats.detected)}});
+  }
+  return {{"events", fEvents},
+          {"event_table", "events.csv"},
+          {"sensitive", sensitive},
+          {"photodetectors", photodetectors}};
+}
+
+std::map<std::string, std::string> ZqDetectorSummary::OutputFiles() {
+  std::map<std::string, std::string> files;
+  files["events.csv"] = fTable.Content();
+  for (SensitiveStats& stats : fSensitive) {
+    files[LayerFile(stats.name, "deposit")] =
+        Csv(stats.deposit.histogram, "deposit_low_MeV,deposit_high_MeV,count");
+    files[LayerFile(stats.name, "xtr_absorbed")] =
+        Csv(stats.xtrAbsorbed.histogram, "absorbed_low,absorbed_high,count");
+  }
+  for (PhotodetectorStats& stats : fPhotodetectors) {
+    files[LayerFile(stats.name, "detected")] =
+        Csv(stats.detected.histogram, "detected_low,detected_high,count");
+  }
+  return files;
+}
+
+void ZqDetectorSummary::Print(std::ostream& out) {
+  for (const SensitiveStats& stats : fSensitive) {
+    out << "Layer " << stats.name << ": deposit per event " << stats.deposit.Mean(fEvents) * 1e3
+        << " keV (ionisation " << stats.ionisation.Mean(fEvents) * 1e3 << ", photons "
+        << stats.photons.Mean(fEvents) * 1e3 << "), XTR photons absorbed "
+        << stats.xtrAbsorbed.Mean(fEvents) << '\n';
+  }
+  for (const PhotodetectorStats& stats : fPhotodetectors) {
+    out << "Photodetector " << stats.name << ": photons detected per event "
+        << stats.detected.Mean(fEvents) << '\n';
+  }
+}

@@ -1,0 +1,58 @@
+// The energy a charged particle deposits in one step through a thin layer,
+// drawn from the Landau-Vavilov distribution. With
+//   xi = (K/2) z^2 <Z/A> rho x / beta^2     (K/2 = 2 pi N_A r_e^2 m c^2)
+// the most probable loss is
+//   xi [ln(2 m c^2 beta^2 gamma^2 / I) + ln(xi / I) + 0.200 - beta^2 - delta]
+// with the mean excitation energy I and the density-effect correction delta
+// (Sternheimer parameters) of ZqIonisationParameters. The shape is CLHEP's
+// Landau distribution (full width at half maximum about 4 xi) placed so that
+// its peak is the most probable loss, cut at the upper end such that its mean
+// is the mean collision loss of the loss tables' stopping power over the step:
+// the tail that a real layer would show from rare hard collisions stops where
+// the mean is used up. The particle itself still loses the tables' mean (that
+// is the stepping's business); only the deposit is drawn. One uniform draw.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class ZqMaterial;
+class ZqParticleDefinition;
+
+class ZqLandauStraggling {
+public:
+  struct Parameters {
+    double xi = 0.0;           // MeV
+    double mostProbable = 0.0; // MeV
+    double mean = 0.0;         // MeV, mean collision loss
+  };
+
+  ZqLandauStraggling();
+  ~ZqLandauStraggling();
+
+  // Of a step of `length` (mm) at `kineticEnergy` (MeV) in the material.
+  Parameters Compute(const ZqParticleDefinition* particle, double kineticEnergy,
+                     const ZqMaterial* material, double length);
+  // A deposit (MeV) drawn from the distribution, within [0, kineticEnergy].
+  double SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
+                       const ZqMaterial* material, double length);
+
+  // Most probable value of the standard Landau variable.
+  static constexpr double kLandauPeak = -0.22278;
+
+private:
+  struct Medium;
+  const Medium& MediumFor(const ZqParticleDefinition* particle, const ZqMaterial* material);
+  // The fraction of the Landau distribution whose mean is `mean` (in units of
+  // the standard variable).
+  double CutForMean(double mean) const;
+
+  std::map<std::pair<const ZqParticleDefinition*, const ZqMaterial*>, std::unique_ptr<Medium>>
+      fMedia;
+  // The mean of the standard Landau variable below its quantile F, on a grid
+  // of u = -ln(1 - F): fCut holds F, fMean the mean; both increase.
+  std::vector<double> fCut;
+  std::vector<double> fMean;
+};

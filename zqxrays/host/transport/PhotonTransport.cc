@@ -1,0 +1,187 @@
+#include "zqxrays/host/transport/PhotonTransport.hh"
+
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/geometry/VPhysicalVolume.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/Sampling.hh"
+#include "zqxrays/binding/particles/StandardParticles.hh"
+#include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
+#include "zqxrays/host/transport/DetectorSignals.hh"
+#include "zqxrays/host/transport/XrayCrossSections.hh"
+
+#include <CLHEP/Units/PhysicalConstants.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// A unit direction drawn isotropically (two draws).
+CLHEP::Hep3Vector Isotropic() {
+  const double cosine = 2.0 * ZqFlatRandom() - 1.0;
+  const double phi = CLHEP::twopi * ZqFlatRandom();
+  const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+  return {sine * std::cos(phi), sine * std::sin(phi), cosine};
+}
+
+// The direction turned by the polar angle of `cosine` about the old one, at
+// an azimuth drawn uniformly (one draw).
+CLHEP::Hep3Vector Scattered(const CLHEP::Hep3Vector& direction, double cosine) {
+  const double phi = CLHEP::twopi * ZqFlatRandom();
+  const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+  CLHEP::Hep3Vector turned(sine * std::cos(phi), sine * std::sin(phi), cosine);
+  turned.rotateUz(direction);
+  return turned;
+}
+
+// A material's property vector, or null.
+ZqPhysicsOrderedFreeVector* Property(const ZqMaterial* material, const char* key) {
+  ZqMaterialPropertiesTable* table = material->GetMaterialPropertiesTable();
+  return table != nullptr ? table->GetProperty(key) : nullptr;
+}
+
+} // namespace
+
+ZqPhotonTransport::ZqPhotonTransport(ZqVPhysicalVolume* world, const ZqTransportSettings& settings,
+                                     ZqDetectorSignals& signals)
+    : fSettings(settings), fSignals(signals) {
+  fNavigator.SetWorldVolume(world);
+}
+
+ZqPhotonTransport::~ZqPhotonTransport() = default;
+
+bool ZqPhotonTransport::Follows(const ZqParticleDefinition* type) const {
+  return (type == ZqGamma::Definition() && fSettings.xrays) ||
+         (type == ZqOpticalPhoton::Definition() && fSettings.optical);
+}
+
+ZqPhotonTransport::Fate ZqPhotonTransport::Transport(const ZqParticleDefinition* type,
+                                                     const CLHEP::Hep3Vector& position,
+                                                     const CLHEP::Hep3Vector& direction,
+                                                     double energy, bool xtr) {
+  if (type == ZqOpticalPhoton::Definition()) {
+    return FollowOptical(position, direction.unit(), energy);
+  }
+  return FollowXray(position, direction.unit(), energy, xtr);
+}
+
+const ZqXrayCrossSections& ZqPhotonTransport::CrossSections(const ZqMaterial* material) {
+  std::unique_ptr<ZqXrayCrossSections>& data = fCrossSections[material];
+  if (!data) {
+    data = std::make_unique<ZqXrayCrossSections>(*material);
+  }
+  return *data;
+}
+
+double ZqPhotonTransport::Attenuation(const ZqXrayCrossSections& data, double energy, double& photo,
+                                      double& compton) const {
+  photo = data.Coefficient(ZqXrayCrossSections::kPhoto, energy);
+  compton = fSettings.compton == ZqScattering::kOff
+                ? 0.0
+                : data.Coefficient(ZqXrayCrossSections::kCompton, energy);
+  const double rayleigh = fSettings.rayleigh == ZqScattering::kOff
+                              ? 0.0
+                              : data.Coefficient(ZqXrayCrossSections::kRayleigh, energy);
+  return photo + compton + rayleigh;
+}
+
+void ZqPhotonTransport::Deposit(const ZqVPhysicalVolume* volume, double energy, bool absorbedXtr) {
+  ZqDetectorSignals::Sensitive* layer = fSignals.FindSensitive(volume->GetLogicalVolume());
+  if (layer != nullptr) {
+    layer->photons += energy;
+    layer->xtrAbsorbed += absorbedXtr ? 1 : 0;
+  }
+}
+
+ZqPhotonTransport::Fate ZqPhotonTransport::FollowXray(CLHEP::Hep3Vector position,
+                                                      CLHEP::Hep3Vector direction, double energy,
+                                                      bool xtr) {
+  const ZqVPhysicalVolume* volume = fNavigator.LocateGlobalPointAndSetup(position, &direction);
+  for (long step = 0; volume != nullptr; ++step) {
+    if (energy < ZqXrayCrossSections::kMinEnergy || step == kMaxSteps) {
+      Deposit(volume, energy, xtr);
+      return Fate::kAbsorbed;
+    }
+    const ZqXrayCrossSections& data = CrossSections(volume->GetLogicalVolume()->GetMaterial());
+    double photo = 0.0;
+    double compton = 0.0;
+    const double mu = Attenuation(data, energy, photo, compton);
+    const double free = mu > 0.0 ? -std::log(ZqFlatRandom()) / mu : DBL_MAX;
+    double safety = 0.0;
+    const double boundary = fNavigator.ComputeStep(position, direction, free, safety);
+    if (boundary <= free) {
+      position += boundary * direction;
+      volume = fNavigator.LocateGlobalPointAndSetup(position, &direction, true);
+      continue;
+    }
+    position += free * direction;
+    const double pick = ZqFlatRandom() * mu;
+    if (pick < photo) {
+      const std::size_t element =
+          data.ChooseElement(ZqXrayCrossSections::kPhoto, energy, ZqFlatRandom());
+      const double line = fSettings.fluorescence ? data.SampleFluorescence(element, energy) : 0.0;
+      Deposit(volume, energy - line, xtr);
+      if (line > 0.0) {
+        FollowXray(position, Isotropic(), line, false);
+      }
+      return Fate::kAbsorbed;
+    }
+    const bool isCompton = pick < photo + compton;
+    if ((isCompton ? fSettings.compton : fSettings.rayleigh) == ZqScattering::kRemoved) {
+      return Fate::kRemoved;
+    }
+    const auto interaction =
+        isCompton ? ZqXrayCrossSections::kCompton : ZqXrayCrossSections::kRayleigh;
+    const std::size_t element = data.ChooseElement(interaction, energy, ZqFlatRandom());
+    const double cosine = data.SampleCosine(interaction, element, energy);
+    if (isCompton) {
+      const double scattered = energy / (1.0 + energy / CLHEP::electron_mass_c2 * (1.0 - cosine));
+      Deposit(volume, energy - scattered, false);
+      energy = scattered;
+    }
+    direction = Scattered(direction, cosine);
+    // Still in the same volume: the navigator's state holds.
+  }
+  return Fate::kEscaped;
+}
+
+ZqPhotonTransport::Fate ZqPhotonTransport::FollowOptical(CLHEP::Hep3Vector position,
+                                                         const CLHEP::Hep3Vector& direction,
+                                                         double energy) {
+  const ZqVPhysicalVolume* volume = fNavigator.LocateGlobalPointAndSetup(position, &direction);
+  for (long step = 0; volume != nullptr; ++step) {
+    if (step == kMaxSteps) {
+      return Fate::kAbsorbed;
+    }
+    const ZqPhysicsOrderedFreeVector* absorption =
+        Property(volume->GetLogicalVolume()->GetMaterial(), "ABSLENGTH");
+    const double free = absorption != nullptr && absorption->GetVectorLength() > 0
+                            ? -absorption->Value(energy) * std::log(ZqFlatRandom())
+                            : DBL_MAX;
+    double safety = 0.0;
+    const double boundary = fNavigator.ComputeStep(position, direction, free, safety);
+    if (boundary > free) {
+      return Fate::kAbsorbed;
+    }
+    position += boundary * direction;
+    const ZqVPhysicalVolume* next =
+        fNavigator.LocateGlobalPointAndSetup(position, &direction, true);
+    if (next != nullptr && next != volume) {
+      ZqDetectorSignals::Photodetector* detector =
+          fSignals.FindPhotodetector(next->GetLogicalVolume());
+      if (detector != nullptr) {
+        const ZqPhysicsOrderedFreeVector* efficiency =
+            Property(next->GetLogicalVolume()->GetMaterial(), "EFFICIENCY");
+        const double probability = efficiency != nullptr ? efficiency->Value(energy) : 0.0;
+        if (ZqFlatRandom() < probability) {
+          ++detector->detected;
+          return Fate::kDetected;
+        }
+        return Fate::kUndetected;
+      }
+    }
+    volume = next;
+  }
+  return Fate::kEscaped;
+}

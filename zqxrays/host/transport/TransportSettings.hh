@@ -1,0 +1,19 @@
+// What the stand-in host does with the photons the processes make, beyond
+// recording them where they are created. Everything is off by default: then
+// every photon is recorded and dropped, as without transport.
+#pragma once
+
+// How a scattering of X-ray photons is treated.
+enum class ZqScattering {
+  kFollowed, // the photon scatters and is followed on
+  kRemoved,  // the scattering ends the photon: counted as removed, nothing deposited
+  kOff       // the scattering is left out of the attenuation
+};
+
+struct ZqTransportSettings {
+  bool xrays = false;                             // follow gammas (X-ray photons)
+  ZqScattering compton = ZqScattering::kFollowed; // incoherent scattering
+  ZqScattering rayleigh = ZqScattering::kFollowed;
+  bool fluorescence = false; // K-shell fluorescence photons emitted and followed
+  bool optical = false;      // follow optical photons to the photodetectors
+};

@@ -1,0 +1,113 @@
+#include "zqxrays/host/transport/XrayCrossSections.hh"
+
+#include "zqxrays/binding/materials/Element.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/Sampling.hh"
+
+#include <CLHEP/Units/PhysicalConstants.h>
+#include <CLHEP/Units/SystemOfUnits.h>
+#include <xraylib.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kKeV = 1.0e-3; // MeV
+const double kElectronMass = CLHEP::electron_mass_c2;
+constexpr int kMaxTries = 1000; // rejection tries before the last candidate is kept
+
+double CrossSectionPerMass(ZqXrayCrossSections::Interaction interaction, int Z, double energy) {
+  const double keV = energy / kKeV;
+  switch (interaction) {
+  case ZqXrayCrossSections::kPhoto:
+    return CS_Photo(Z, keV, nullptr);
+  case ZqXrayCrossSections::kCompton:
+    return CS_Compt(Z, keV, nullptr);
+  case ZqXrayCrossSections::kRayleigh:
+    return CS_Rayl(Z, keV, nullptr);
+  }
+  return 0.0;
+}
+
+bool InRange(double energy) {
+  return energy >= ZqXrayCrossSections::kMinEnergy && energy <= ZqXrayCrossSections::kMaxEnergy;
+}
+
+} // namespace
+
+ZqXrayCrossSections::ZqXrayCrossSections(const ZqMaterial& material) {
+  for (std::size_t i = 0; i < material.GetNumberOfElements(); ++i) {
+    fZ.push_back(material.GetElement(i)->GetZasInt());
+    fWeight.push_back(material.GetFractionVector()[i] * material.GetDensity() * CLHEP::cm2 /
+                      CLHEP::g);
+  }
+}
+
+double ZqXrayCrossSections::Coefficient(Interaction interaction, double energy) const {
+  if (!InRange(energy)) {
+    return 0.0;
+  }
+  double mu = 0.0;
+  for (std::size_t i = 0; i < fZ.size(); ++i) {
+    mu += fWeight[i] * CrossSectionPerMass(interaction, fZ[i], energy);
+  }
+  return mu;
+}
+
+std::size_t ZqXrayCrossSections::ChooseElement(Interaction interaction, double energy,
+                                               double u) const {
+  const double target = u * Coefficient(interaction, energy);
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 1 < fZ.size(); ++i) {
+    sum += fWeight[i] * CrossSectionPerMass(interaction, fZ[i], energy);
+    if (target < sum) {
+      return i;
+    }
+  }
+  return fZ.size() - 1;
+}
+
+double ZqXrayCrossSections::SampleCosine(Interaction interaction, std::size_t element,
+                                         double energy) const {
+  const int Z = fZ[element];
+  const double keV = energy / kKeV;
+  double cosine = 1.0;
+  for (int i = 0; i < kMaxTries; ++i) {
+    cosine = 2.0 * ZqFlatRandom() - 1.0;
+    const double theta = std::acos(cosine);
+    const double q = MomentTransf(keV, theta, nullptr);
+    double weight = 0.0;
+    if (interaction == kCompton) {
+      // Klein-Nishina over r_e^2, at most 1, times S(q) / Z (at most 1).
+      const double ratio = 1.0 / (1.0 + energy / kElectronMass * (1.0 - cosine));
+      const double kleinNishina =
+          0.5 * ratio * ratio * (ratio + 1.0 / ratio - (1.0 - cosine * cosine));
+      weight = kleinNishina * SF_Compt(Z, q, nullptr) / Z;
+    } else {
+      const double formFactor = FF_Rayl(Z, q, nullptr) / Z;
+      weight = 0.5 * (1.0 + cosine * cosine) * formFactor * formFactor;
+    }
+    if (ZqFlatRandom() < weight) {
+      break;
+    }
+  }
+  return cosine;
+}
+
+double ZqXrayCrossSections::SampleFluorescence(std::size_t element, double energy) const {
+  const int Z = fZ[element];
+  const double keV = energy / kKeV;
+  const double total = CS_Photo(Z, keV, nullptr);
+  const double kShell =
+      keV > EdgeEnergy(Z, K_SHELL, nullptr) ? CS_Photo_Partial(Z, K_SHELL, keV, nullptr) : 0.0;
+  if (!(total > 0.0) || ZqFlatRandom() * total >= kShell) {
+    return 0.0;
+  }
+  if (ZqFlatRandom() >= FluorYield(Z, K_SHELL, nullptr)) {
+    return 0.0; // an Auger electron instead, absorbed where it is
+  }
+  const double alpha = RadRate(Z, KA_LINE, nullptr);
+  const double beta = RadRate(Z, KB_LINE, nullptr);
+  const int line = ZqFlatRandom() * (alpha + beta) < alpha ? KA_LINE : KB_LINE;
+  return LineEnergy(Z, line, nullptr) * kKeV;
+}
