@@ -275,9 +275,13 @@ long PeakMemoryKb(const fs::path& dir, const std::string& config, const std::str
   const std::string binary = ZQXRAYS_BINARY;
   const std::string configPath = (dir / config).string();
   const std::string outputPath = (dir / output).string();
-  std::vector<char*> argv = {const_cast<char*>(binary.c_str()),     const_cast<char*>("run"),
-                             const_cast<char*>(configPath.c_str()), const_cast<char*>("--output"),
-                             const_cast<char*>(outputPath.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str()),
+                             const_cast<char*>("run"),
+                             const_cast<char*>(configPath.c_str()),
+                             const_cast<char*>("--output"),
+                             const_cast<char*>(outputPath.c_str()),
+                             const_cast<char*>("--no-table-cache"),
+                             nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

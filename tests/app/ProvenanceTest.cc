@@ -103,6 +103,7 @@ TEST_F(ProvenanceTest, EveryOutputRecordsHowItWasMade) {
   EXPECT_GE(run.at("wall_time_s").get<double>(), 0.0);
   EXPECT_EQ(run.at("threads"), 1);
   EXPECT_EQ(run.at("processes"), 1);
+  EXPECT_EQ(run.at("table_threads"), 0);
 
   const Hdf5File records(out / "photons.h5");
   json attributes = {{"program", records.Text("program")},

@@ -43,6 +43,7 @@ nlohmann::json ZqRunInfo::ToJson(const ZqProvenance& provenance) const {
           {"end_time_utc", UtcTime(end)},
           {"wall_time_s", wall.count()},
           {"host", HostName()},
-          {"threads", fThreads},
-          {"processes", fProcesses}};
+          {"threads", 1},
+          {"processes", 1},
+          {"table_threads", fTableThreads}};
 }

@@ -1,7 +1,8 @@
 // What differs between two runs of one configuration and seed, kept apart
 // from every other output so that those stay byte for byte the same: when the
 // run started and ended (UTC) and how long it took, the host it ran on, and
-// how many threads and processes shared it. Written as "run.json", with the
+// how many threads and processes shared it (the events run in one thread of
+// one process; the XTR tables may be built by several threads). Written as "run.json", with the
 // run's provenance.
 #pragma once
 
@@ -16,17 +17,16 @@ public:
   // The run starts now.
   ZqRunInfo();
 
-  void SetThreads(int threads) { fThreads = threads; }
-  void SetProcesses(int processes) { fProcesses = processes; }
+  // The threads of the XTR table builds as asked for (0: one per core).
+  void SetTableThreads(int threads) { fTableThreads = threads; }
 
   // The content of run.json, the run ending now: provenance, start_time_utc,
   // end_time_utc (ISO 8601, milliseconds), wall_time_s, host, threads and
-  // processes.
+  // processes of the events (one each), table_threads.
   nlohmann::json ToJson(const ZqProvenance& provenance) const;
 
 private:
   std::chrono::system_clock::time_point fStart;
   std::chrono::steady_clock::time_point fStartSteady;
-  int fThreads = 1;
-  int fProcesses = 1;
+  int fTableThreads = 0;
 };
