@@ -76,9 +76,10 @@ protected:
   // exit status and keeps standard error.
   int Run(const std::string& configText, const std::string& output, const std::string& extra = "") {
     std::ofstream(fDir / "config.json") << configText;
-    const std::string command = "cd " + Quote(fDir) + " && " + Quote(ZQXRAYS_BINARY) +
-                                " run config.json --output " + Quote(fDir / output) + " " + extra +
-                                " >stdout.txt 2>stderr.txt";
+    // Physics tables are kept in the scratch folder, not in the user's cache.
+    const std::string command = "cd " + Quote(fDir) + " && XDG_CACHE_HOME=" + Quote(fDir) + " " +
+                                Quote(ZQXRAYS_BINARY) + " run config.json --output " +
+                                Quote(fDir / output) + " " + extra + " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     fStderr = ReadFile(fDir / "stderr.txt");
     fs::remove(fDir / "stdout.txt");
@@ -86,11 +87,13 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The files of a result but run.json, which differs from run to run.
   std::map<std::string, std::string> Files(const std::string& output) const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(fDir / output)) {
       files[entry.path().filename().string()] = ReadFile(entry.path());
     }
+    EXPECT_EQ(files.erase("run.json"), 1u);
     return files;
   }
 
@@ -509,6 +512,52 @@ TEST_F(ZqxraysProgramTest, XtrTableBuildsShowProgressWithTheFlagOnly) {
   }
 }
 
+TEST_F(ZqxraysProgramTest, XtrTablesAreKeptBetweenRunsUnlessSwitchedOff) {
+  json config = BaseConfig();
+  config["materials"].push_back({{"nist", "Polypropylene"}});
+  config["gun"]["particle"] = "e-";
+  config["events"] = 3;
+  config["layers"][0]["material"] = "Air, Dry (near sea level)";
+  config["layers"][0]["thickness_mm"] = 4.3;
+  config["processes"] = {{{"type", "GammaXTRmodel"},
+                          {"radiator_layer", "layer0"},
+                          {"plate_material", "Polypropylene"},
+                          {"gas_material", "Air, Dry (near sea level)"},
+                          {"plate_thickness_mm", 0.015},
+                          {"gas_thickness_mm", 0.2},
+                          {"plate_count", 20},
+                          {"alpha_plate", 20},
+                          {"alpha_gas", 5},
+                          {"verbose", 0}}};
+  const auto cacheFiles = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    if (fs::exists(folder)) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  };
+  ASSERT_EQ(Run(config.dump(), "off", "--no-table-cache --table-threads 2"), 0) << fStderr;
+  EXPECT_TRUE(cacheFiles(fDir / "zqxrays").empty());
+  // By default the tables go to $XDG_CACHE_HOME/zqxrays and come back from there.
+  ASSERT_EQ(Run(config.dump(), "built"), 0) << fStderr;
+  ASSERT_EQ(Run(config.dump(), "kept"), 0) << fStderr;
+  const auto files = cacheFiles(fDir / "zqxrays");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("xtr-", 0), 0u) << files[0];
+  EXPECT_EQ(Files("kept"), Files("off"));
+  EXPECT_EQ(Files("built"), Files("off"));
+  // Another folder, and a damaged file there is rebuilt with a warning.
+  ASSERT_EQ(Run(config.dump(), "elsewhere", "--table-cache " + Quote(fDir / "tables")), 0);
+  ASSERT_EQ(cacheFiles(fDir / "tables").size(), 1u);
+  std::ofstream(fDir / "tables" / files[0], std::ios::trunc) << "damaged";
+  ASSERT_EQ(Run(config.dump(), "repaired", "--table-cache " + Quote(fDir / "tables")), 0);
+  EXPECT_NE(fStderr.find("XTR tables rebuilt"), std::string::npos) << fStderr;
+  EXPECT_EQ(Files("repaired"), Files("off"));
+  EXPECT_EQ(Run(config.dump(), "both", "--no-table-cache --table-cache x"), 2);
+}
+
 // Every shipped example gives the same result folder, byte for byte, on one
 // thread and on three (blocks of one event each, handed out as the threads
 // come), with the progress bar drawn from all of them.
@@ -533,9 +582,15 @@ TEST_P(ShippedExampleThreadsTest, ThreeThreadsGiveTheFilesOfOne) {
         << run.Stderr();
     EXPECT_NE(run.Stderr().find("8/8 events\n"), std::string::npos) << run.Stderr();
   }
-  const auto one = ZqFolderContent(run.Dir() / "threads1");
+  // All but run.json, which says how the run went: with its threads.
+  auto one = ZqFolderContent(run.Dir() / "threads1");
+  auto three = ZqFolderContent(run.Dir() / "threads3");
+  EXPECT_EQ(json::parse(one.at("run.json")).at("threads"), 1);
+  EXPECT_EQ(json::parse(three.at("run.json")).at("threads"), 3);
+  one.erase("run.json");
+  three.erase("run.json");
   EXPECT_GE(one.size(), 4u);
-  EXPECT_EQ(ZqFolderContent(run.Dir() / "threads3"), one);
+  EXPECT_EQ(three, one);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleThreadsTest,

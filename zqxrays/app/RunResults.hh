@@ -27,6 +27,7 @@ public:
 
   // The summary, with the layers as its section.
   const ZqRunSummary& GetSummary() const { return fSummary; }
+  ZqRunSummary& GetSummary() { return fSummary; }
 
 private:
   ZqRunSummary fSummary;

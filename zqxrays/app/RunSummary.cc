@@ -15,6 +15,17 @@ namespace {
 
 using ZqPhysicalConstants::kElectronVolt;
 
+// The unit of the energy sums (eV): fine enough that rounding each photon to it
+// is far below the rounding of the sum printed, coarse enough for 2^87 eV.
+constexpr double kEnergyQuantum = 0x1p-40;
+
+// A photon energy (eV) in those units; one that is not finite, or too large
+// to be a photon's (beyond 2^80 eV), adds nothing.
+__int128 EnergyQuanta(double energy) {
+  const double quanta = std::round(energy / kEnergyQuantum);
+  return std::abs(quanta) < 0x1p120 ? static_cast<__int128>(quanta) : 0;
+}
+
 std::string Format(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", x);
@@ -52,8 +63,8 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
   if (axes.energyScaled) {
     scaled.emplace(*axes.energyScaled);
   }
-  fStats.push_back({name, 0, 0, 0, 0.0, 0.0, ZqHistogram1D(axes.energy), ZqHistogram1D(axes.angle),
-                    ZqHistogram1D(axes.time), scaled, "", nullptr});
+  fStats.push_back({name, 0, 0, 0, 0.0, 0.0, 0, ZqHistogram1D(axes.energy),
+                    ZqHistogram1D(axes.angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
   return fStats.back();
 }
 
@@ -76,6 +87,10 @@ void ZqRunSummary::AddSection(const std::string& key, ZqSummarySection* section)
   fSections.emplace_back(key, section);
 }
 
+void ZqRunSummary::AddEntry(const std::string& key, nlohmann::json value) {
+  fEntries[key] = std::move(value);
+}
+
 void ZqRunSummary::BeginEvent(int) {
   for (ProcessStats& stats : fStats) {
     stats.eventCount = 0;
@@ -91,6 +106,7 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   stats.minEnergy = std::min(stats.minEnergy, energy);
   stats.maxEnergy = std::max(stats.maxEnergy, energy);
   ++stats.eventCount;
+  stats.energySum += EnergyQuanta(energy / kElectronVolt);
   stats.energy.Fill(energy / kElectronVolt);
   stats.time.Fill(secondary.time);
   if (stats.scale) {
@@ -132,6 +148,7 @@ void ZqRunSummary::Merge(const ZqRunSummary& later) {
     }
     into.total += from.total;
     into.sumSquares += from.sumSquares;
+    into.energySum += from.energySum;
     into.energy.Merge(from.energy);
     into.angle.Merge(from.angle);
     into.time.Merge(from.time);
@@ -171,12 +188,15 @@ nlohmann::json ZqRunSummary::ToJson() const {
          {"photons_per_event_rms", Rms(stats)},
          {"energy_min_eV", stats.minEnergy / kElectronVolt},
          {"energy_max_eV", stats.maxEnergy / kElectronVolt},
+         {"energy_sum_eV", static_cast<double>(stats.energySum) * kEnergyQuantum},
          {"energy_histogram", HistogramJson(stats.energy, file + "_energy.csv", "_eV")},
          {"angle_histogram", HistogramJson(stats.angle, file + "_angle.csv", "_rad")},
          {"time_histogram", HistogramJson(stats.time, file + "_time.csv", "_ns")},
          {"energy_scaled_histogram", scaled}});
   }
-  nlohmann::json summary = {{"events", fEvents}, {"processes", processes}};
+  nlohmann::json summary = fEntries;
+  summary["events"] = fEvents;
+  summary["processes"] = processes;
   for (const auto& [key, section] : fSections) {
     summary[key] = section->ToJson();
   }

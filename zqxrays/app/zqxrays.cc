@@ -1,19 +1,21 @@
 // zqxrays: runs photon-emitting processes on a particle gun through a layered
 // set-up described by a JSON configuration, and writes per-process summaries
-// and histograms.
+// and histograms, optionally per-photon records, each with its provenance,
+// and run.json (what differs between two runs of one seed).
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration, 3 a
 // fatal error during the run (in both cases nothing is written).
-#include "zqxrays/app/DetectorSummary.hh"
+#include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
-#include "zqxrays/app/HistogramDefaults.hh"
+#include "zqxrays/app/PhotonRecorder.hh"
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/Provenance.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
-#include "zqxrays/app/RunResults.hh"
-#include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -23,8 +25,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -46,9 +51,26 @@ struct RunOptions {
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
+  std::string tableCache; // empty: the default folder
+  bool noTableCache = false;
+  int tableThreads = 0; // 0: one per core
   // The machine's cores by default.
   int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 };
+
+// Where physics tables are kept between runs by default: $XDG_CACHE_HOME/zqxrays,
+// else ~/.cache/zqxrays; empty (no cache) if neither variable is set.
+std::string DefaultTableCache() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') {
+    return std::string(cache) + "/zqxrays";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.cache/zqxrays";
+  }
+  return "";
+}
 
 // Bars of the XTR table builds, which happen before the events, on standard
 // error.
@@ -61,7 +83,23 @@ void ShowTableProgress(const ZqRunSetup& setup) {
   }
 }
 
+// The photon records that the configuration asks for, in the output's
+// temporary folder; null with the reason when the file cannot be created.
+std::unique_ptr<ZqPhotonRecorder> OpenPhotonRecords(const ZqPhotonRecordSettings& settings,
+                                                    const ZqRunSetup& setup,
+                                                    const ZqProvenance& provenance,
+                                                    ZqResultFolder& output, std::string& why) {
+  auto recorder = std::make_unique<ZqPhotonRecorder>(setup.GetProcessNames(),
+                                                     setup.GetWorldVolume(), settings.sample);
+  if (!output.Open(why) ||
+      !recorder->Open(settings.format, output.GetTemporary().string(), provenance.ToJson(), why)) {
+    return nullptr;
+  }
+  return recorder;
+}
+
 int Run(const RunOptions& options) {
+  ZqRunInfo info;
   const ZqProcessFactory factory;
   ZqRunConfig config;
   if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
@@ -70,74 +108,64 @@ int Run(const RunOptions& options) {
   }
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
-  const ZqResultFolder output(options.output);
+  ZqResultFolder output(options.output);
   std::string why;
   if (!output.CheckTarget(why)) {
     std::cerr << "zqxrays: --output: " << why << '\n';
     return kExitBadConfig;
   }
   ZqConfigError error;
-  const auto setup = ZqRunSetup::Build(config, factory, error);
-  if (!setup) {
+  const auto run = ZqConfiguredRun::Build(config, factory, error);
+  if (!run) {
     std::cerr << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  for (const ZqConfigError& warning : setup->GetWarnings()) {
+  for (const ZqConfigError& warning : run->GetSetup().GetWarnings()) {
     std::cerr << "zqxrays: warning: " << warning.What() << '\n';
   }
-  std::vector<ZqHistogramAxes> axes;
-  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
-    std::cerr << "zqxrays: " << bad->What() << '\n';
-    return kExitBadConfig;
+  if (!options.noTableCache) {
+    run->GetSetup().SetTableCacheDirectory(options.tableCache.empty() ? DefaultTableCache()
+                                                                      : options.tableCache);
   }
-  const ZqFatalReportHandler fatalReports(setup.get());
-  ZqRunSummary summary(setup->GetProcessNames(), axes, ZqGenericHistogramAxes(config));
-  for (const ZqProcessConfig& process : config.processes) {
-    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
-    if (entry->energyScale) {
-      summary.SetEnergyScale(
-          process.name, entry->energyScaleName,
-          [&config, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
-            return scale(photon, config);
-          });
+  run->GetSetup().SetTableThreads(options.tableThreads);
+  info.SetTableThreads(options.tableThreads);
+  ZqFatalReportHandler fatalReports(&run->GetSetup());
+  fatalReports.SetCleanup([&output] { output.Discard(); });
+  ZqRunSummary& summary = run->GetSummary();
+  const ZqProvenance provenance = ZqProvenance::Of("run", config);
+  summary.AddEntry("provenance", provenance.ToJson());
+  std::unique_ptr<ZqPhotonRecorder> photons;
+  if (config.output.photons) {
+    photons = OpenPhotonRecords(*config.output.photons, run->GetSetup(), provenance, output, why);
+    if (!photons) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
     }
+    run->AddRecorder(photons.get());
   }
-  std::vector<std::string> sensitive;
-  std::vector<std::string> photodetectors;
-  for (const ZqLayerConfig& layer : config.layers) {
-    if (layer.sensitive) {
-      sensitive.push_back(layer.name);
-    }
-    if (layer.photodetector) {
-      photodetectors.push_back(layer.name);
-    }
-  }
-  std::optional<ZqDetectorSummary> detector;
-  if (!sensitive.empty() || !photodetectors.empty()) {
-    detector.emplace(sensitive, photodetectors, config.gun.kineticEnergy);
-  }
-  // Every block of events is observed by results of its own, merged into the
-  // run's in event order.
-  ZqRunResults results(summary, detector);
-  const auto observerFor = [&summary, &detector]() -> std::unique_ptr<ZqRunObserver> {
-    return std::make_unique<ZqRunResults>(summary, detector);
-  };
-  const auto sink = [&results](std::unique_ptr<ZqRunObserver> block) {
-    results.Merge(static_cast<const ZqRunResults&>(*block));
-  };
   ZqProgressBar bar(config.events, std::cerr);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
-    ShowTableProgress(*setup);
+    ShowTableProgress(run->GetSetup());
   }
   const ZqThreadedRun::EventDone eventDone = [&bar]() { bar.EventDone(); };
-  if (!setup->RunRange(0, config.events, config.seed, options.threads, observerFor, sink,
-                       showProgress ? eventDone : nullptr, why)) {
+  info.SetThreads(std::min(options.threads, config.events));
+  if (!run->Run(options.threads, showProgress ? eventDone : nullptr, why)) {
+    output.Discard();
     std::cerr << "zqxrays: " << why << "\nzqxrays: nothing was written" << std::endl;
     return kExitFatal;
   }
-  results.GetSummary().Print(std::cout);
-  if (!results.GetSummary().Write(options.output, why)) {
+  summary.Print(std::cout);
+  if (photons) {
+    if (!photons->Close(why)) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
+    }
+    summary.AddEntry("photon_records", photons->ToJson());
+  }
+  std::map<std::string, std::string> files = summary.OutputFiles();
+  files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
+  if (!output.Open(why) || !output.Commit(files, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }
@@ -149,6 +177,7 @@ int Main(int argc, char** argv) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
   app.require_subcommand(1);
+  app.set_version_flag("--version", ZqProgramVersion());
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
   run->add_option("config", options.config, "the configuration (JSON)")->required();
@@ -161,6 +190,15 @@ int Main(int argc, char** argv) {
       ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
+  run->add_option("--table-cache", options.tableCache,
+                  "folder of the physics tables kept between runs (default: "
+                  "$XDG_CACHE_HOME/zqxrays or ~/.cache/zqxrays)");
+  run->add_flag("--no-table-cache", options.noTableCache,
+                "build the physics tables anew and keep none")
+      ->excludes("--table-cache");
+  run->add_option("--table-threads", options.tableThreads,
+                  "threads of the XTR table builds (default 0: one per core)")
+      ->check(CLI::Range(0, 4096));
   run->add_option("--threads", options.threads,
                   "threads that run the events (default: the machine's cores; the results do "
                   "not depend on it)")

@@ -170,7 +170,12 @@ const std::vector<ZqVProcess*>& ZqRunManager::ProcessesFor(const ZqParticleDefin
       if (process->IsApplicable(*particle)) {
         manager->AddProcess(process);
         process->PreparePhysicsTable(*particle);
-        process->BuildPhysicsTable(*particle);
+        if (fTableCacheDirectory.empty()) {
+          process->BuildPhysicsTable(*particle);
+        } else if (!process->RetrievePhysicsTable(particle, fTableCacheDirectory, false)) {
+          process->BuildPhysicsTable(*particle);
+          process->StorePhysicsTable(particle, fTableCacheDirectory, false);
+        }
       }
     }
   }
@@ -245,6 +250,7 @@ void ZqRunManager::RecordPhoton(const ZqTrack& secondary, const ZqStep& step) {
   record.parentID = secondary.GetParentID();
   record.creatorProcess =
       secondary.GetCreatorProcess() ? secondary.GetCreatorProcess()->GetProcessName() : "";
+  record.creatorVolume = step.GetPreStepPoint()->GetPhysicalVolume();
   const CLHEP::Hep3Vector chord = step.GetDeltaPosition();
   record.parentStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
   record.parentPreStepBeta = step.GetPreStepPoint()->GetBeta();

@@ -1,0 +1,100 @@
+#include "zqxrays/app/ConfiguredRun.hh"
+
+#include "zqxrays/app/EventLog.hh"
+#include "zqxrays/app/HistogramDefaults.hh"
+#include "zqxrays/app/ProcessFactory.hh"
+
+namespace {
+
+// What one block of events feeds: its results, and the log of its events for
+// the recorders added to the run.
+struct Block : ZqObserverList {
+  Block(const ZqRunSummary& summary, const std::optional<ZqDetectorSummary>& detector, bool log)
+      : results(summary, detector) {
+    Add(&results);
+    if (log) {
+      Add(&events);
+    }
+  }
+  ZqRunResults results;
+  ZqEventLog events;
+};
+
+// The names of the layers with this read-out role.
+template <class Role> std::vector<std::string> LayersWhere(const ZqRunConfig& config, Role role) {
+  std::vector<std::string> names;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (role(layer)) {
+      names.push_back(layer.name);
+    }
+  }
+  return names;
+}
+
+} // namespace
+
+std::unique_ptr<ZqConfiguredRun> ZqConfiguredRun::Build(const ZqRunConfig& config,
+                                                        const ZqProcessFactory& factory,
+                                                        ZqConfigError& error) {
+  std::unique_ptr<ZqRunSetup> setup = ZqRunSetup::Build(config, factory, error);
+  if (!setup) {
+    return nullptr;
+  }
+  std::vector<ZqHistogramAxes> axes;
+  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
+    error = *bad;
+    return nullptr;
+  }
+  std::unique_ptr<ZqConfiguredRun> run(new ZqConfiguredRun(config, std::move(setup), axes));
+  for (const ZqProcessConfig& process : run->fConfig.processes) {
+    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
+    if (entry->energyScale) {
+      run->fSummary.SetEnergyScale(
+          process.name, entry->energyScaleName,
+          [&config = run->fConfig, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
+            return scale(photon, config);
+          });
+    }
+  }
+  run->fResults = std::make_unique<ZqRunResults>(run->fSummary, run->fDetector);
+  run->fRecorders.Add(run->fResults.get());
+  run->fRecorders.Add(&run->fAdded);
+  return run;
+}
+
+ZqConfiguredRun::ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRunSetup> setup,
+                                 const std::vector<ZqHistogramAxes>& axes)
+    : fConfig(config), fSetup(std::move(setup)),
+      fSummary(fSetup->GetProcessNames(), axes, ZqGenericHistogramAxes(fConfig)) {
+  const auto readOut = [](const ZqLayerConfig& l) { return l.sensitive || l.photodetector; };
+  if (!LayersWhere(fConfig, readOut).empty()) {
+    fDetector.emplace(LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.sensitive; }),
+                      LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.photodetector; }),
+                      fConfig.gun.kineticEnergy);
+  }
+}
+
+void ZqConfiguredRun::AddRecorder(ZqRunObserver* recorder) {
+  fAdded.Add(recorder);
+  fHasAdded = true;
+}
+
+void ZqConfiguredRun::Run(ZqRunObserver* observer) {
+  fSetup->Run(fConfig.events, fConfig.seed, observer != nullptr ? observer : &fRecorders);
+}
+
+bool ZqConfiguredRun::Run(int threads, const ZqThreadedRun::EventDone& eventDone,
+                          std::string& error) {
+  // Blocks of one event while a log of the photons is kept, so that it stays small.
+  return fSetup->RunRange(
+      0, fConfig.events, fConfig.seed, threads,
+      [this]() -> std::unique_ptr<ZqRunObserver> {
+        return std::make_unique<Block>(fSummary, fDetector, fHasAdded);
+      },
+      [this](std::unique_ptr<ZqRunObserver> observer) {
+        const auto& block = static_cast<const Block&>(*observer);
+        fResults->Merge(block.results);
+        block.events.Replay(fAdded);
+      },
+      eventDone, error, fHasAdded ? 1 : 0);
+}
