@@ -8,6 +8,7 @@
 // fatal error during the run (in both cases nothing is written).
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
+#include "zqxrays/app/OpticalRecords.hh"
 #include "zqxrays/app/PhotonRecorder.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgramVersion.hh"
@@ -143,6 +144,17 @@ int Run(const RunOptions& options) {
     }
     run->AddRecorder(photons.get());
   }
+  std::unique_ptr<ZqOpticalRecords> optical;
+  if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks) {
+    optical = std::make_unique<ZqOpticalRecords>(
+        config.opticalPhotons, run->GetSetup().GetProcessNames(), run->GetSetup().GetWorldVolume());
+    if (!output.Open(why) ||
+        !optical->Open(output.GetTemporary().string(), provenance.ToJson(), why)) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
+    }
+    run->AddRecorder(optical.get());
+  }
   ZqProgressBar bar(config.events, std::cerr);
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
@@ -162,6 +174,13 @@ int Run(const RunOptions& options) {
       return kExitOutputFailed;
     }
     summary.AddEntry("photon_records", photons->ToJson());
+  }
+  if (optical) {
+    if (!optical->Close(why)) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
+    }
+    summary.AddEntry("optical_records", optical->ToJson());
   }
   std::map<std::string, std::string> files = summary.OutputFiles();
   files["run.json"] = info.ToJson(provenance).dump(2) + "\n";

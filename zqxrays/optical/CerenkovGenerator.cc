@@ -18,14 +18,15 @@ ZqCerenkovGenerator::ZqCerenkovGenerator(const ZqOpticalGenstep& genstep,
     : fRindex(rindex), fStart(genstep.preStepPosition),
       fChord(genstep.postStepPosition - genstep.preStepPosition),
       fChordDirection(fChord.mag2() > 0.0 ? fChord.unit() : CLHEP::Hep3Vector()),
-      fStartTime(genstep.preStepTime), fLength(genstep.stepLength), fMinEnergy(genstep.minEnergy),
-      fEnergySpan(genstep.maxEnergy - genstep.minEnergy),
+      fStartTime(genstep.preStepTime), fLength(genstep.stepLength),
+      fMinEnergy(rindex.GetFirstEnergy()),
+      fEnergySpan(rindex.GetLastEnergy() - rindex.GetFirstEnergy()),
       fInverseBeta(1.0 / (0.5 * (genstep.preStepSpeed / kSpeedOfLight +
                                  genstep.postStepSpeed / kSpeedOfLight))),
       fPreYield(genstep.preStepYield), fPostYield(genstep.postStepYield),
       fMaxYield(std::max(genstep.preStepYield, genstep.postStepYield)),
       fMeanSpeed(0.5 * (genstep.preStepSpeed + genstep.postStepSpeed)) {
-  const double maxCos = fInverseBeta / genstep.maxIndex;
+  const double maxCos = fInverseBeta / rindex.GetLastValue();
   fMaxSin2 = (1.0 - maxCos) * (1.0 + maxCos);
 }
 

@@ -26,7 +26,9 @@ class ZqPhysicsOrderedFreeVector;
 class ZqCerenkovGenerator {
 public:
   // A record of a Cerenkov step of the material whose "RINDEX" this is (not
-  // owned; it must outlive the generator).
+  // owned; it must outlive the generator and have points). The energy range
+  // and the largest index come from the vector, so that a record read back
+  // from a file with its energies in eV gives the same photons.
   ZqCerenkovGenerator(const ZqOpticalGenstep& genstep, const ZqPhysicsOrderedFreeVector& rindex);
 
   ZqGeneratedPhoton operator()(CLHEP::HepRandomEngine& engine) const;
