@@ -1,9 +1,11 @@
 #include "zqxrays/optical/CerenkovGenerator.hh"
 
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/numerics/RotateUz.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
 #include <CLHEP/Random/RandomEngine.h>
+#include <vdt/sincos.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +17,7 @@ using ZqPhysicalConstants::kTwoPi;
 
 ZqCerenkovGenerator::ZqCerenkovGenerator(const ZqOpticalGenstep& genstep,
                                          const ZqPhysicsOrderedFreeVector& rindex)
-    : fRindex(rindex), fStart(genstep.preStepPosition),
+    : fRindex(rindex), fIndex(rindex), fStart(genstep.preStepPosition),
       fChord(genstep.postStepPosition - genstep.preStepPosition),
       fChordDirection(fChord.mag2() > 0.0 ? fChord.unit() : CLHEP::Hep3Vector()),
       fStartTime(genstep.preStepTime), fLength(genstep.stepLength),
@@ -37,21 +39,23 @@ ZqGeneratedPhoton ZqCerenkovGenerator::operator()(CLHEP::HepRandomEngine& engine
   double sin2Theta;
   do {
     energy = fMinEnergy + engine.flat() * fEnergySpan;
-    cosTheta = fInverseBeta / fRindex.Value(energy);
+    cosTheta = fInverseBeta / fIndex.Value(energy);
     sin2Theta = (1.0 - cosTheta) * (1.0 + cosTheta);
   } while (engine.flat() * fMaxSin2 > sin2Theta);
 
   const double phi = kTwoPi * engine.flat();
   const double sinTheta = std::sqrt(sin2Theta);
-  const double cosPhi = std::cos(phi);
-  const double sinPhi = std::sin(phi);
+  double sinPhi;
+  double cosPhi;
+  vdt::fast_sincos(phi, sinPhi, cosPhi); // inline, within 2 ulp of sin and cos
+
   ZqGeneratedPhoton photon;
   photon.energy = energy;
   photon.direction.set(sinTheta * cosPhi, sinTheta * sinPhi, cosTheta);
-  photon.direction.rotateUz(fChordDirection);
+  ZqRotateUz(photon.direction, fChordDirection);
   // In the plane of the direction and the chord, perpendicular to the direction.
   photon.polarization.set(cosTheta * cosPhi, cosTheta * sinPhi, -sinTheta);
-  photon.polarization.rotateUz(fChordDirection);
+  ZqRotateUz(photon.polarization, fChordDirection);
 
   // Emission point along the chord, weighted by the yield falling (or rising)
   // linearly from the pre-step to the post-step point.

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "zqxrays/binding/process/OpticalGenstep.hh"
+#include "zqxrays/binding/tables/PhysicsVector.hh"
 #include "zqxrays/optical/GeneratedPhoton.hh"
 
 namespace CLHEP {
@@ -35,6 +36,7 @@ public:
 
 private:
   const ZqPhysicsOrderedFreeVector& fRindex;
+  ZqPhysicsVector::Cursor fIndex;    // n(E) of fRindex without a search per try
   CLHEP::Hep3Vector fStart;          // mm
   CLHEP::Hep3Vector fChord;          // mm, from the pre-step to the post-step point
   CLHEP::Hep3Vector fChordDirection; // unit; zero for a step of no length

@@ -4,6 +4,7 @@
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
 #include <CLHEP/Random/RandomEngine.h>
+#include <vdt/sincos.h>
 
 #include <cmath>
 
@@ -30,15 +31,19 @@ ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& e
   const double cost = 1.0 - 2.0 * engine.flat();
   const double sint = std::sqrt((1.0 - cost) * (1.0 + cost));
   const double phi = kTwoPi * engine.flat();
-  const double sinp = std::sin(phi);
-  const double cosp = std::cos(phi);
+  double sinp;
+  double cosp;
+  vdt::fast_sincos(phi, sinp, cosp); // inline, within 2 ulp of sin and cos
   photon.direction.set(sint * cosp, sint * sinp, cost);
 
   // Linear polarisation at a uniform angle in the plane perpendicular to the direction.
   const CLHEP::Hep3Vector theta(cost * cosp, cost * sinp, -sint);
   const CLHEP::Hep3Vector phiHat = photon.direction.cross(theta);
   const double angle = kTwoPi * engine.flat();
-  photon.polarization = std::cos(angle) * theta + std::sin(angle) * phiHat;
+  double sina;
+  double cosa;
+  vdt::fast_sincos(angle, sina, cosa);
+  photon.polarization = cosa * theta + sina * phiHat;
   const double norm = photon.polarization.mag();
   if (norm > 0.0) {
     photon.polarization /= norm;
@@ -72,10 +77,9 @@ double ZqScintillationGenerator::SampleDelay(double tau1, double tau2,
     const double u1 = engine.flat();
     const double u2 = engine.flat();
     const double t = -tau2 * std::log(1.0 - u1);
-    const double density =
-        std::exp(-t / tau2) * (1.0 - std::exp(-t / tau1)) / tau2 / tau2 * (tau1 + tau2);
-    const double envelope = std::exp(-t / tau2) / tau2 * ((tau1 + tau2) / tau2);
-    if (u2 <= density / envelope) {
+    // The density over its exponential envelope: exp(-t/tau2) (1 - exp(-t/tau1))
+    // (tau1 + tau2) / tau2^2 over exp(-t/tau2) (tau1 + tau2) / tau2^2.
+    if (u2 <= 1.0 - std::exp(-t / tau1)) {
       return t;
     }
   }
