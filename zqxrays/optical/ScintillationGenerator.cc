@@ -4,6 +4,7 @@
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
 #include <CLHEP/Random/RandomEngine.h>
+#include <vdt/log.h>
 #include <vdt/sincos.h>
 
 #include <cmath>
@@ -46,14 +47,15 @@ ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& e
   photon.polarization = cosa * theta + sina * phiHat;
   const double norm = photon.polarization.mag();
   if (norm > 0.0) {
-    photon.polarization /= norm;
+    photon.polarization *= 1.0 / norm;
   }
 
   // A neutral parent leaves its energy through its secondaries at the end of the step.
   const double fraction = fNeutral ? 1.0 : engine.flat();
   // A particle at rest (zero speed) takes no time to cover a zero length.
   double dt = fMeanSpeed > 0.0 ? fraction * fLength / fMeanSpeed : 0.0;
-  dt += fRise != 0.0 ? SampleDelay(fRise, fDecay, engine) : -fDecay * std::log(engine.flat());
+  // VDT's inline log, within 1 ulp of log.
+  dt += fRise != 0.0 ? SampleDelay(fRise, fDecay, engine) : -fDecay * vdt::fast_log(engine.flat());
   photon.time = fStartTime + dt;
   photon.position = fStart + fraction * fChord;
   return photon;
