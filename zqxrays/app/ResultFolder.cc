@@ -26,8 +26,13 @@ bool IsResultFile(const fs::directory_entry& entry) {
     return false;
   }
   const std::string name = entry.path().filename().string();
-  return name == "summary.json" || name == "xtr-tables.json" ||
-         (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0);
+  const auto endsWith = [&name](const char* end) {
+    const std::string tail = end;
+    return name.size() > tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return name == "summary.json" || name == "xtr-tables.json" || name == "validation.json" ||
+         name == "report.md" || endsWith(".csv") || endsWith(".png");
 }
 
 // Writes the whole text and flushes it to the disk; false with errno set.

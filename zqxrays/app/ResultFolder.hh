@@ -6,7 +6,8 @@
 // files, and a failure leaves no temporary folder behind.
 //
 // Only a folder that is missing, empty or holds nothing but results (regular
-// files named "summary.json", "xtr-tables.json" or "*.csv") is replaced, so
+// files named "summary.json", "xtr-tables.json", "validation.json",
+// "report.md", "*.csv" or the figures "*.png") is replaced, so
 // that pointing the output at a folder of other files loses none of them.
 #pragma once
 
