@@ -1,5 +1,6 @@
 #include "zqxrays/app/PlotScript.hh"
 
+#include <cerrno>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,13 +35,16 @@ ZqPlotScript::ZqPlotScript() {
   }
 }
 
-int ZqPlotScript::Run(const std::string& folder, const std::string& output) const {
+int ZqPlotScript::Run(const std::string& folder, const std::string& output, bool quiet) const {
   if (!Found()) {
     return -1;
   }
   const bool system = access("/usr/bin/python3", X_OK) == 0;
   std::string python = system ? "/usr/bin/python3" : "python3";
   std::vector<std::string> words = {python, fScript, folder, "--output", output};
+  if (quiet) {
+    words.emplace_back("--quiet");
+  }
   std::vector<char*> argv;
   for (std::string& word : words) {
     argv.push_back(word.data());

@@ -18,11 +18,12 @@ public:
   // Where it was looked for, for messages.
   const std::string& GetSearched() const { return fSearched; }
 
-  // Runs the script on a result folder, writing the figures into `output`.
+  // Runs the script on a result folder, writing the figures into `output`
+  // and, unless `quiet`, listing them on the standard output.
   // Returns the script's exit status (0 done, 1 a failure, 2 a folder it does
   // not know), or -1 when it could not be started; its messages go to the
   // standard error.
-  int Run(const std::string& folder, const std::string& output) const;
+  int Run(const std::string& folder, const std::string& output, bool quiet = false) const;
 
 private:
   std::string fScript;

@@ -166,6 +166,7 @@ ZqValidationSection ZqValidateSynchrotron(const ZqValidationOptions& options) {
          "", distance, 0.0, ZqKolmogorovBound(xs.size()), true,
          "Kolmogorov quantile 0.001 of " + std::to_string(xs.size()) + " photons"});
   }
+  section.figures.push_back(spectrum);
   // The closed-form normalisation checks the distribution function's integral.
   section.checks.push_back({"integral of n(x) (reference's own quadrature)", "", NumberBelow(1e6),
                             kNumberNorm, 1e-6, false, "quadrature precision"});

@@ -182,8 +182,6 @@ ZqValidationSection ZqValidateTransitionRadiation(const ZqValidationOptions& opt
         {"ForwardXrayTR crossings, photons per crossing, " + at, "", perCrossing, reference,
          (kZqValidationStandardErrors * error) / reference + 0.01, false,
          "4 Poisson standard errors of " + std::to_string(crossings) + " crossings + 1 %"});
-    tabulated.x.push_back(gamma);
-    tabulated.y.push_back(mean);
     sampled.x.push_back(gamma);
     sampled.y.push_back(perCrossing);
   }
@@ -221,6 +219,8 @@ ZqValidationSection ZqValidateTransitionRadiation(const ZqValidationOptions& opt
   std::vector<double> gammas;
   for (int k = 0; k < ZqForwardXrayTR::fTotBin; ++k) {
     gammas.push_back(BinGamma(grid, k));
+    tabulated.x.push_back(gammas.back());
+    tabulated.y.push_back(TabulatedMean(forward, foilFirst, k));
   }
   yields.series.push_back(ZqCurve("textbook, ForwardXrayTR ranges", gammas, forwardReference));
   yields.series.push_back(tabulated);

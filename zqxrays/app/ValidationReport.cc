@@ -161,7 +161,7 @@ std::string DrawFigures(const std::map<std::string, std::string>& files,
   for (const auto& [name, content] : files) {
     std::ofstream(scratch / name, std::ios::binary) << content;
   }
-  const int status = script.Run(scratch.string(), scratch.string());
+  const int status = script.Run(scratch.string(), scratch.string(), true);
   std::string why;
   if (status != 0) {
     why = status < 0 ? "not drawn: Python 3 could not be started"
