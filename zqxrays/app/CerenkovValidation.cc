@@ -84,7 +84,7 @@ ZqValidationSection ZqValidateCerenkov(const ZqValidationOptions& options) {
   ZqCerenkov cerenkov("Cerenkov");
   cerenkov.SetPhotonsPerStepLimit(1000000);
   CLHEP::HepRandom::setTheSeed(kSeed);
-  const int steps = options.quick ? 2000 : 10000;
+  const int steps = options.Samples(2000, 10000);
   const Case cases[] = {{ZqMuonMinus::Definition(), 0.999},
                         {ZqProton::Definition(), 0.85},
                         {ZqProton::Definition(), 0.750}};

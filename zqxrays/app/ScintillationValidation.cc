@@ -121,7 +121,7 @@ ZqValidationSection ZqValidateScintillation(const ZqValidationOptions& options) 
   quenched.SetYieldFactor(options.fault == "scintillation-yield" ? 1.05 : 1.0);
   CLHEP::HepRandom::setTheSeed(kSeed);
 
-  const int steps = options.quick ? 2000 : 10000;
+  const int steps = options.Samples(2000, 10000);
   const BirksCase cases[] = {{ZqElectron::Definition(), 1.0},
                              {ZqProton::Definition(), 100.0},
                              {ZqProton::Definition(), 10.0},
@@ -169,7 +169,7 @@ ZqValidationSection ZqValidateScintillation(const ZqValidationOptions& options) 
   step.SetEnergyLoss(deposit);
   std::vector<double> times;
   double fast = 0.0;
-  const int profileSteps = options.quick ? 20 : 100;
+  const int profileSteps = options.Samples(20, 100);
   for (int i = 0; i < profileSteps; ++i) {
     for (const auto& photon : step.Run(profile)) {
       times.push_back(photon->GetGlobalTime());

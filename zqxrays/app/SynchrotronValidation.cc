@@ -109,7 +109,7 @@ ZqValidationSection ZqValidateSynchrotron(const ZqValidationOptions& options) {
   CLHEP::HepRandom::setTheSeed(kSeed);
   const double mass = ZqElectron::Definition()->GetPDGMass();
   const double ecr = CriticalEnergy(kGamma, field);
-  const int photons = options.quick ? 400000 : 2000000;
+  const int photons = options.Samples(400000, 2000000);
   const double mean = 8.0 / (15.0 * std::sqrt(3.0));
   const double second = 4.0 * std::tgamma(7.0 / 6.0) * std::tgamma(17.0 / 6.0) / (5.0 * kPi);
   const double spread = std::sqrt(second - mean * mean);

@@ -144,7 +144,7 @@ ZqValidationSection ZqValidateTransitionRadiation(const ZqValidationOptions& opt
   const bool foilFirst =
       couples->GetCouple(mylar)->GetIndex() < couples->GetCouple(air)->GetIndex();
   CLHEP::HepRandom::setTheSeed(kSeed);
-  const int crossings = options.quick ? 1000000 : 5000000;
+  const int crossings = options.Samples(1000000, 5000000);
   ZqValidationFigure yields{"transition-yield",
                             "Single-interface TR, Mylar-air, per crossing",
                             "Lorentz factor",

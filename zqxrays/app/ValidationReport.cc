@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,10 @@ std::string DrawFigures(const std::map<std::string, std::string>& files,
 }
 
 } // namespace
+
+int ZqValidationOptions::Samples(int quickSize, int fullSize) const {
+  return std::max(1, static_cast<int>(std::lround((quick ? quickSize : fullSize) * scale)));
+}
 
 bool ZqValidationCheck::Passed() const {
   const double deviation = Deviation();

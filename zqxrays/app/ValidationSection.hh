@@ -59,6 +59,11 @@ struct ZqValidationOptions {
   // ZqValidationFaults().
   std::string fault;
   std::vector<std::string> only; // section keys to run; empty: all
+  // Scales every sample size (tests run small samples); the tolerances follow.
+  double scale = 1.0;
+
+  // A sample size: the quick or the full one, scaled, at least 1.
+  int Samples(int quickSize, int fullSize) const;
 };
 
 // The section keys, in report order.

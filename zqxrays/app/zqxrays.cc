@@ -213,6 +213,8 @@ int Main(int argc, char** argv) {
   validate->add_option("--plant-fault", validation.fault, "")
       ->check(CLI::IsMember(faultNames))
       ->group("");
+  // Hidden: scales the sample sizes, for tests that need seconds, not minutes.
+  validate->add_option("--scale", validation.scale, "")->check(CLI::Range(1e-3, 1e3))->group("");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
