@@ -6,21 +6,18 @@
 // keeps its previous content), 2 a bad command line or configuration, 3 a
 // fatal error during the run (in both cases nothing is written); `validate`:
 // 4 a check failed (the report is written).
-#include "zqxrays/app/DetectorSummary.hh"
+#include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
-#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/PlotScript.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
-#include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/ValidationSuite.hh"
 #include "zqxrays/app/XTRTableReport.hh"
-#include "zqxrays/host/ObserverList.hh"
-#include "zqxrays/xtr/VXTRenergyLoss.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLI/CLI.hpp>
 
@@ -77,55 +74,22 @@ int Run(const RunOptions& options) {
     return kExitBadConfig;
   }
   ZqConfigError error;
-  const auto setup = ZqRunSetup::Build(config, factory, error);
-  if (!setup) {
+  const auto run = ZqConfiguredRun::Build(config, factory, error);
+  if (!run) {
     std::cerr << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  for (const ZqConfigError& warning : setup->GetWarnings()) {
+  for (const ZqConfigError& warning : run->GetSetup().GetWarnings()) {
     std::cerr << "zqxrays: warning: " << warning.What() << '\n';
   }
-  std::vector<ZqHistogramAxes> axes;
-  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
-    std::cerr << "zqxrays: " << bad->What() << '\n';
-    return kExitBadConfig;
-  }
-  const ZqFatalReportHandler fatalReports(setup.get());
-  ZqRunSummary summary(setup->GetProcessNames(), axes, ZqGenericHistogramAxes(config));
-  for (const ZqProcessConfig& process : config.processes) {
-    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
-    if (entry->energyScale) {
-      summary.SetEnergyScale(
-          process.name, entry->energyScaleName,
-          [&config, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
-            return scale(photon, config);
-          });
-    }
-  }
-  std::vector<std::string> sensitive;
-  std::vector<std::string> photodetectors;
-  for (const ZqLayerConfig& layer : config.layers) {
-    if (layer.sensitive) {
-      sensitive.push_back(layer.name);
-    }
-    if (layer.photodetector) {
-      photodetectors.push_back(layer.name);
-    }
-  }
-  ZqDetectorSummary detector(sensitive, photodetectors, config.gun.kineticEnergy);
-  ZqObserverList observers;
-  observers.Add(&summary);
-  if (!sensitive.empty() || !photodetectors.empty()) {
-    observers.Add(&detector);
-    summary.AddSection("layers", &detector);
-  }
-  ZqProgressBar bar(config.events, std::cerr, &observers);
+  const ZqFatalReportHandler fatalReports(&run->GetSetup());
+  ZqRunSummary& summary = run->GetSummary();
+  ZqProgressBar bar(config.events, std::cerr, &run->GetRecorders());
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
-    ShowTableProgress(*setup);
+    ShowTableProgress(run->GetSetup());
   }
-  setup->Run(config.events, config.seed,
-             showProgress ? static_cast<ZqRunObserver*>(&bar) : &observers);
+  run->Run(showProgress ? &bar : nullptr);
   summary.Print(std::cout);
   if (!summary.Write(options.output, why)) {
     std::cerr << "zqxrays: " << why << '\n';
@@ -177,8 +141,9 @@ int Main(int argc, char** argv) {
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
   tables->add_option("--process", xtr.process, "the radiator's process name");
-  tables->add_option("--output", xtr.output,
-                     "output folder, replaced as a whole by the result (created if missing)")
+  tables
+      ->add_option("--output", xtr.output,
+                   "output folder, replaced as a whole by the result (created if missing)")
       ->check(notEmpty);
   tables->add_flag("--progress", xtr.progress,
                    "show a progress bar of the table build on standard error even when it is not "

@@ -63,6 +63,9 @@ public:
   double AngleInterval(double energy, double theta2Low, double theta2High) const;
   // Antiderivative of the density over energy.
   double AngleDensity(double energy, double theta2) const;
+  // The density integrated over energy in [energy1, energy2] at theta2: the
+  // difference of AngleDensity, in a closed form that keeps its digits where
+  // the antiderivative's terms cancel (relative error below 1e-13).
   double EnergyInterval(double energy1, double energy2, double theta2) const;
   // Integral over energy of AngleInterval(energy, 0, fTableMaxAngle2).
   double EnergySum(double energy1, double energy2) const;

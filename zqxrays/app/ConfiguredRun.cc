@@ -1,0 +1,64 @@
+#include "zqxrays/app/ConfiguredRun.hh"
+
+#include "zqxrays/app/HistogramDefaults.hh"
+#include "zqxrays/app/ProcessFactory.hh"
+
+namespace {
+
+// The names of the layers with this read-out role.
+template <class Role> std::vector<std::string> LayersWhere(const ZqRunConfig& config, Role role) {
+  std::vector<std::string> names;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (role(layer)) {
+      names.push_back(layer.name);
+    }
+  }
+  return names;
+}
+
+} // namespace
+
+std::unique_ptr<ZqConfiguredRun> ZqConfiguredRun::Build(const ZqRunConfig& config,
+                                                        const ZqProcessFactory& factory,
+                                                        ZqConfigError& error) {
+  std::unique_ptr<ZqRunSetup> setup = ZqRunSetup::Build(config, factory, error);
+  if (!setup) {
+    return nullptr;
+  }
+  std::vector<ZqHistogramAxes> axes;
+  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
+    error = *bad;
+    return nullptr;
+  }
+  std::unique_ptr<ZqConfiguredRun> run(new ZqConfiguredRun(config, std::move(setup), axes));
+  for (const ZqProcessConfig& process : run->fConfig.processes) {
+    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
+    if (entry->energyScale) {
+      run->fSummary.SetEnergyScale(
+          process.name, entry->energyScaleName,
+          [&config = run->fConfig, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
+            return scale(photon, config);
+          });
+    }
+  }
+  return run;
+}
+
+ZqConfiguredRun::ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRunSetup> setup,
+                                 const std::vector<ZqHistogramAxes>& axes)
+    : fConfig(config), fSetup(std::move(setup)),
+      fDetector(LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.sensitive; }),
+                LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.photodetector; }),
+                fConfig.gun.kineticEnergy),
+      fSummary(fSetup->GetProcessNames(), axes, ZqGenericHistogramAxes(fConfig)) {
+  fRecorders.Add(&fSummary);
+  const auto readOut = [](const ZqLayerConfig& l) { return l.sensitive || l.photodetector; };
+  if (!LayersWhere(fConfig, readOut).empty()) {
+    fRecorders.Add(&fDetector);
+    fSummary.AddSection("layers", &fDetector);
+  }
+}
+
+void ZqConfiguredRun::Run(ZqRunObserver* observer) {
+  fSetup->Run(fConfig.events, fConfig.seed, observer != nullptr ? observer : &fRecorders);
+}
