@@ -6,9 +6,11 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libclhep-dev libxrl-dev googletest libgtest-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev libboost-dev
-          python3-numpy python3-matplotlib python3-jsonschema clang libclang-rt-14-dev)
+          python3-numpy python3-matplotlib clang libclang-rt-14-dev)
 # The Python module, its tests and examples.
 packages+=(pybind11-dev python3-dev python3-pytest)
+# The configuration schema's test validates the examples with it.
+packages+=(python3-jsonschema)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
