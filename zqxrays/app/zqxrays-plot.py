@@ -146,6 +146,15 @@ def histogram_entries(node, path=()):
             yield from histogram_entries(value, path + (str(i),))
 
 
+def log_spaced(edges):
+    """Whether edges are spaced by a constant ratio rather than a constant step."""
+    if len(edges) < 3 or edges[0] <= 0:
+        return False
+    ratios = [b / a for a, b in zip(edges, edges[1:])]
+    steps = [b - a for a, b in zip(edges, edges[1:])]
+    return max(ratios) - min(ratios) < 1e-6 * max(ratios) and max(steps) > 1.5 * min(steps)
+
+
 def occupied_range(edges, counts, log_x):
     """The x range to show: the whole axis, or the occupied bins (one bin of margin) when
     they fill less than half of it."""
@@ -168,7 +177,8 @@ def draw_histogram(figures, folder, entry, title, provenance):
         return
     if entry.get("unit") and "(" not in xlabel:
         xlabel = f"{xlabel} (in units of the {entry['unit']})"
-    log_x = bool(entry.get("log")) and edges[0] > 0
+    log_x = bool(entry["log"]) if "log" in entry else log_spaced(edges)
+    log_x = log_x and edges[0] > 0
     positive = [c for c in counts if c > 0]
     log_y = bool(positive) and max(positive) / min(positive) > 1e3
     name = os.path.splitext(entry["file"])[0]
