@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libclhep-dev libxrl-dev googletest libgtest-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev libboost-dev
-          python3-numpy python3-matplotlib clang libclang-rt-14-dev)
+          python3-numpy python3-matplotlib clang libclang-rt-14-dev libsleef-dev
+          libxxhash-dev)
 # The Python module, its tests and examples.
 packages+=(pybind11-dev python3-dev python3-pytest)
 # The configuration schema's test validates the examples with it.

@@ -335,6 +335,18 @@ void ZqRunSetup::Run(int events, long seed, ZqRunObserver* observer) {
   fRunManager.SetObserver(nullptr);
 }
 
+void ZqRunSetup::SetTableCacheDirectory(const std::string& directory) {
+  fRunManager.SetTableCacheDirectory(directory);
+}
+
+void ZqRunSetup::SetTableThreads(int threads) {
+  for (const auto& process : fProcesses) {
+    if (auto* xtr = dynamic_cast<ZqVXTRenergyLoss*>(process.get())) {
+      xtr->SetTableThreads(threads);
+    }
+  }
+}
+
 std::vector<std::string> ZqRunSetup::GetProcessNames() const {
   std::vector<std::string> names;
   for (const auto& process : fProcesses) {

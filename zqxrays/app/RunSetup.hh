@@ -39,6 +39,10 @@ public:
 
   // Runs the events from the seed, reporting to the observer (may be null).
   void Run(int events, long seed, ZqRunObserver* observer);
+  // Physics tables kept in this folder between runs (empty: built every run).
+  void SetTableCacheDirectory(const std::string& directory);
+  // Threads of the XTR table builds (0: one per core).
+  void SetTableThreads(int threads);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
   // The processes in configuration order (owned by the set-up).

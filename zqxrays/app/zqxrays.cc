@@ -22,6 +22,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -45,7 +46,24 @@ struct RunOptions {
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
+  std::string tableCache; // empty: the default folder
+  bool noTableCache = false;
+  int tableThreads = 0; // 0: one per core
 };
+
+// Where physics tables are kept between runs by default: $XDG_CACHE_HOME/zqxrays,
+// else ~/.cache/zqxrays; empty (no cache) if neither variable is set.
+std::string DefaultTableCache() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') {
+    return std::string(cache) + "/zqxrays";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.cache/zqxrays";
+  }
+  return "";
+}
 
 // Bars of the XTR table builds, which happen when the first particle of a type
 // is tracked, on standard error.
@@ -82,6 +100,11 @@ int Run(const RunOptions& options) {
   for (const ZqConfigError& warning : run->GetSetup().GetWarnings()) {
     std::cerr << "zqxrays: warning: " << warning.What() << '\n';
   }
+  if (!options.noTableCache) {
+    run->GetSetup().SetTableCacheDirectory(options.tableCache.empty() ? DefaultTableCache()
+                                                                      : options.tableCache);
+  }
+  run->GetSetup().SetTableThreads(options.tableThreads);
   const ZqFatalReportHandler fatalReports(&run->GetSetup());
   ZqRunSummary& summary = run->GetSummary();
   ZqProgressBar bar(config.events, std::cerr, &run->GetRecorders());
@@ -136,6 +159,15 @@ int Main(int argc, char** argv) {
       ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
+  run->add_option("--table-cache", options.tableCache,
+                  "folder of the physics tables kept between runs (default: "
+                  "$XDG_CACHE_HOME/zqxrays or ~/.cache/zqxrays)");
+  run->add_flag("--no-table-cache", options.noTableCache,
+                "build the physics tables anew and keep none")
+      ->excludes("--table-cache");
+  run->add_option("--table-threads", options.tableThreads,
+                  "threads of the XTR table builds (default 0: one per core)")
+      ->check(CLI::Range(0, 4096));
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
   CLI::App* tables =
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");

@@ -14,7 +14,8 @@
 // end.
 // A process is attached to a particle type the first time that type is
 // tracked: if IsApplicable, PreparePhysicsTable and BuildPhysicsTable are
-// called once for it.
+// called once for it. With a table cache folder, RetrievePhysicsTable is asked
+// first, and a process that had to build its tables stores them there.
 // With a seed set, BeamOn seeds CLHEP's static engine with it once at its
 // start, so that a run is reproducible.
 #pragma once
@@ -28,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ZqLandauStraggling;
@@ -55,6 +57,10 @@ public:
   // Not owned; may be null.
   void SetObserver(ZqRunObserver* observer) { fObserver = observer; }
   void SetSeed(long seed);
+  // Folder of the physics tables kept between runs; empty (the default): none.
+  void SetTableCacheDirectory(std::string directory) {
+    fTableCacheDirectory = std::move(directory);
+  }
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
   // Photon transport; set before BeamOn.
   void SetTransport(const ZqTransportSettings& settings) { fTransportSettings = settings; }
@@ -94,4 +100,5 @@ private:
   ZqVPhysicalVolume* fWorld = nullptr;
   bool fHasSeed = false;
   long fSeed = 0;
+  std::string fTableCacheDirectory;
 };

@@ -18,9 +18,12 @@
 #include "zqxrays/binding/tables/PhysicsLinearVector.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/binding/tables/TableCacheFile.hh"
+#include "zqxrays/binding/tables/TableKey.hh"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -604,4 +607,81 @@ double ZqForwardXrayTR::GetEnergyTR(int iFrom, int iTo, int iTkin) const {
 
 double ZqForwardXrayTR::GetThetaTR(int, int, int) const {
   return 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Tables kept between runs
+
+namespace {
+constexpr int kTableRevision = 1; // changes with the tables' arithmetic
+}
+
+void ZqForwardXrayTR::AddTableInputs(ZqTableKey& key) const {
+  key.Add("ZqForwardXrayTR").Add(ZQXRAYS_LIBRARY_VERSION).Add(kTableRevision);
+  key.Add(fSympsonNumber).Add(fTheMinEnergyTR).Add(fTheMaxEnergyTR).Add(fTheMaxAngle);
+  key.Add(fTheMinAngle).Add(fBinTR).Add(fMinProtonTkin).Add(fMaxProtonTkin).Add(fTotBin);
+  key.Add(fPlasmaCof).Add(fCofTR);
+  const std::size_t grid = fProtonEnergyGrid->GetVectorLength();
+  key.Add(static_cast<long long>(grid));
+  for (std::size_t i = 0; i < grid; ++i) {
+    key.Add(fProtonEnergyGrid->Energy(i));
+  }
+  const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
+  for (const int index : {std::min(fFirstCoupleIndex, fSecondCoupleIndex),
+                          std::max(fFirstCoupleIndex, fSecondCoupleIndex)}) {
+    key.Add(index);
+    if (index >= 0 && static_cast<std::size_t>(index) < couples->GetTableSize()) {
+      key.Add(*couples->GetMaterialCutsCouple(static_cast<std::size_t>(index))->GetMaterial());
+    }
+  }
+}
+
+std::string ZqForwardXrayTR::GetTableCachePath(const ZqString& directory) const {
+  ZqTableKey key;
+  AddTableInputs(key);
+  return ZqTableCacheFile::PathFor(directory, "forward-xtr", key);
+}
+
+bool ZqForwardXrayTR::StorePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
+                                        bool) {
+  if (fEnergyIntegralTable == nullptr || fAngleIntegralTable == nullptr) {
+    return false;
+  }
+  ZqTableKey key;
+  AddTableInputs(key);
+  std::string why;
+  if (!ZqTableCacheFile::Write(ZqTableCacheFile::PathFor(directory, "forward-xtr", key), key,
+                               {fEnergyIntegralTable, fAngleIntegralTable}, why)) {
+    ZqException("ZqForwardXrayTR::StorePhysicsTable", "ForwardXrayTR05", JustWarning,
+                "Forward X-ray TR tables not kept: " + why);
+    return false;
+  }
+  return true;
+}
+
+bool ZqForwardXrayTR::RetrievePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
+                                           bool) {
+  ZqTableKey key;
+  AddTableInputs(key);
+  const std::string path = ZqTableCacheFile::PathFor(directory, "forward-xtr", key);
+  if (!std::filesystem::exists(path)) {
+    return false;
+  }
+  std::string why;
+  std::vector<ZqOwnedTable> tables = ZqTableCacheFile::Read(path, key, why);
+  const auto entries = 2 * static_cast<std::size_t>(std::max(fTotBin, 0));
+  const auto nodes = static_cast<std::size_t>(std::max(fBinTR, 0)) + 1;
+  if (tables.size() != 2 || !ZqTableCacheFile::HasShape(tables[0].get(), entries, nodes) ||
+      !ZqTableCacheFile::HasShape(tables[1].get(), entries, nodes)) {
+    if (why.empty()) {
+      why = path + " does not hold the tables of this process";
+    }
+    ZqException("ZqForwardXrayTR::RetrievePhysicsTable", "ForwardXrayTR06", JustWarning,
+                "Forward X-ray TR tables rebuilt: " + why);
+    return false;
+  }
+  ReleaseTables();
+  fEnergyIntegralTable = tables[0].release();
+  fAngleIntegralTable = tables[1].release();
+  return true;
 }

@@ -19,5 +19,8 @@ public:
   ~ZqRegularXTRadiator() override = default;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
-  double SpectralXTRdEdx(double energy) override;
+  void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
+                       std::size_t count) const override;
+  using ZqVXTRenergyLoss::SpectralXTRdEdx;
+  double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const override;
 };

@@ -23,6 +23,8 @@ public:
   ~ZqStrawTubeXTRadiator() override = default;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
+  void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
+                       std::size_t count) const override;
 
   // The medium's optics, by the base's rules.
   void ComputeMediumPhotoAbsCof();
@@ -33,6 +35,9 @@ public:
   double GetMediumPlasmaEnergy2() const { return fMediumPlasmaEnergy2; }
   double GetAlphaPlate() const { return fAlphaPlate; }
   double GetAlphaGas() const { return fAlphaGas; }
+
+protected:
+  void AddTableInputs(ZqTableKey& key) const override;
 
 private:
   int fMediumMaterialIndex;

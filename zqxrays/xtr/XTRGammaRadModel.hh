@@ -14,4 +14,6 @@ public:
   ~ZqXTRGammaRadModel() override = default;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
+  void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
+                       std::size_t count) const override;
 };

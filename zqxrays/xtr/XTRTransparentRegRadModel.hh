@@ -14,5 +14,6 @@ public:
   ~ZqXTRTransparentRegRadModel() override = default;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
-  double SpectralXTRdEdx(double energy) override;
+  using ZqVXTRenergyLoss::SpectralXTRdEdx;
+  double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const override;
 };
