@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +80,30 @@ std::string WithUnit(double value, const std::string& unit) {
   return Number(value) + (unit.empty() ? "" : " " + unit);
 }
 
-// A figure's data, one row per point: series, x, y. A histogram ("steps")
-// lists its edges, the last one with the last bin's value again.
+// An axis label as a column name: "photon energy (eV)" -> "photon_energy_eV".
+std::string ColumnName(const std::string& label) {
+  std::string name;
+  for (const char c : label) {
+    const bool plain = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (plain) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') {
+    name.pop_back();
+  }
+  return name;
+}
+
+// A figure's data, one row per point: series, style, x, y, the last two named
+// after the axes with their units. A histogram ("steps") lists its edges, the
+// last one with the last bin's value again.
 std::string FigureCsv(const ZqValidationFigure& figure) {
   std::ostringstream csv;
   csv.precision(10);
-  csv << "series,style,x,y\n";
+  csv << "series,style," << ColumnName(figure.xLabel) << ',' << ColumnName(figure.yLabel) << '\n';
   for (const ZqValidationSeries& series : figure.series) {
     for (std::size_t i = 0; i < series.x.size(); ++i) {
       const double y = i < series.y.size() ? series.y[i] : series.y.back();
