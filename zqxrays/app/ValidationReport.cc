@@ -222,9 +222,8 @@ const std::vector<std::string>& ZqValidationSectionKeys() {
   return keys;
 }
 
-const std::vector<std::pair<std::string, std::string>>& ZqValidationFaults() {
-  static const std::vector<std::pair<std::string, std::string>> faults = {
-      {"cerenkov-index", "cerenkov"}, {"scintillation-yield", "scintillation"}};
+const std::vector<std::string>& ZqValidationFaults() {
+  static const std::vector<std::string> faults = {"cerenkov-index", "scintillation-yield"};
   return faults;
 }
 

@@ -68,5 +68,7 @@ struct ZqValidationOptions {
 
 // The section keys, in report order.
 const std::vector<std::string>& ZqValidationSectionKeys();
-// The fault names a validation run can plant, with the section each spoils.
-const std::vector<std::pair<std::string, std::string>>& ZqValidationFaults();
+// The faults a validation run can plant: "cerenkov-index" (the process's
+// water has its refractive index 10 % further from 1 than the reference's)
+// and "scintillation-yield" (the process's yield factor is 1.05).
+const std::vector<std::string>& ZqValidationFaults();

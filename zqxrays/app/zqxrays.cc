@@ -202,13 +202,9 @@ int Main(int argc, char** argv) {
       ->check(notEmpty);
   validate->add_option("--only", validation.only, "run only these sections")
       ->check(CLI::IsMember(ZqValidationSectionKeys()));
-  std::vector<std::string> faultNames;
-  for (const auto& fault : ZqValidationFaults()) {
-    faultNames.push_back(fault.first);
-  }
   // Hidden: plants a physics fault into one process, to show the report fails.
   validate->add_option("--plant-fault", validation.fault, "")
-      ->check(CLI::IsMember(faultNames))
+      ->check(CLI::IsMember(ZqValidationFaults()))
       ->group("");
   // Hidden: scales the sample sizes, for tests that need seconds, not minutes.
   validate->add_option("--scale", validation.scale, "")->check(CLI::Range(1e-3, 1e3))->group("");
