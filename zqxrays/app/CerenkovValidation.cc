@@ -71,7 +71,8 @@ ZqValidationSection ZqValidateCerenkov(const ZqValidationOptions& options) {
       "Muons and protons cross 10 mm of water (refractive index 1.331 to 1.347 from 1.8 to "
       "4.2 eV) without losing speed; the Cerenkov process's photons per mm and their energies are "
       "compared with the Frank-Tamm formula dN/dxdE = (alpha/hbar c) (1 - 1/(beta^2 n(E)^2)), "
-      "integrated by Simpson's rule over the index taken linear between its points. The proton at "
+      "integrated by Simpson's rule over the index taken linear between its points, and every "
+      "photon's angle to the step against cos theta = 1/(beta n(E)). The proton at "
       "beta 0.750 is below threshold at the low energies.";
   ZqMaterial* water = ZqMaterial::BuildNist("Water, Liquid");
   auto* properties = new ZqMaterialPropertiesTable();
@@ -90,6 +91,7 @@ ZqValidationSection ZqValidateCerenkov(const ZqValidationOptions& options) {
                         {ZqProton::Definition(), 0.750}};
   ZqValidationSeries measuredYield{"Cerenkov process", "points", {}, {}};
   std::vector<double> energies; // of the first case
+  double coneMiss = 0.0;        // largest |cos theta - 1 / (beta n(E))| of its photons
   for (const Case& c : cases) {
     const double mass = c.particle->GetPDGMass();
     const double kinetic = mass * (1.0 / std::sqrt(1.0 - c.beta * c.beta) - 1.0);
@@ -100,7 +102,10 @@ ZqValidationSection ZqValidateCerenkov(const ZqValidationOptions& options) {
       perMm.push_back(photons.size() / kStepLength);
       if (&c == &cases[0]) {
         for (const auto& photon : photons) {
-          energies.push_back(photon->GetDynamicParticle()->GetKineticEnergy());
+          const double energy = photon->GetDynamicParticle()->GetKineticEnergy();
+          energies.push_back(energy);
+          const double cosTheta = photon->GetDynamicParticle()->GetMomentumDirection().z();
+          coneMiss = std::max(coneMiss, std::abs(cosTheta - 1.0 / (c.beta * Index(energy))));
         }
       }
     }
@@ -123,6 +128,9 @@ ZqValidationSection ZqValidateCerenkov(const ZqValidationOptions& options) {
        ZqKolmogorovDistance(sample, cdf), 0.0, ZqKolmogorovBound(sample.size()), true,
        "Kolmogorov quantile 0.001 of " + std::to_string(sample.size()) + " photons"});
 
+  section.checks.push_back({"photon directions on the cone: largest |cos theta - 1/(beta n(E))|, "
+                            "muon at beta 0.999",
+                            "", coneMiss, 0.0, 1e-9, true, "rounding"});
   ZqValidationFigure yieldFigure{"cerenkov-yield",
                                  "Cerenkov photons in water against Frank-Tamm",
                                  "beta",
