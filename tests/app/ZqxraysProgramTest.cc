@@ -87,11 +87,13 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The files of a result but run.json, which differs from run to run.
   std::map<std::string, std::string> Files(const std::string& output) const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(fDir / output)) {
       files[entry.path().filename().string()] = ReadFile(entry.path());
     }
+    EXPECT_EQ(files.erase("run.json"), 1u);
     return files;
   }
 

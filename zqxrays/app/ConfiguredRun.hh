@@ -33,6 +33,8 @@ public:
   ZqRunSummary& GetSummary() { return fSummary; }
   // What the events feed: the summary and the read-out layers' signals.
   ZqRunObserver& GetRecorders() { return fRecorders; }
+  // Feeds the events to this observer too (not owned; photon records, say).
+  void AddRecorder(ZqRunObserver* recorder) { fRecorders.Add(recorder); }
 
   // Runs the configuration's events from its seed into the recorders. An
   // observer given here receives every call instead and must pass each on to

@@ -45,6 +45,8 @@ public:
   void SetTableThreads(int threads);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
+  // The world volume, whose tree holds every volume of the set-up.
+  const ZqVPhysicalVolume& GetWorldVolume() const { return *fDetector->GetWorldVolume(); }
   // The processes in configuration order (owned by the set-up).
   const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
   // What the set-up foresees as a result of nothing, each with its cause and field.

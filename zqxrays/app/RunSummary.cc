@@ -52,7 +52,7 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
   if (axes.energyScaled) {
     scaled.emplace(*axes.energyScaled);
   }
-  fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, ZqHistogram1D(axes.energy),
+  fStats.push_back({name, 0, 0, 0.0, 0.0, 0.0, 0.0, ZqHistogram1D(axes.energy),
                     ZqHistogram1D(axes.angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
   return fStats.back();
 }
@@ -76,6 +76,10 @@ void ZqRunSummary::AddSection(const std::string& key, ZqSummarySection* section)
   fSections.emplace_back(key, section);
 }
 
+void ZqRunSummary::AddEntry(const std::string& key, nlohmann::json value) {
+  fEntries[key] = std::move(value);
+}
+
 void ZqRunSummary::BeginEvent(int) {
   for (ProcessStats& stats : fStats) {
     stats.eventCount = 0;
@@ -91,6 +95,7 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   stats.minEnergy = std::min(stats.minEnergy, energy);
   stats.maxEnergy = std::max(stats.maxEnergy, energy);
   ++stats.eventCount;
+  stats.energySum += energy / kElectronVolt;
   stats.energy.Fill(energy / kElectronVolt);
   stats.time.Fill(secondary.time);
   if (stats.scale) {
@@ -141,12 +146,15 @@ nlohmann::json ZqRunSummary::ToJson() const {
          {"photons_per_event_rms", Rms(stats)},
          {"energy_min_eV", stats.minEnergy / kElectronVolt},
          {"energy_max_eV", stats.maxEnergy / kElectronVolt},
+         {"energy_sum_eV", stats.energySum},
          {"energy_histogram", HistogramJson(stats.energy, file + "_energy.csv", "_eV")},
          {"angle_histogram", HistogramJson(stats.angle, file + "_angle.csv", "_rad")},
          {"time_histogram", HistogramJson(stats.time, file + "_time.csv", "_ns")},
          {"energy_scaled_histogram", scaled}});
   }
-  nlohmann::json summary = {{"events", fEvents}, {"processes", processes}};
+  nlohmann::json summary = fEntries;
+  summary["events"] = fEvents;
+  summary["processes"] = processes;
   for (const auto& [key, section] : fSections) {
     summary[key] = section->ToJson();
   }

@@ -1,7 +1,7 @@
 // Statistics of a run per photon-creating process: photons per event (mean and
-// standard deviation over all events), the photon energy range, and histograms
-// of the photon energy, of the emission angle (between the photon and the
-// chord of the parent's step) and of the emission time (global time, ns, the
+// standard deviation over all events), the photon energy range and sum, and
+// histograms of the photon energy, of the emission angle (between the photon
+// and the chord of the parent's step) and of the emission time (global time, ns, the
 // primary starting at 0), each over fixed axes given per process. Written as
 // "summary.json" and, per process, "<name>_energy.csv", "<name>_angle.csv" and
 // "<name>_time.csv", the name reduced to [A-Za-z0-9_-].
@@ -38,6 +38,9 @@ public:
   // Adds another part of the result (not owned) under `key` of summary.json,
   // with its files and console lines.
   void AddSection(const std::string& key, ZqSummarySection* section);
+  // Adds a member to summary.json: the run's provenance ("provenance"), the
+  // photon records ("photon_records"), ...
+  void AddEntry(const std::string& key, nlohmann::json value);
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
@@ -61,6 +64,7 @@ private:
     double sumSquares = 0.0;
     double minEnergy = 0.0; // MeV
     double maxEnergy = 0.0;
+    double energySum = 0.0; // eV
     ZqHistogram1D energy;
     ZqHistogram1D angle;
     ZqHistogram1D time;
@@ -77,6 +81,7 @@ private:
   ZqHistogramAxes fOtherAxes;
   std::vector<ProcessStats> fStats;
   std::map<std::string, std::size_t> fIndex;
+  nlohmann::json fEntries = nlohmann::json::object();
   std::vector<std::pair<std::string, ZqSummarySection*>> fSections;
   int fEvents = 0;
 };

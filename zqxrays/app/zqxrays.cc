@@ -1,6 +1,7 @@
 // zqxrays: runs photon-emitting processes on a particle gun through a layered
 // set-up described by a JSON configuration, and writes per-process summaries
-// and histograms.
+// and histograms, optionally per-photon records, each with its provenance,
+// and run.json (what differs between two runs of one seed).
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration, 3 a
@@ -8,11 +9,15 @@
 // 4 a check failed (the report is written).
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
+#include "zqxrays/app/PhotonRecorder.hh"
 #include "zqxrays/app/PlotScript.hh"
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/Provenance.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/ValidationSuite.hh"
 #include "zqxrays/app/XTRTableReport.hh"
@@ -26,6 +31,8 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -76,7 +83,23 @@ void ShowTableProgress(const ZqRunSetup& setup) {
   }
 }
 
+// The photon records that the configuration asks for, in the output's
+// temporary folder; null with the reason when the file cannot be created.
+std::unique_ptr<ZqPhotonRecorder> OpenPhotonRecords(const ZqPhotonRecordSettings& settings,
+                                                    const ZqRunSetup& setup,
+                                                    const ZqProvenance& provenance,
+                                                    ZqResultFolder& output, std::string& why) {
+  auto recorder = std::make_unique<ZqPhotonRecorder>(setup.GetProcessNames(),
+                                                     setup.GetWorldVolume(), settings.sample);
+  if (!output.Open(why) ||
+      !recorder->Open(settings.format, output.GetTemporary().string(), provenance.ToJson(), why)) {
+    return nullptr;
+  }
+  return recorder;
+}
+
 int Run(const RunOptions& options) {
+  ZqRunInfo info;
   const ZqProcessFactory factory;
   ZqRunConfig config;
   if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
@@ -85,7 +108,7 @@ int Run(const RunOptions& options) {
   }
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
-  const ZqResultFolder output(options.output);
+  ZqResultFolder output(options.output);
   std::string why;
   if (!output.CheckTarget(why)) {
     std::cerr << "zqxrays: --output: " << why << '\n';
@@ -105,8 +128,21 @@ int Run(const RunOptions& options) {
                                                                       : options.tableCache);
   }
   run->GetSetup().SetTableThreads(options.tableThreads);
-  const ZqFatalReportHandler fatalReports(&run->GetSetup());
+  info.SetTableThreads(options.tableThreads);
+  ZqFatalReportHandler fatalReports(&run->GetSetup());
+  fatalReports.SetCleanup([&output] { output.Discard(); });
   ZqRunSummary& summary = run->GetSummary();
+  const ZqProvenance provenance = ZqProvenance::Of("run", config);
+  summary.AddEntry("provenance", provenance.ToJson());
+  std::unique_ptr<ZqPhotonRecorder> photons;
+  if (config.output.photons) {
+    photons = OpenPhotonRecords(*config.output.photons, run->GetSetup(), provenance, output, why);
+    if (!photons) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
+    }
+    run->AddRecorder(photons.get());
+  }
   ZqProgressBar bar(config.events, std::cerr, &run->GetRecorders());
   const bool showProgress = options.progress || isatty(STDERR_FILENO);
   if (showProgress) {
@@ -114,7 +150,16 @@ int Run(const RunOptions& options) {
   }
   run->Run(showProgress ? &bar : nullptr);
   summary.Print(std::cout);
-  if (!summary.Write(options.output, why)) {
+  if (photons) {
+    if (!photons->Close(why)) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
+    }
+    summary.AddEntry("photon_records", photons->ToJson());
+  }
+  std::map<std::string, std::string> files = summary.OutputFiles();
+  files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
+  if (!output.Open(why) || !output.Commit(files, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }
@@ -147,6 +192,7 @@ int Main(int argc, char** argv) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
   app.require_subcommand(1);
+  app.set_version_flag("--version", ZqProgramVersion());
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
   run->add_option("config", options.config, "the configuration (JSON)")->required();

@@ -1,0 +1,21 @@
+#include "zqxrays/app/Provenance.hh"
+
+#include "zqxrays/app/ProgramVersion.hh"
+#include "zqxrays/app/RunConfig.hh"
+
+ZqProvenance ZqProvenance::Of(const std::string& command, const ZqRunConfig& config) {
+  ZqProvenance provenance{command, ZqProgramVersion(), config.document, config.seed, config.events};
+  provenance.configuration["events"] = config.events;
+  provenance.configuration["seed"] = config.seed;
+  return provenance;
+}
+
+nlohmann::json ZqProvenance::ToJson() const {
+  return {{"program", "zqxrays"},
+          {"program_version", programVersion},
+          {"schema_version", kSchemaVersion},
+          {"command", command},
+          {"seed", seed},
+          {"events", events},
+          {"configuration", configuration}};
+}
