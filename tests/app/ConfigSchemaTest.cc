@@ -55,7 +55,8 @@ json Base() {
     "gun": {"particle": "mu-", "kinetic_energy_MeV": 1000, "position_mm": [0, 0, -40],
             "direction": [0, 0, 1]},
     "processes": [{"type": "Cerenkov"}],
-    "transport": {}
+    "transport": {},
+    "output": {"photons": {}}
   })");
 }
 
@@ -118,6 +119,9 @@ TEST(ConfigSchemaTest, ObjectsListTheKeysTheReaderAccepts) {
       {"layer", [](json& c) -> json& { return c["layers"][0]; }, top.at("layers").at("items")},
       {"gun", [](json& c) -> json& { return c["gun"]; }, top.at("gun")},
       {"transport", [](json& c) -> json& { return c["transport"]; }, top.at("transport")},
+      {"output", [](json& c) -> json& { return c["output"]; }, top.at("output")},
+      {"photon records", [](json& c) -> json& { return c["output"]["photons"]; },
+       top.at("output").at("properties").at("photons")},
   };
   for (const Level& level : levels) {
     SCOPED_TRACE(level.what);
@@ -174,7 +178,8 @@ TEST(ConfigSchemaTest, EveryProcessTypeListsItsSettings) {
   }
 }
 
-// The named choices: particles, states of matter, scattering treatments.
+// The named choices: particles, states of matter, scattering treatments,
+// photon-record formats.
 TEST(ConfigSchemaTest, NamedChoicesAreTheReaders) {
   const json& top = Schema().at("properties");
   EXPECT_EQ(EnumOf(top.at("gun").at("properties").at("particle")),
@@ -183,6 +188,8 @@ TEST(ConfigSchemaTest, NamedChoicesAreTheReaders) {
             Listed(ReaderMessage([](json& c) { c["materials"][0]["state"] = "plasma"; })));
   EXPECT_EQ(EnumOf(top.at("transport").at("properties").at("compton")),
             Listed(ReaderMessage([](json& c) { c["transport"]["compton"] = "zz"; }), "one of: "));
+  EXPECT_EQ(EnumOf(top.at("output").at("properties").at("photons").at("properties").at("format")),
+            Listed(ReaderMessage([](json& c) { c["output"]["photons"]["format"] = "zz"; })));
   EXPECT_EQ(EnumOf(top.at("transport").at("properties").at("rayleigh")),
             Listed(ReaderMessage([](json& c) { c["transport"]["rayleigh"] = "zz"; }), "one of: "));
 }

@@ -1,6 +1,7 @@
 // The report of `zqxrays validate`: the sections run, the checks printed and
 // the report folder written (ValidationSuite.hh).
 #include "zqxrays/app/PlotScript.hh"
+#include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/ValidationSuite.hh"
 #include "zqxrays/binding/support/Ios.hh"
@@ -141,7 +142,7 @@ std::string Markdown(const std::vector<ZqValidationSection>& sections,
                      const ZqValidationOptions& options, int checks, int failed,
                      const std::string& figureNote) {
   std::string md = "# zqxrays validation report\n\n";
-  md += "Program zqxrays " ZQXRAYS_VERSION ", ";
+  md += "Program zqxrays " + ZqProgramVersion() + ", ";
   md += options.quick ? "quick samples (--quick)" : "full samples";
   md += options.fault.empty() ? "" : ", with the planted fault \"" + options.fault + "\"";
   md += ". Every section runs with a fixed seed, so the report is reproduced exactly.\n\n";
@@ -257,13 +258,10 @@ int ZqRunValidation(const ZqValidationOptions& options, const std::string& outpu
     }
   }
   std::map<std::string, std::string> files;
-  nlohmann::json document = {{"program", "zqxrays"},
-                             {"version", ZQXRAYS_VERSION},
-                             {"quick", options.quick},
-                             {"planted_fault", options.fault},
-                             {"checks", checks},
-                             {"failed", failed},
-                             {"sections", nlohmann::json::array()}};
+  nlohmann::json document = {
+      {"program", "zqxrays"},   {"program_version", ZqProgramVersion()}, {"command", "validate"},
+      {"quick", options.quick}, {"planted_fault", options.fault},        {"checks", checks},
+      {"failed", failed},       {"sections", nlohmann::json::array()}};
   for (const ZqValidationSection& section : sections) {
     nlohmann::json entry = {{"title", section.title},
                             {"checks", nlohmann::json::array()},

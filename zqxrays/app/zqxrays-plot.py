@@ -265,7 +265,7 @@ def plot_xtr(figures, folder):
 def plot_validation(figures, folder):
     with open(os.path.join(folder, "validation.json")) as f:
         report = json.load(f)
-    what = (f"zqxrays {report.get('version', '')} validate"
+    what = (f"zqxrays {report.get('program_version', '')} validate"
             + (" --quick" if report.get("quick") else "")
             + (f", planted fault {report['planted_fault']}" if report.get("planted_fault") else ""))
     for section in report["sections"]:
