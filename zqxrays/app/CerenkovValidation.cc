@@ -50,12 +50,6 @@ double FrankTamm(double beta) {
                    kEnergies.back(), 20000);
 }
 
-std::string Text(const char* format, double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, x);
-  return text;
-}
-
 struct Case {
   const ZqParticleDefinition* particle;
   double beta;
@@ -111,11 +105,11 @@ ZqValidationSection ZqValidateCerenkov(const ZqValidationOptions& options) {
     }
     const ZqSampleMean yield = ZqMeanOf(perMm);
     const double reference = FrankTamm(c.beta);
-    section.checks.push_back(
-        {"photons per mm, " + c.particle->GetParticleName() + " at beta " + Text("%.3f", c.beta),
-         "1/mm", yield.mean, reference,
-         kZqValidationStandardErrors * yield.standardError / reference, false,
-         "4 standard errors of " + std::to_string(steps) + " steps"});
+    section.checks.push_back({"photons per mm, " + c.particle->GetParticleName() + " at beta " +
+                                  ZqFormatted("%.3f", c.beta),
+                              "1/mm", yield.mean, reference,
+                              kZqValidationStandardErrors * yield.standardError / reference, false,
+                              "4 standard errors of " + std::to_string(steps) + " steps"});
     measuredYield.x.push_back(c.beta);
     measuredYield.y.push_back(yield.mean);
   }

@@ -49,12 +49,6 @@ struct Kind {
   const char* basis;
 };
 
-std::string Text(const char* format, double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, x);
-  return text;
-}
-
 } // namespace
 
 ZqValidationSection ZqValidateRegularStack(const ZqValidationOptions&) {
@@ -120,8 +114,8 @@ ZqValidationSection ZqValidateRegularStack(const ZqValidationOptions&) {
       }
       if (checked && kind.tolerance > 0.0) {
         section.checks.push_back(
-            {std::string(kind.name) + ", photons per crossing, gamma " + Text("%.0f", gamma), "",
-             yield, exact.Photons(gamma, eMin, eMax), kind.tolerance, false, kind.basis});
+            {std::string(kind.name) + ", photons per crossing, gamma " + ZqFormatted("%.0f", gamma),
+             "", yield, exact.Photons(gamma, eMin, eMax), kind.tolerance, false, kind.basis});
       }
     }
     figure.series.push_back(yields);

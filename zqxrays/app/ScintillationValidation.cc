@@ -87,12 +87,6 @@ double ComponentSecondMoment(double rise, double decay) {
   return decay * decay + b * b + (decay + b) * (decay + b);
 }
 
-std::string Text(const char* format, double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, x);
-  return text;
-}
-
 struct BirksCase {
   const ZqParticleDefinition* particle;
   double kineticEnergy; // MeV
@@ -140,11 +134,12 @@ ZqValidationSection ZqValidateScintillation(const ZqValidationOptions& options) 
     }
     const ZqSampleMean mean = ZqMeanOf(light);
     const double reference = 1.0 / (1.0 + kBirks * dedx);
-    section.checks.push_back(
-        {"light per MeV / yield, " + c.particle->GetParticleName() + " " +
-             Text("%g", c.kineticEnergy) + " MeV (dE/dx " + Text("%.3g", dedx) + " MeV/mm)",
-         "", mean.mean, reference, kZqValidationStandardErrors * mean.standardError / reference,
-         false, "4 standard errors of " + std::to_string(steps) + " steps"});
+    section.checks.push_back({"light per MeV / yield, " + c.particle->GetParticleName() + " " +
+                                  ZqFormatted("%g", c.kineticEnergy) + " MeV (dE/dx " +
+                                  ZqFormatted("%.3g", dedx) + " MeV/mm)",
+                              "", mean.mean, reference,
+                              kZqValidationStandardErrors * mean.standardError / reference, false,
+                              "4 standard errors of " + std::to_string(steps) + " steps"});
     measuredLight.x.push_back(dedx);
     measuredLight.y.push_back(mean.mean);
   }
@@ -180,7 +175,7 @@ ZqValidationSection ZqValidateScintillation(const ZqValidationOptions& options) 
   section.checks.push_back(
       {"share of fast photons", "", fast / n, kYieldRatio,
        kZqValidationStandardErrors * std::sqrt(kYieldRatio * (1.0 - kYieldRatio) / n) / kYieldRatio,
-       false, "4 binomial standard errors of " + Text("%.0f", n) + " photons"});
+       false, "4 binomial standard errors of " + ZqFormatted("%.0f", n) + " photons"});
   const double mean = kYieldRatio * ComponentMean(kFastRise, kFastDecay) +
                       (1.0 - kYieldRatio) * ComponentMean(kSlowRise, kSlowDecay);
   const double second = kYieldRatio * ComponentSecondMoment(kFastRise, kFastDecay) +
@@ -205,6 +200,6 @@ ZqValidationSection ZqValidateScintillation(const ZqValidationOptions& options) 
   section.checks.push_back({"emission-time distribution (Kolmogorov distance)", "",
                             ZqKolmogorovDistance(sample, MixedCdf), 0.0,
                             ZqKolmogorovBound(sample.size()), true,
-                            "Kolmogorov quantile 0.001 of " + Text("%.0f", n) + " photons"});
+                            "Kolmogorov quantile 0.001 of " + ZqFormatted("%.0f", n) + " photons"});
   return section;
 }

@@ -1,6 +1,7 @@
 // Stopping powers and ranges of the loss tables against the published values
 // the test suite holds them to (PublishedStoppingPowers.hh).
 #include "zqxrays/app/PublishedStoppingPowers.hh"
+#include "zqxrays/app/ValidationMath.hh"
 #include "zqxrays/app/ValidationSuite.hh"
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/eloss/StoppingPower.hh"
@@ -22,12 +23,6 @@ namespace {
 // MeV/mm -> MeV cm2/g (and mm -> g/cm2, the other way round) for a material.
 double GramsPerCm2PerMm(const ZqMaterial& material) {
   return 0.1 * material.GetDensity() / (CLHEP::g / CLHEP::cm3);
-}
-
-std::string Text(const char* format, double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, x);
-  return text;
 }
 
 const char* QuantityName(ZqPublishedQuantity quantity) {
@@ -85,7 +80,7 @@ ZqValidationSection ZqValidateStoppingPowers(const ZqValidationOptions&) {
       break;
     }
     section.checks.push_back({std::string(QuantityName(entry.quantity)) + ", " + entry.particle +
-                                  " " + Text("%g", entry.kineticEnergy) + " MeV in water",
+                                  " " + ZqFormatted("%g", entry.kineticEnergy) + " MeV in water",
                               unitName, value, entry.value, entry.tolerance, false,
                               "the published table's and the model's precision"});
   }

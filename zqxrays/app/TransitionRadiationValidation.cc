@@ -72,12 +72,6 @@ double BinGamma(const ZqPhysicsLogVector& grid, int k) {
   return 1.0 + grid.Energy(static_cast<std::size_t>(k)) / kProtonMass;
 }
 
-std::string Text(const char* format, double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, x);
-  return text;
-}
-
 // A Mylar foil in an air world, and the touchables of its two volumes.
 struct Interface {
   Interface(const ZqMaterial* foilMaterial, const ZqMaterial* airMaterial)
@@ -159,7 +153,7 @@ ZqValidationSection ZqValidateTransitionRadiation(const ZqValidationOptions& opt
     const double gamma = BinGamma(grid, k);
     const double reference = forwardReference(gamma);
     const double mean = TabulatedMean(forward, foilFirst, k);
-    const std::string at = "gamma " + Text("%.0f", gamma);
+    const std::string at = "gamma " + ZqFormatted("%.0f", gamma);
     section.checks.push_back({"ForwardXrayTR tables, photons per crossing, " + at, "", mean,
                               reference, 0.01, false, "1 %, the tables' quadrature"});
     ZqStepDriver step(ZqElectron::Definition(),
@@ -211,8 +205,8 @@ ZqValidationSection ZqValidateTransitionRadiation(const ZqValidationOptions& opt
     if (std::find(std::begin(kBinsChecked), std::end(kBinsChecked), static_cast<int>(k)) !=
         std::end(kBinsChecked)) {
       section.checks.push_back(
-          {"XTR core, single-interface photons per crossing, gamma " + Text("%.0f", gamma), "",
-           yield, xtrReference(gamma), 0.02, false,
+          {"XTR core, single-interface photons per crossing, gamma " + ZqFormatted("%.0f", gamma),
+           "", yield, xtrReference(gamma), 0.02, false,
            "2 %, the tables' quadrature and the plate's absorption"});
     }
   }
@@ -233,7 +227,8 @@ ZqValidationSection ZqValidateTransitionRadiation(const ZqValidationOptions& opt
   const double maxTheta2 = std::clamp(1.0e4 / (gamma * gamma), ZqForwardXrayTR::fTheMinAngle,
                                       ZqForwardXrayTR::fTheMaxAngle);
   ZqValidationFigure spectrum{"transition-spectrum",
-                              "ForwardXrayTR spectrum, Mylar-air, gamma " + Text("%.0f", gamma),
+                              "ForwardXrayTR spectrum, Mylar-air, gamma " +
+                                  ZqFormatted("%.0f", gamma),
                               "photon energy (keV)",
                               "photons per crossing per keV",
                               true,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 double ZqSimpson(const std::function<double(double)>& f, double a, double b, int intervals) {
   const int n = std::max(2, intervals + intervals % 2);
@@ -132,6 +133,12 @@ ZqValidationSeries ZqDensityHistogram(const std::string& label, const std::vecto
     series.y.push_back(counts[i] / (n * (edges[i + 1] - edges[i])) * scale);
   }
   return series;
+}
+
+std::string ZqFormatted(const char* format, double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, x);
+  return text;
 }
 
 ZqValidationSeries ZqCurve(const std::string& label, const std::vector<double>& x,

@@ -52,6 +52,9 @@ std::vector<double> ZqLogEdges(double min, double max, int bins);
 // with scale 1 it integrates to the share of the sample within the edges.
 ZqValidationSeries ZqDensityHistogram(const std::string& label, const std::vector<double>& sample,
                                       const std::vector<double>& edges, double scale = 1.0);
+// A number printed with a printf format, for the names of checks.
+std::string ZqFormatted(const char* format, double x);
+
 // A function sampled at the points as a "line".
 ZqValidationSeries ZqCurve(const std::string& label, const std::vector<double>& x,
                            const std::function<double(double)>& f);
