@@ -19,7 +19,6 @@
 #include <CLHEP/Units/SystemOfUnits.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 

@@ -20,7 +20,6 @@
 #include <CLHEP/Units/SystemOfUnits.h>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 

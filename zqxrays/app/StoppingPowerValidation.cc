@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdio>
 
 namespace {
 
