@@ -14,6 +14,8 @@ packages+=(pybind11-dev python3-dev python3-pytest)
 packages+=(libvdt-dev)
 # Photon records (HDF5) and h5dump for their tests.
 packages+=(libhdf5-dev hdf5-tools)
+# The configuration schema's test validates the examples with it.
+packages+=(python3-jsonschema)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

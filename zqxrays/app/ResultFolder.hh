@@ -11,9 +11,10 @@
 // object.
 //
 // Only a folder that is missing, empty or holds nothing but results (regular
-// files named "summary.json", "xtr-tables.json", "run.json", "*.csv" or
-// "*.h5") is replaced, so that pointing the output at a folder of other files
-// loses none of them.
+// files named "summary.json", "xtr-tables.json", "run.json",
+// "validation.json", "report.md", "*.csv", "*.h5" or the figures "*.png") is
+// replaced, so that pointing the output at a folder of other files loses none
+// of them.
 #pragma once
 
 #include <filesystem>
