@@ -1,7 +1,6 @@
 #include "zqxrays/optical/ScintillationGenerator.hh"
 
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
-#include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
 #include <CLHEP/Random/RandomEngine.h>
 #include <vdt/log.h>
@@ -18,7 +17,7 @@ constexpr double kMaxRiseOverDecay = 100.0;
 
 ZqScintillationGenerator::ZqScintillationGenerator(const ZqOpticalGenstep& genstep,
                                                    const ZqPhysicsOrderedFreeVector& integral)
-    : fIntegral(integral), fStart(genstep.preStepPosition),
+    : fSpectrum(integral), fStart(genstep.preStepPosition),
       fChord(genstep.postStepPosition - genstep.preStepPosition), fStartTime(genstep.preStepTime),
       fLength(genstep.stepLength), fMeanSpeed(0.5 * (genstep.preStepSpeed + genstep.postStepSpeed)),
       fNeutral(genstep.charge == 0.0), fIntegralMax(integral.GetLastValue()),
@@ -27,7 +26,7 @@ ZqScintillationGenerator::ZqScintillationGenerator(const ZqOpticalGenstep& genst
 ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& engine) {
   ZqGeneratedPhoton photon;
   fLastIntegralValue = engine.flat() * fIntegralMax;
-  photon.energy = fIntegral.GetEnergy(fLastIntegralValue);
+  photon.energy = fSpectrum.Energy(fLastIntegralValue);
 
   const double cost = 1.0 - 2.0 * engine.flat();
   const double sint = std::sqrt((1.0 - cost) * (1.0 + cost));

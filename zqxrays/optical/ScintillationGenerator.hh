@@ -14,12 +14,12 @@
 #pragma once
 
 #include "zqxrays/binding/process/OpticalGenstep.hh"
+#include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/optical/GeneratedPhoton.hh"
 
 namespace CLHEP {
 class HepRandomEngine;
 }
-class ZqPhysicsOrderedFreeVector;
 
 class ZqScintillationGenerator {
 public:
@@ -44,12 +44,12 @@ public:
   static double SampleDelay(double tau1, double tau2, CLHEP::HepRandomEngine& engine);
 
 private:
-  const ZqPhysicsOrderedFreeVector& fIntegral;
-  CLHEP::Hep3Vector fStart; // mm
-  CLHEP::Hep3Vector fChord; // mm
-  double fStartTime;        // ns
-  double fLength;           // mm
-  double fMeanSpeed;        // mm/ns
+  ZqPhysicsOrderedFreeVector::EnergyCursor fSpectrum; // the inverse of the integral
+  CLHEP::Hep3Vector fStart;                           // mm
+  CLHEP::Hep3Vector fChord;                           // mm
+  double fStartTime;                                  // ns
+  double fLength;                                     // mm
+  double fMeanSpeed;                                  // mm/ns
   bool fNeutral;
   double fIntegralMax;
   double fRise;  // ns

@@ -55,42 +55,6 @@ void ZqPhysicsOrderedFreeVector::BuildValueIndex() const {
   }
 }
 
-double ZqPhysicsOrderedFreeVector::GetEnergy(double value) const {
-  if (fEnergies.empty()) {
-    return 0.0;
-  }
-  if (!(value > fValues.front())) {
-    return fEnergies.front();
-  }
-  if (value >= fValues.back()) {
-    return fEnergies.back();
-  }
-  EnsureValueIndex();
-  // First node whose value reaches `value`; the one before it is below.
-  std::size_t i;
-  if (fMonotonic) {
-    // value lies strictly between the ends, so the position is in (0, buckets).
-    const double position = fIndexScale > 0.0 ? (value - fValues.front()) * fIndexScale
-                                              : Fraction(value, fValues.front(), fValues.back()) *
-                                                    static_cast<double>(fValueIndex.size() - 1);
-    const auto bucket = static_cast<std::size_t>(position);
-    i = fValueIndex[std::min(bucket, fValueIndex.size() - 1)];
-    while (fValues[i] < value) {
-      ++i;
-    }
-    while (i > 1 && fValues[i - 1] >= value) {
-      --i;
-    }
-  } else {
-    i = static_cast<std::size_t>(std::lower_bound(fValues.begin(), fValues.end(), value) -
-                                 fValues.begin());
-  }
-  const double v1 = fValues[i - 1];
-  const double v2 = fValues[i];
-  const double e1 = fEnergies[i - 1];
-  const double e2 = fEnergies[i];
-  if (!(v2 > v1)) {
-    return e2; // values not increasing here: the vector is not monotonic
-  }
-  return Lerp(e1, e2, Fraction(value, v1, v2));
+std::size_t ZqPhysicsOrderedFreeVector::EnergyCursor::SearchedNode(double value) const {
+  return static_cast<std::size_t>(std::lower_bound(fValues, fValues + fNodes, value) - fValues);
 }
