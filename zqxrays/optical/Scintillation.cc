@@ -389,6 +389,7 @@ void ZqScintillation::EmitComponent(const Component& component, int count,
   ZqScintillationGenerator generate(genstep, *integral);
   CLHEP::HepRandomEngine& engine = PhotonEngine(genstep);
   const ZqParticleDefinition* opticalPhoton = ZqOpticalPhoton::OpticalPhoton();
+  const ZqTouchableHandle& touchable = pre->GetTouchableHandle();
   for (int i = 0; i < count; ++i) {
     const ZqGeneratedPhoton photon = generate(engine);
     if (fVerboseLevel > 1) {
@@ -398,7 +399,7 @@ void ZqScintillation::EmitComponent(const Component& component, int count,
     auto* particle = new ZqDynamicParticle(opticalPhoton, ZqDynamicParticle::UnitDirection(),
                                            photon.direction, photon.energy, photon.polarization);
     auto* secondary = new ZqTrack(particle, photon.time, photon.position);
-    secondary->SetTouchableHandle(pre->GetTouchableHandle());
+    secondary->SetTouchableHandle(touchable);
     secondary->SetParentID(genstep.parentID);
     fParticleChange.AddSecondary(secondary);
   }

@@ -79,18 +79,3 @@ double ZqDynamicParticle::GetBeta() const {
 double ZqDynamicParticle::GetTotalMomentum() const {
   return GetTotalEnergy() * GetBeta();
 }
-
-using ZqDynamicParticlePool = ZqObjectPool<sizeof(ZqDynamicParticle), alignof(ZqDynamicParticle)>;
-
-void* ZqDynamicParticle::operator new(std::size_t size) {
-  return size == sizeof(ZqDynamicParticle) ? ZqDynamicParticlePool::Allocate()
-                                           : ::operator new(size);
-}
-
-void ZqDynamicParticle::operator delete(void* p, std::size_t size) {
-  if (size == sizeof(ZqDynamicParticle)) {
-    ZqDynamicParticlePool::Release(p);
-  } else {
-    ::operator delete(p);
-  }
-}

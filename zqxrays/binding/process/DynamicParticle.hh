@@ -8,9 +8,20 @@
 
 class ZqDynamicParticle {
 public:
-  // Pooled: secondaries are created and destroyed by the thousand per event.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size);
+  // Pooled: secondaries are created and destroyed by the thousand per event
+  // (inline, so that a process's photon loop makes its particles without a call).
+  static void* operator new(std::size_t size) {
+    return size == sizeof(ZqDynamicParticle)
+               ? ZqObjectPool<sizeof(ZqDynamicParticle), alignof(ZqDynamicParticle)>::Allocate()
+               : ::operator new(size);
+  }
+  static void operator delete(void* p, std::size_t size) {
+    if (size == sizeof(ZqDynamicParticle)) {
+      ZqObjectPool<sizeof(ZqDynamicParticle), alignof(ZqDynamicParticle)>::Release(p);
+    } else {
+      ::operator delete(p);
+    }
+  }
 
   // Direction (made unit) and kinetic energy in MeV.
   ZqDynamicParticle(const ZqParticleDefinition* definition, const CLHEP::Hep3Vector& direction,

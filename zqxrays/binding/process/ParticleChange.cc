@@ -51,18 +51,14 @@ void ZqParticleChange::SetNumberOfSecondaries(int n) {
   fSecondaries.reserve(static_cast<std::size_t>(fDeclared));
 }
 
-void ZqParticleChange::AddSecondary(ZqTrack* secondary) {
-  std::unique_ptr<ZqTrack> owned(secondary);
+void ZqParticleChange::RefuseSecondary(ZqTrack* secondary) {
+  const std::unique_ptr<ZqTrack> owned(secondary);
   if (fRefused) {
     return;
   }
-  if (GetNumberOfSecondaries() >= fDeclared) {
-    ZqException("ZqParticleChange::AddSecondary", "pc001", JustWarning,
-                "More secondaries than declared with SetNumberOfSecondaries (" +
-                    std::to_string(fDeclared) + "); the extra secondary is dropped.");
-    return;
-  }
-  fSecondaries.push_back(std::move(owned));
+  ZqException("ZqParticleChange::AddSecondary", "pc001", JustWarning,
+              "More secondaries than declared with SetNumberOfSecondaries (" +
+                  std::to_string(fDeclared) + "); the extra secondary is dropped.");
 }
 
 void ZqParticleChange::AddSecondary(ZqDynamicParticle* particle, bool) {

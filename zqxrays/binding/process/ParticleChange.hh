@@ -14,6 +14,7 @@
 #pragma once
 
 #include "zqxrays/binding/process/OpticalGenstep.hh"
+#include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/Types.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
@@ -22,7 +23,6 @@
 #include <vector>
 
 class ZqDynamicParticle;
-class ZqTrack;
 
 class ZqParticleChange {
 public:
@@ -46,8 +46,14 @@ public:
   int GetNumberOfSecondaries() const { return static_cast<int>(fSecondaries.size()); }
   int GetDeclaredNumberOfSecondaries() const { return fDeclared; }
   // Takes ownership. A secondary beyond the declared number is refused with a
-  // warning and deleted.
-  void AddSecondary(ZqTrack* secondary);
+  // warning and deleted. Inline: the photon loops add thousands per step.
+  void AddSecondary(ZqTrack* secondary) {
+    if (!fRefused && fSecondaries.size() < static_cast<std::size_t>(fDeclared)) {
+      fSecondaries.emplace_back(secondary); // room reserved by SetNumberOfSecondaries
+    } else {
+      RefuseSecondary(secondary);
+    }
+  }
   // A new track at the current track's position, time and touchable.
   void AddSecondary(ZqDynamicParticle* particle, bool isGoodForTracking = false);
   ZqTrack* GetSecondary(int i) const { return fSecondaries[static_cast<std::size_t>(i)].get(); }
@@ -77,6 +83,10 @@ public:
   const ZqTrack* GetCurrentTrack() const { return fTrack; }
 
 private:
+  // Deletes a secondary beyond the declared number (with a warning) or of a
+  // refused declaration (silently).
+  void RefuseSecondary(ZqTrack* secondary);
+
   const ZqTrack* fTrack = nullptr;
   std::vector<std::unique_ptr<ZqTrack>> fSecondaries;
   std::vector<ZqOpticalGenstep> fGensteps;

@@ -7,11 +7,6 @@
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 
-ZqTrack::ZqTrack(ZqDynamicParticle* particle, double globalTime, const CLHEP::Hep3Vector& position)
-    : fParticle(particle), fPosition(position), fGlobalTime(globalTime) {}
-
-ZqTrack::~ZqTrack() = default;
-
 const ZqParticleDefinition* ZqTrack::GetDefinition() const {
   return fParticle->GetDefinition();
 }
@@ -54,18 +49,4 @@ const ZqMaterialCutsCouple* ZqTrack::GetMaterialCutsCouple() const {
   }
   const ZqVPhysicalVolume* volume = GetVolume();
   return volume ? volume->GetLogicalVolume()->GetMaterialCutsCouple() : nullptr;
-}
-
-using ZqTrackPool = ZqObjectPool<sizeof(ZqTrack), alignof(ZqTrack)>;
-
-void* ZqTrack::operator new(std::size_t size) {
-  return size == sizeof(ZqTrack) ? ZqTrackPool::Allocate() : ::operator new(size);
-}
-
-void ZqTrack::operator delete(void* p, std::size_t size) {
-  if (size == sizeof(ZqTrack)) {
-    ZqTrackPool::Release(p);
-  } else {
-    ::operator delete(p);
-  }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "zqxrays/binding/geometry/TouchableHandle.hh"
+#include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/support/Types.hh"
 
 #include "zqxrays/binding/support/ObjectPool.hh"
@@ -17,7 +18,6 @@
 
 #include <memory>
 
-class ZqDynamicParticle;
 class ZqParticleDefinition;
 class ZqMaterial;
 class ZqMaterialCutsCouple;
@@ -28,13 +28,24 @@ class ZqVTouchable;
 
 class ZqTrack {
 public:
-  // Pooled: secondaries are created and destroyed by the thousand per event.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size);
+  // Pooled: secondaries are created and destroyed by the thousand per event
+  // (inline, so that a process's photon loop makes its tracks without a call).
+  static void* operator new(std::size_t size) {
+    return size == sizeof(ZqTrack) ? ZqObjectPool<sizeof(ZqTrack), alignof(ZqTrack)>::Allocate()
+                                   : ::operator new(size);
+  }
+  static void operator delete(void* p, std::size_t size) {
+    if (size == sizeof(ZqTrack)) {
+      ZqObjectPool<sizeof(ZqTrack), alignof(ZqTrack)>::Release(p);
+    } else {
+      ::operator delete(p);
+    }
+  }
 
   // Takes ownership of the particle.
-  ZqTrack(ZqDynamicParticle* particle, double globalTime, const CLHEP::Hep3Vector& position);
-  ~ZqTrack();
+  ZqTrack(ZqDynamicParticle* particle, double globalTime, const CLHEP::Hep3Vector& position)
+      : fParticle(particle), fPosition(position), fGlobalTime(globalTime) {}
+  ~ZqTrack() = default;
   ZqTrack(const ZqTrack&) = delete;
   ZqTrack& operator=(const ZqTrack&) = delete;
 
