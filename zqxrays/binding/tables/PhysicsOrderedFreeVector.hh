@@ -55,7 +55,8 @@ public:
       fMonotonic = vector.fMonotonic;
     }
 
-    double Energy(double value) const {
+    // Inlined into the photon loops: a call would cost as much as the lookup.
+    [[gnu::always_inline]] double Energy(double value) const {
       if (fNodes == 0) {
         return 0.0;
       }

@@ -49,7 +49,8 @@ public:
           fScale(fNodes > 1 ? static_cast<double>(fNodes - 1) /
                                   (vector.fEnergies.back() - vector.fEnergies.front())
                             : 0.0) {}
-    double Value(double energy) const {
+    // Inlined into the photon loops: a call would cost as much as the lookup.
+    [[gnu::always_inline]] double Value(double energy) const {
       const std::vector<double>& e = fVector.fEnergies;
       // Outside the nodes (or not a number), one node, or a range beyond the
       // doubles: the vector's own lookup, with its warning.
