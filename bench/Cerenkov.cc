@@ -5,6 +5,7 @@
 // static engine, as many numbers per iteration as one DoIt consumes on average
 // (counted beforehand), and reports the same photon rate for them alone.
 #include "zqxrays/optical/Cerenkov.hh"
+#include "bench/support/BenchmarkVolume.hh"
 #include "bench/support/EmissionBenchmark.hh"
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -30,6 +31,7 @@ constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
 struct Setup {
   ZqMaterial* water;
   std::unique_ptr<ZqCerenkov> process;
+  std::unique_ptr<ZqBenchmarkVolume> volume;
   std::unique_ptr<ZqStepDriver> step;
   ZqEmissionBenchmark harness;
 };
@@ -51,6 +53,8 @@ Setup& TheSetup() {
     s.step = std::make_unique<ZqStepDriver>(ZqMuonMinus::Definition(), 10000.0, s.water,
                                             CLHEP::Hep3Vector(0, 0, 0), CLHEP::Hep3Vector(0, 0, 1),
                                             10.0);
+    s.volume = std::make_unique<ZqBenchmarkVolume>(s.water);
+    s.step->SetTouchableHandle(s.volume->touchable);
 
     s.harness = {s.process.get(), &s.step->GetTrack(), &s.step->GetStep()};
     s.harness.Calibrate(2000);

@@ -7,6 +7,7 @@
 // static engine, as many numbers per iteration as one DoIt consumes on average
 // (counted beforehand), and reports the same photon rate for them alone.
 #include "zqxrays/optical/Scintillation.hh"
+#include "bench/support/BenchmarkVolume.hh"
 #include "bench/support/EmissionBenchmark.hh"
 #include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -34,6 +35,7 @@ struct Setup {
   ZqMaterial* plastic;
   ZqEmSaturation saturation;
   std::unique_ptr<ZqScintillation> process;
+  std::unique_ptr<ZqBenchmarkVolume> volume;
   std::unique_ptr<ZqStepDriver> step;
   ZqEmissionBenchmark harness;
 };
@@ -61,6 +63,8 @@ Setup::Setup() {
       std::make_unique<ZqStepDriver>(ZqMuonMinus::Definition(), 1000.0, plastic,
                                      CLHEP::Hep3Vector(0, 0, 0), CLHEP::Hep3Vector(0, 0, 1), 10.0);
   step->SetEnergyLoss(2.0); // MeV, about the loss of a 1 GeV muon in 1 cm
+  volume = std::make_unique<ZqBenchmarkVolume>(plastic);
+  step->SetTouchableHandle(volume->touchable);
   harness = {process.get(), &step->GetTrack(), &step->GetStep()};
   harness.Calibrate(20);
 }
