@@ -27,7 +27,7 @@ struct Setup {
     for (int i = 0; i < kPhotonsPerEvent; ++i) {
       ZqRecordedSecondary photon;
       const double phi = 0.001 * i;
-      photon.creatorProcess = "Cerenkov";
+      photon.creatorIndex = 0; // the first of the recorders' processes
       photon.creatorVolume = detector.GetWorldVolume();
       photon.parentID = 1;
       photon.position = {0, 0, 0.01 * i};

@@ -4,6 +4,7 @@
 // in event order; every column holds its photon's quantity in the unit its
 // name states, processes and volumes as labels.
 #include "zqxrays/app/PhotonRecorder.hh"
+#include "support/NamedProcess.hh"
 
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
@@ -60,7 +61,7 @@ protected:
         ZqRecordedSecondary secondary;
         secondary.eventID = static_cast<int>(event);
         secondary.kineticEnergy = photon++ * kElectronVolt;
-        secondary.creatorProcess = i % 2 == 0 ? "Cerenkov" : "Scintillation";
+        secondary.creatorIndex = i % 2; // "Cerenkov", "Scintillation"
         secondary.creatorVolume = Layer(static_cast<std::size_t>(i % 2));
         recorder->RecordSecondary(secondary);
       }
@@ -120,7 +121,7 @@ TEST_F(PhotonRecorderTest, RecordsComeWholePerEventInEventOrderWithTheirQuantiti
   recorder.SetWriter(std::make_unique<MemoryWriter>(recorder.GetColumns(), fRows));
   ZqRecordedSecondary photon;
   photon.eventID = 7;
-  photon.creatorProcess = "XTR";
+  photon.creatorIndex = 1; // "XTR"
   photon.creatorVolume = Layer(1);
   photon.parentID = 3;
   photon.position = {1.5, -2.5, 4.0};
@@ -131,7 +132,9 @@ TEST_F(PhotonRecorderTest, RecordsComeWholePerEventInEventOrderWithTheirQuantiti
   recorder.BeginEvent(7);
   recorder.RecordSecondary(photon);
   photon.creatorVolume = fDetector.GetWorldVolume();
-  photon.creatorProcess = "Cerenkov";
+  const NamedProcess cerenkov("Cerenkov");
+  photon.creatorIndex = -1; // a process of another run manager: found by its name
+  photon.creatorProcess = &cerenkov;
   recorder.RecordSecondary(photon);
   recorder.EndEvent(7);
   ASSERT_EQ(fRows.size(), 2u);
@@ -146,7 +149,10 @@ TEST_F(PhotonRecorderTest, RecordsComeWholePerEventInEventOrderWithTheirQuantiti
   EXPECT_EQ(columns[14].labels, (std::vector<std::string>{"World", "radiator", "gas"}));
   EXPECT_NEAR(fRows[0][12], 12300.0, 1e-9);
 
-  photon.creatorProcess = "Unknown";
+  const NamedProcess unknown("Unknown");
+  photon.creatorProcess = &unknown;
+  EXPECT_THROW(recorder.RecordSecondary(photon), std::logic_error);
+  photon.creatorIndex = 2; // beyond the processes given, and of no known name
   EXPECT_THROW(recorder.RecordSecondary(photon), std::logic_error);
 }
 

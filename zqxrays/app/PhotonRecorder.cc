@@ -48,7 +48,8 @@ ZqPhotonRecorder::ZqPhotonRecorder(const std::vector<std::string>& processes,
   }
   std::vector<std::string> processLabels;
   for (const std::string& process : processes) {
-    fProcessLabels[process] = LabelOf(process, processLabels);
+    fProcessByIndex.push_back(LabelOf(process, processLabels));
+    fProcessLabels[process] = fProcessByIndex.back();
   }
   std::vector<const ZqVPhysicalVolume*> volumes;
   CollectVolumes(world, volumes);
@@ -108,19 +109,28 @@ void ZqPhotonRecorder::RecordSecondary(const ZqRecordedSecondary& photon) {
   if (fPhotons++ % fSample != 0) {
     return;
   }
-  const auto process = fProcessLabels.find(photon.creatorProcess);
+  const int process = ProcessLabel(photon);
   const auto volume = fVolumeLabels.find(photon.creatorVolume);
-  if (process == fProcessLabels.end() || volume == fVolumeLabels.end()) {
-    throw std::logic_error("ZqPhotonRecorder: a photon of process \"" + photon.creatorProcess +
+  if (process < 0 || volume == fVolumeLabels.end()) {
+    throw std::logic_error("ZqPhotonRecorder: a photon of process \"" + photon.CreatorName() +
                            "\" or of a volume that the records do not know");
   }
   fEvent.insert(fEvent.end(),
-                {static_cast<double>(photon.eventID), static_cast<double>(process->second),
+                {static_cast<double>(photon.eventID), static_cast<double>(process),
                  static_cast<double>(photon.parentID), photon.position.x(), photon.position.y(),
                  photon.position.z(), photon.direction.x(), photon.direction.y(),
                  photon.direction.z(), photon.polarization.x(), photon.polarization.y(),
                  photon.polarization.z(), photon.kineticEnergy / kElectronVolt, photon.time,
                  static_cast<double>(volume->second)});
+}
+
+int ZqPhotonRecorder::ProcessLabel(const ZqRecordedSecondary& photon) const {
+  const int index = photon.creatorIndex;
+  if (index >= 0 && index < static_cast<int>(fProcessByIndex.size())) {
+    return fProcessByIndex[static_cast<std::size_t>(index)];
+  }
+  const auto process = fProcessLabels.find(photon.CreatorName());
+  return process != fProcessLabels.end() ? process->second : -1;
 }
 
 void ZqPhotonRecorder::EndEvent(int) {

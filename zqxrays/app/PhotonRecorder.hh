@@ -30,6 +30,8 @@ public:
 
   // Photons of these processes (their names label the `process` column)
   // made in the volumes of the world's tree (their names label `volume`).
+  // The processes are the run manager's, in the order they were added, so
+  // that a photon's creatorIndex gives its label.
   ZqPhotonRecorder(const std::vector<std::string>& processes, const ZqVPhysicalVolume& world,
                    long sample);
 
@@ -58,7 +60,12 @@ public:
   nlohmann::json ToJson() const;
 
 private:
+  // The label of a photon's process: by its index, else by its name; -1
+  // for a process the records do not know.
+  int ProcessLabel(const ZqRecordedSecondary& photon) const;
+
   std::vector<ZqRecordColumn> fColumns;
+  std::vector<int> fProcessByIndex; // the label of each process given
   std::map<std::string, int> fProcessLabels;
   std::map<const ZqVPhysicalVolume*, int> fVolumeLabels;
   long fSample;

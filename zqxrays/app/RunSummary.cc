@@ -55,6 +55,7 @@ ZqRunSummary::ZqRunSummary(const std::vector<std::string>& processNames,
   for (std::size_t i = 0; i < processNames.size(); ++i) {
     Add(processNames[i], processAxes.at(i));
   }
+  fListed = static_cast<int>(processNames.size());
 }
 
 ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
@@ -103,7 +104,9 @@ void ZqRunSummary::RecordGenstep(const ZqRecordedGenstep& genstep) {
 }
 
 void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
-  ProcessStats& stats = Stats(secondary.creatorProcess);
+  const bool listed = secondary.creatorIndex >= 0 && secondary.creatorIndex < fListed;
+  ProcessStats& stats = listed ? fStats[static_cast<std::size_t>(secondary.creatorIndex)]
+                               : Stats(secondary.CreatorName());
   const double energy = secondary.kineticEnergy;
   if (stats.total == 0 && stats.eventCount == 0) {
     stats.minEnergy = stats.maxEnergy = energy;
@@ -122,7 +125,7 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   }
   // A photon of a step of no length has no reference direction: no angle.
   if (secondary.parentStepDirection.mag2() > 0.0) {
-    const double cosine = secondary.direction.unit().dot(secondary.parentStepDirection.unit());
+    const double cosine = secondary.direction.dot(secondary.parentStepDirection);
     stats.angle.Fill(std::acos(std::clamp(cosine, -1.0, 1.0)));
   }
 }

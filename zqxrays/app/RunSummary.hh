@@ -30,7 +30,10 @@ class ZqRunSummary : public ZqRunObserver {
 public:
   // The processes reported even when they make no photon, in this order, with
   // the axes of their histograms; photons of other creators are added after
-  // them as they come, over `otherAxes`.
+  // them as they come, over `otherAxes`. The names are those of the run
+  // manager's processes in the order they were added: a photon's creatorIndex
+  // picks its process without a look-up by name (see ZqRecordedSecondary,
+  // whose direction and parentStepDirection are unit vectors or zero).
   ZqRunSummary(const std::vector<std::string>& processNames,
                const std::vector<ZqHistogramAxes>& processAxes, const ZqHistogramAxes& otherAxes);
 
@@ -100,6 +103,7 @@ private:
   ZqHistogramAxes fOtherAxes;
   std::vector<ProcessStats> fStats;
   std::map<std::string, std::size_t> fIndex;
+  int fListed = 0; // the processes given first: fStats[creatorIndex]
   nlohmann::json fEntries = nlohmann::json::object();
   std::vector<std::pair<std::string, ZqSummarySection*>> fSections;
   int fEvents = 0;

@@ -17,6 +17,8 @@
 #include "zqxrays/host/transport/LandauStraggling.hh"
 #include "zqxrays/host/transport/PhotonTransport.hh"
 
+#include <algorithm>
+
 namespace {
 // Makes an engine the thread's engine for the lifetime of the object (none:
 // the thread's engine stays as it is).
@@ -76,6 +78,8 @@ void ZqRunManager::SetWorldVolume(ZqVPhysicalVolume* world) {
 
 void ZqRunManager::AddProcess(ZqVProcess* process) {
   fProcesses.push_back(process);
+  fLastCreator = nullptr; // a process seen before as unknown may be this one
+  fLastCreatorIndex = -1;
 }
 
 void ZqRunManager::SetSeed(long seed) {
@@ -237,28 +241,46 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
 }
 
 void ZqRunManager::RecordPhoton(const ZqTrack& secondary, const ZqStep& step) {
-  const ZqParticleDefinition* type = secondary.GetDefinition();
   const ZqDynamicParticle* photon = secondary.GetDynamicParticle();
+  const ZqStepPoint& pre = *step.GetPreStepPoint();
   ZqRecordedSecondary record;
   record.eventID = fEventID;
-  record.particleName = type->GetParticleName();
+  record.particle = secondary.GetDefinition();
   record.kineticEnergy = photon->GetKineticEnergy();
   record.direction = photon->GetMomentumDirection();
   record.polarization = photon->GetPolarization();
   record.position = secondary.GetPosition();
   record.time = secondary.GetGlobalTime();
   record.parentID = secondary.GetParentID();
-  record.creatorProcess =
-      secondary.GetCreatorProcess() ? secondary.GetCreatorProcess()->GetProcessName() : "";
-  record.creatorVolume = step.GetPreStepPoint()->GetPhysicalVolume();
-  const CLHEP::Hep3Vector chord = step.GetDeltaPosition();
-  record.parentStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
-  record.parentPreStepBeta = step.GetPreStepPoint()->GetBeta();
+  record.creatorProcess = secondary.GetCreatorProcess();
+  record.creatorIndex = ProcessIndex(record.creatorProcess);
+  record.creatorVolume = pre.GetPhysicalVolume();
+  record.parentStepDirection = StepDirection(step.GetDeltaPosition());
+  record.parentPreStepBeta = pre.GetBeta();
   record.parentPostStepBeta = step.GetPostStepPoint()->GetBeta();
-  record.parentPreStepKineticEnergy = step.GetPreStepPoint()->GetKineticEnergy();
+  record.parentPreStepKineticEnergy = pre.GetKineticEnergy();
   record.parentMass = fTrack != nullptr ? fTrack->GetDynamicParticle()->GetMass() : 0.0;
   record.parentStepLength = step.GetStepLength();
   fObserver->RecordSecondary(record);
+}
+
+int ZqRunManager::ProcessIndex(const ZqVProcess* process) {
+  // The photons of a step come from one process, mostly: found again at once.
+  if (process != fLastCreator) {
+    const auto it = std::find(fProcesses.begin(), fProcesses.end(), process);
+    fLastCreator = process;
+    fLastCreatorIndex = it != fProcesses.end() ? static_cast<int>(it - fProcesses.begin()) : -1;
+  }
+  return fLastCreatorIndex;
+}
+
+const CLHEP::Hep3Vector& ZqRunManager::StepDirection(const CLHEP::Hep3Vector& chord) {
+  // The photons of a step share its chord: its direction is made once.
+  if (chord != fLastChord) {
+    fLastChord = chord;
+    fLastStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
+  }
+  return fLastStepDirection;
 }
 
 void ZqRunManager::DepositIonisation(const ZqTrack& track, const ZqStep& step) {
