@@ -78,8 +78,7 @@ void ZqRunManager::SetWorldVolume(ZqVPhysicalVolume* world) {
 
 void ZqRunManager::AddProcess(ZqVProcess* process) {
   fProcesses.push_back(process);
-  fLastCreator = nullptr; // a process seen before as unknown may be this one
-  fLastCreatorIndex = -1;
+  fLastPhoton = {}; // a process seen before as unknown may be this one
 }
 
 void ZqRunManager::SetSeed(long seed) {
@@ -231,7 +230,7 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   // Photons are not tracked by the stepping loop: recorded where they are
   // made, then followed by the photon transport or dropped.
   if (fObserver != nullptr) {
-    RecordPhoton(*secondary, step);
+    RecordPhoton(type, *secondary, step);
   }
   if (fPhotonTransport && fPhotonTransport->Follows(type)) {
     const bool xtr = fXTRProcesses.count(secondary->GetCreatorProcess()) > 0;
@@ -240,12 +239,13 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   }
 }
 
-void ZqRunManager::RecordPhoton(const ZqTrack& secondary, const ZqStep& step) {
+void ZqRunManager::RecordPhoton(const ZqParticleDefinition* type, const ZqTrack& secondary,
+                                const ZqStep& step) {
   const ZqDynamicParticle* photon = secondary.GetDynamicParticle();
   const ZqStepPoint& pre = *step.GetPreStepPoint();
   ZqRecordedSecondary record;
   record.eventID = fEventID;
-  record.particle = secondary.GetDefinition();
+  record.particle = type;
   record.kineticEnergy = photon->GetKineticEnergy();
   record.direction = photon->GetMomentumDirection();
   record.polarization = photon->GetPolarization();
@@ -253,34 +253,28 @@ void ZqRunManager::RecordPhoton(const ZqTrack& secondary, const ZqStep& step) {
   record.time = secondary.GetGlobalTime();
   record.parentID = secondary.GetParentID();
   record.creatorProcess = secondary.GetCreatorProcess();
-  record.creatorIndex = ProcessIndex(record.creatorProcess);
+  // The photons of a step come from one process, mostly, and share its chord:
+  // both are resolved once.
+  if (record.creatorProcess != fLastPhoton.creator) {
+    const auto it = std::find(fProcesses.begin(), fProcesses.end(), record.creatorProcess);
+    fLastPhoton.creator = record.creatorProcess;
+    fLastPhoton.creatorIndex =
+        it != fProcesses.end() ? static_cast<int>(it - fProcesses.begin()) : -1;
+  }
+  record.creatorIndex = fLastPhoton.creatorIndex;
   record.creatorVolume = pre.GetPhysicalVolume();
-  record.parentStepDirection = StepDirection(step.GetDeltaPosition());
+  const CLHEP::Hep3Vector chord = step.GetDeltaPosition();
+  if (chord != fLastPhoton.chord) {
+    fLastPhoton.chord = chord;
+    fLastPhoton.stepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
+  }
+  record.parentStepDirection = fLastPhoton.stepDirection;
   record.parentPreStepBeta = pre.GetBeta();
   record.parentPostStepBeta = step.GetPostStepPoint()->GetBeta();
   record.parentPreStepKineticEnergy = pre.GetKineticEnergy();
   record.parentMass = fTrack != nullptr ? fTrack->GetDynamicParticle()->GetMass() : 0.0;
   record.parentStepLength = step.GetStepLength();
   fObserver->RecordSecondary(record);
-}
-
-int ZqRunManager::ProcessIndex(const ZqVProcess* process) {
-  // The photons of a step come from one process, mostly: found again at once.
-  if (process != fLastCreator) {
-    const auto it = std::find(fProcesses.begin(), fProcesses.end(), process);
-    fLastCreator = process;
-    fLastCreatorIndex = it != fProcesses.end() ? static_cast<int>(it - fProcesses.begin()) : -1;
-  }
-  return fLastCreatorIndex;
-}
-
-const CLHEP::Hep3Vector& ZqRunManager::StepDirection(const CLHEP::Hep3Vector& chord) {
-  // The photons of a step share its chord: its direction is made once.
-  if (chord != fLastChord) {
-    fLastChord = chord;
-    fLastStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
-  }
-  return fLastStepDirection;
 }
 
 void ZqRunManager::DepositIonisation(const ZqTrack& track, const ZqStep& step) {
