@@ -45,6 +45,10 @@ void ZqHistogram1D::Fill(double x) {
   ++fHistogram[index];
 }
 
+void ZqHistogram1D::FillBin(int bin) {
+  ++fHistogram[std::clamp(bin, -1, fAxis.bins)];
+}
+
 void ZqHistogram1D::Merge(const ZqHistogram1D& other) {
   if (fAxis != other.fAxis) {
     throw std::invalid_argument("ZqHistogram1D: cannot merge histograms of different axes");

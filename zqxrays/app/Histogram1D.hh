@@ -21,6 +21,9 @@ public:
   explicit ZqHistogram1D(const ZqHistogramAxis& axis);
 
   void Fill(double x);
+  // Counts one entry in a bin the caller found: -1 is the underflow, `bins`
+  // the overflow.
+  void FillBin(int bin);
   // Adds the counts of a histogram of the same axis (std::invalid_argument
   // for another axis).
   void Merge(const ZqHistogram1D& other);

@@ -24,6 +24,9 @@ constexpr double kEnergyQuantum = 0x1p-40;
 // to be a photon's (beyond 2^80 eV), adds nothing.
 __int128 EnergyQuanta(double energy) {
   const double quanta = std::round(energy / kEnergyQuantum);
+  if (std::abs(quanta) < 0x1p63) {
+    return static_cast<long long>(quanta); // the photons' range, without a 128-bit conversion
+  }
   return std::abs(quanta) < 0x1p120 ? static_cast<__int128>(quanta) : 0;
 }
 
@@ -65,8 +68,9 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
   if (axes.energyScaled) {
     scaled.emplace(*axes.energyScaled);
   }
-  fStats.push_back({name, 0, 0, 0, 0.0, 0.0, 0, ZqHistogram1D(axes.energy),
-                    ZqHistogram1D(axes.angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
+  const ZqHistogram1D angle(axes.angle);
+  fStats.push_back({name, 0, 0, 0, 0.0, 0.0, 0, ZqHistogram1D(axes.energy), angle,
+                    ZqCosineBinning(angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
   return fStats.back();
 }
 
@@ -125,8 +129,7 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   }
   // A photon of a step of no length has no reference direction: no angle.
   if (secondary.parentStepDirection.mag2() > 0.0) {
-    const double cosine = secondary.direction.dot(secondary.parentStepDirection);
-    stats.angle.Fill(std::acos(std::clamp(cosine, -1.0, 1.0)));
+    stats.angleBinning.Fill(stats.angle, secondary.direction.dot(secondary.parentStepDirection));
   }
 }
 

@@ -12,6 +12,7 @@
 // of one summary of all the events. A summary is used by one thread at a time.
 #pragma once
 
+#include "zqxrays/app/CosineBinning.hh"
 #include "zqxrays/app/Histogram1D.hh"
 #include "zqxrays/app/HistogramAxes.hh"
 #include "zqxrays/app/SummarySection.hh"
@@ -89,6 +90,7 @@ private:
     __int128 energySum = 0;
     ZqHistogram1D energy;
     ZqHistogram1D angle;
+    ZqCosineBinning angleBinning; // fills `angle` from cosines
     ZqHistogram1D time;
     std::optional<ZqHistogram1D> scaledEnergy;
     std::string scaleName; // empty without a scale
