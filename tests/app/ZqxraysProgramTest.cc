@@ -324,7 +324,7 @@ TEST_F(ZqxraysProgramTest, SameSeedGivesIdenticalFilesAndAnotherSeedDiffers) {
   ASSERT_EQ(Run(BaseConfig().dump(), "b"), 0) << fStderr;
   ASSERT_EQ(Run(BaseConfig().dump(), "c", "--seed 8"), 0) << fStderr;
   const auto a = Files("a");
-  EXPECT_EQ(a.size(), 4u); // summary and the energy, angle and time histograms
+  EXPECT_EQ(a.size(), 5u); // summary, merge state and the energy, angle and time histograms
   EXPECT_EQ(a, Files("b"));
   EXPECT_NE(a.at("summary.json"), Files("c").at("summary.json"));
 }

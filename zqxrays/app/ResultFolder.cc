@@ -26,7 +26,7 @@ bool IsResultFile(const fs::directory_entry& entry) {
     return false;
   }
   const std::string name = entry.path().filename().string();
-  return name == "summary.json" || name == "xtr-tables.json" ||
+  return name == "summary.json" || name == "xtr-tables.json" || name == "merge.json" ||
          (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0);
 }
 

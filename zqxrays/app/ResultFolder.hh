@@ -6,8 +6,9 @@
 // files, and a failure leaves no temporary folder behind.
 //
 // Only a folder that is missing, empty or holds nothing but results (regular
-// files named "summary.json", "xtr-tables.json" or "*.csv") is replaced, so
-// that pointing the output at a folder of other files loses none of them.
+// files named "summary.json", "xtr-tables.json", "merge.json" or "*.csv") is
+// replaced, so that pointing the output at a folder of other files loses none
+// of them.
 #pragma once
 
 #include <filesystem>

@@ -27,6 +27,8 @@ public:
 
   // The summary, with the layers as its section.
   const ZqRunSummary& GetSummary() const { return fSummary; }
+  // The read-out layers' summary, or null without read-out layers.
+  const ZqDetectorSummary* GetDetector() const { return fDetector.get(); }
 
 private:
   ZqRunSummary fSummary;

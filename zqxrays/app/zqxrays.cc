@@ -7,11 +7,14 @@
 // fatal error during the run (in both cases nothing is written).
 #include "zqxrays/app/DetectorSummary.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
+#include "zqxrays/app/FolderMerge.hh"
 #include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/RankGroup.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RunPart.hh"
 #include "zqxrays/app/RunResults.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
@@ -24,8 +27,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <optional>
+#include <sstream>
+#include <streambuf>
 #include <thread>
 #include <unistd.h>
 
@@ -43,11 +51,12 @@ std::string NotEmpty(const std::string& value) {
 struct RunOptions {
   std::string config;
   std::optional<int> events;
+  std::optional<int> firstEvent;
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
-  // The machine's cores by default.
-  int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // By default the machine's cores, shared by the group's processes on it.
+  std::optional<int> threads;
 };
 
 // Bars of the XTR table builds, which happen before the events, on standard
@@ -61,37 +70,133 @@ void ShowTableProgress(const ZqRunSetup& setup) {
   }
 }
 
-int Run(const RunOptions& options) {
-  const ZqProcessFactory factory;
+// What a run is made of once its configuration has been checked.
+struct PreparedRun {
   ZqRunConfig config;
-  if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
-    std::cerr << "zqxrays: " << error->What() << '\n';
+  nlohmann::json configuration; // as read, for the identity of the run
+  int firstEvent = 0;
+  std::unique_ptr<ZqRunSetup> setup;
+  std::vector<ZqHistogramAxes> axes;
+};
+
+// Reads and checks the configuration and the command line and builds the
+// set-up: 0, or the exit status with the reason on `messages` (where the
+// set-up's warnings go too).
+int Prepare(const RunOptions& options, const ZqRankGroup& group, const ZqProcessFactory& factory,
+            PreparedRun& run, std::ostream& messages) {
+  if (const auto error = ZqReadRunConfig(options.config, factory, run.config)) {
+    messages << "zqxrays: " << error->What() << '\n';
     return kExitBadConfig;
   }
+  std::ifstream text(options.config);
+  run.configuration = nlohmann::json::parse(text, nullptr, false);
+  if (!run.configuration.is_object()) {
+    messages << "zqxrays: " << options.config << ": changed while it was read\n";
+    return kExitBadConfig;
+  }
+  ZqRunConfig& config = run.config;
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
-  const ZqResultFolder output(options.output);
+  run.firstEvent = options.firstEvent.value_or(0);
+  if (run.firstEvent > std::numeric_limits<int>::max() - config.events) {
+    messages << "zqxrays: --first-event " << run.firstEvent << " with " << config.events
+             << " events: event numbers end at " << std::numeric_limits<int>::max() << '\n';
+    return kExitBadConfig;
+  }
   std::string why;
-  if (!output.CheckTarget(why)) {
-    std::cerr << "zqxrays: --output: " << why << '\n';
+  if (group.GetRank() == 0 && !ZqResultFolder(options.output).CheckTarget(why)) {
+    messages << "zqxrays: --output: " << why << '\n';
     return kExitBadConfig;
   }
   ZqConfigError error;
-  const auto setup = ZqRunSetup::Build(config, factory, error);
-  if (!setup) {
-    std::cerr << "zqxrays: " << error.What() << '\n';
+  run.setup = ZqRunSetup::Build(config, factory, error);
+  if (!run.setup) {
+    messages << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  for (const ZqConfigError& warning : setup->GetWarnings()) {
-    std::cerr << "zqxrays: warning: " << warning.What() << '\n';
+  for (const ZqConfigError& warning : run.setup->GetWarnings()) {
+    messages << "zqxrays: warning: " << warning.What() << '\n';
   }
-  std::vector<ZqHistogramAxes> axes;
-  if (const auto bad = ZqRunHistogramAxes(config, *setup, factory, axes)) {
-    std::cerr << "zqxrays: " << bad->What() << '\n';
+  if (const auto bad = ZqRunHistogramAxes(config, *run.setup, factory, run.axes)) {
+    messages << "zqxrays: " << bad->What() << '\n';
     return kExitBadConfig;
   }
-  const ZqFatalReportHandler fatalReports(setup.get());
-  ZqRunSummary summary(setup->GetProcessNames(), axes, ZqGenericHistogramAxes(config));
+  return 0;
+}
+
+// The largest of the processes' exit statuses. The messages are printed by
+// rank 0, and by the others only where rank 0 had no failure to report (the
+// same configuration fails the same way everywhere).
+int Agree(const ZqRankGroup& group, int status, const std::string& messages) {
+  const std::vector<int> statuses = group.AllGather(status);
+  if (group.GetRank() == 0 || (status != 0 && statuses[0] == 0)) {
+    std::cerr << messages << std::flush;
+  }
+  return *std::max_element(statuses.begin(), statuses.end());
+}
+
+// This process's share of `count` events from `first`: consecutive ranges in
+// rank order, of sizes differing by one at most.
+std::pair<int, int> ShareOfEvents(const ZqRankGroup& group, int first, int count) {
+  const int ranks = group.GetSize();
+  const int rank = group.GetRank();
+  const int base = count / ranks;
+  const int extra = count % ranks;
+  return {first + rank * base + std::min(rank, extra), base + (rank < extra ? 1 : 0)};
+}
+
+int DefaultThreads(const ZqRankGroup& group) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(1, cores / group.GetLocalSize());
+}
+
+// Rank 0 merges the other processes' parts into its own in rank order, which
+// is event order, and writes the result folder.
+int WriteMerged(const RunOptions& options, ZqRunPart& part,
+                const std::vector<std::map<std::string, std::string>>& others) {
+  std::string why;
+  for (std::size_t rank = 1; rank < others.size(); ++rank) {
+    const auto next = ZqRunPart::FromFiles(others[rank], why);
+    if (!next) {
+      std::cerr << "zqxrays: the results of process " << rank << ": " << why
+                << "\nzqxrays: nothing was written" << std::endl;
+      return kExitFatal;
+    }
+    part.Append(*next);
+  }
+  part.GetResults().GetSummary().Print(std::cout);
+  if (!ZqResultFolder(options.output).Write(part.OutputFiles(), why)) {
+    std::cerr << "zqxrays: " << why << '\n';
+    return kExitOutputFailed;
+  }
+  std::cout << "Output written to " << options.output << '\n';
+  return 0;
+}
+
+// A stream buffer that drops what it is given.
+class DiscardBuffer : public std::streambuf {
+protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+};
+
+int Run(const RunOptions& options, const ZqRankGroup& group) {
+  // Standard output of the other processes would repeat rank 0's (the
+  // library's set-up lines among it); standard error stays.
+  static DiscardBuffer discard;
+  if (group.GetRank() > 0) {
+    std::cout.rdbuf(&discard);
+  }
+  const ZqProcessFactory factory;
+  PreparedRun run;
+  std::ostringstream messages;
+  const int prepared = Prepare(options, group, factory, run, messages);
+  if (const int status = Agree(group, prepared, messages.str()); status != 0) {
+    return status;
+  }
+  const ZqRunConfig& config = run.config;
+  ZqRunSetup& setup = *run.setup;
+  const ZqFatalReportHandler fatalReports(&setup);
+  ZqRunSummary summary(setup.GetProcessNames(), run.axes, ZqGenericHistogramAxes(config));
   for (const ZqProcessConfig& process : config.processes) {
     const ZqProcessFactoryEntry* entry = factory.Find(process.type);
     if (entry->energyScale) {
@@ -118,34 +223,38 @@ int Run(const RunOptions& options) {
   }
   // Every block of events is observed by results of its own, merged into the
   // run's in event order.
-  ZqRunResults results(summary, detector);
+  auto results = std::make_unique<ZqRunResults>(summary, detector);
   const auto observerFor = [&summary, &detector]() -> std::unique_ptr<ZqRunObserver> {
     return std::make_unique<ZqRunResults>(summary, detector);
   };
   const auto sink = [&results](std::unique_ptr<ZqRunObserver> block) {
-    results.Merge(static_cast<const ZqRunResults&>(*block));
+    results->Merge(static_cast<const ZqRunResults&>(*block));
   };
-  ZqProgressBar bar(config.events, std::cerr);
-  const bool showProgress = options.progress || isatty(STDERR_FILENO);
+  const auto [first, count] = ShareOfEvents(group, run.firstEvent, config.events);
+  // Rank 0 shows its own events.
+  ZqProgressBar bar(count, std::cerr);
+  const bool showProgress = group.GetRank() == 0 && (options.progress || isatty(STDERR_FILENO));
   if (showProgress) {
-    ShowTableProgress(*setup);
+    ShowTableProgress(setup);
   }
   const ZqThreadedRun::EventDone eventDone = [&bar]() { bar.EventDone(); };
-  if (!setup->RunRange(0, config.events, config.seed, options.threads, observerFor, sink,
-                       showProgress ? eventDone : nullptr, why)) {
+  std::string why;
+  const bool ran =
+      setup.RunRange(first, count, config.seed, options.threads.value_or(DefaultThreads(group)),
+                     observerFor, sink, showProgress ? eventDone : nullptr, why);
+  if (!ran) {
     std::cerr << "zqxrays: " << why << "\nzqxrays: nothing was written" << std::endl;
-    return kExitFatal;
   }
-  results.GetSummary().Print(std::cout);
-  if (!results.GetSummary().Write(options.output, why)) {
-    std::cerr << "zqxrays: " << why << '\n';
-    return kExitOutputFailed;
+  if (const int status = Agree(group, ran ? 0 : kExitFatal, ""); status != 0) {
+    return status;
   }
-  std::cout << "Output written to " << options.output << '\n';
-  return 0;
+  ZqRunPart part(ZqRunPart::IdentityOf(run.configuration, config.seed), first, std::move(results));
+  const auto gathered = group.GatherFiles(part.StateFiles());
+  const int written = group.GetRank() == 0 ? WriteMerged(options, part, gathered) : 0;
+  return Agree(group, written, "");
 }
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, const ZqRankGroup& group) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
   app.require_subcommand(1);
@@ -154,6 +263,10 @@ int Main(int argc, char** argv) {
   run->add_option("config", options.config, "the configuration (JSON)")->required();
   run->add_option("--events", options.events, "number of events (overrides the config)")
       ->check(CLI::Range(1, 1000000000));
+  run->add_option("--first-event", options.firstEvent,
+                  "run the events from this one on (default 0), each drawn as in the run of "
+                  "all the events; result folders of consecutive ranges merge with `merge`")
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()));
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
       ->check(CLI::Range(0L, 2147483647L));
   run->add_option("--output", options.output,
@@ -162,8 +275,8 @@ int Main(int argc, char** argv) {
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
   run->add_option("--threads", options.threads,
-                  "threads that run the events (default: the machine's cores; the results do "
-                  "not depend on it)")
+                  "threads that run the events (default: the machine's cores, shared by the "
+                  "MPI processes on it; the results do not depend on it)")
       ->check(CLI::Range(1, 1024));
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
   CLI::App* tables =
@@ -180,12 +293,38 @@ int Main(int argc, char** argv) {
   tables->add_flag("--reference", xtr.reference,
                    "also compute the exact periodic-stack yield and each regular kind's "
                    "deviation from it");
+  std::string mergeOutput;
+  std::vector<std::string> mergeInputs;
+  CLI::App* merge = app.add_subcommand(
+      "merge",
+      "merge the result folders of ranges of events of one run into the folder of one run");
+  merge
+      ->add_option("output", mergeOutput,
+                   "the merged folder, replaced as a whole (created if missing)")
+      ->required()
+      ->check(notEmpty);
+  merge->add_option("folders", mergeInputs, "result folders of `run` over consecutive ranges")
+      ->required();
   CLI::App* materials =
       app.add_subcommand("materials", "list the names of the NIST compounds a material may name");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : kExitBadConfig;
+  }
+  if (ZqRankGroup::LaunchedSize() > 1 && !ZqRankGroup::IsAvailable()) {
+    std::cerr << "zqxrays: started as one of " << ZqRankGroup::LaunchedSize()
+              << " MPI processes, but built without MPI: install libopenmpi-dev and build again\n";
+    return kExitBadConfig;
+  }
+  if (group.GetSize() > 1 && !run->parsed()) {
+    if (group.GetRank() == 0) {
+      std::cerr << "zqxrays: only `run` runs as several MPI processes\n";
+    }
+    return kExitBadConfig;
+  }
+  if (merge->parsed()) {
+    return ZqMergeResultFolders(mergeOutput, mergeInputs, std::cout, std::cerr);
   }
   if (materials->parsed()) {
     for (const ZqString& name : ZqMaterial::GetNistNames()) {
@@ -198,17 +337,20 @@ int Main(int argc, char** argv) {
     const ZqFatalReportHandler fatalReports;
     return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
   }
-  return Run(options);
+  return Run(options, group);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+  ZqRankGroup group(argc, argv);
   try {
-    return Main(argc, argv);
+    return Main(argc, argv, group);
   } catch (const std::exception& e) {
     std::cerr << "zqxrays: fatal error during the run: " << e.what()
               << "\nzqxrays: nothing was written" << std::endl;
+    // The other processes may be waiting for this one.
+    group.Abort(kExitFatal);
     return kExitFatal;
   }
 }
