@@ -1,0 +1,237 @@
+// A run split every way the program splits one gives the result folder of the
+// run in one go, byte for byte: on one thread or three, as two MPI processes,
+// and as three jobs of consecutive event ranges merged by `zqxrays merge`,
+// for every shipped example. `zqxrays merge` refuses folders that are no
+// consecutive parts of one run, naming the cause and writing nothing.
+#include "support/ZqxraysRun.hh"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+std::vector<std::string> ShippedExamples() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(ZQ_EXAMPLES_DIR)) {
+    if (entry.path().extension() == ".json") {
+      names.push_back(entry.path().stem().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Zqxrays() {
+  return ZqShellQuote(ZQXRAYS_BINARY);
+}
+
+// mpirun for two processes of three threads' worth of cores each, wherever
+// this runs (few cores, as root), or "" without MPI.
+std::string MpiRunTwo() {
+#ifdef ZQ_MPIEXEC
+  std::string command = ZqShellQuote(ZQ_MPIEXEC) + " -n 2 --oversubscribe --bind-to none";
+  if (geteuid() == 0) {
+    command += " --allow-run-as-root";
+  }
+#ifdef ZQ_SANITIZE
+  // MPI's own start-up allocations are not ours to find leaks in.
+  command = "ASAN_OPTIONS=detect_leaks=0 " + command;
+#endif
+  return command;
+#else
+  return "";
+#endif
+}
+
+class ZqxraysScaleTest : public ::testing::Test {
+protected:
+  // Runs the commands at once, as the jobs of a batch system would, each in
+  // the scratch folder with its standard error kept: their exit statuses.
+  std::vector<int> RunAtOnce(const std::vector<std::string>& commands) {
+    const fs::path& dir = fRun.Dir();
+    std::string script = "cd " + ZqShellQuote(dir) + " || exit;";
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const std::string n = std::to_string(i);
+      script += " { " + commands[i] + " >/dev/null 2>stderr" + n + ".txt; echo $? >status" + n +
+                ".txt; } &";
+    }
+    script += " wait";
+    std::system(("sh -c " + ZqShellQuote(script)).c_str());
+    std::vector<int> statuses;
+    fStderr.clear();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const std::string n = std::to_string(i);
+      const std::string status = ZqReadFile(dir / ("status" + n + ".txt"));
+      statuses.push_back(status.empty() ? -1 : std::stoi(status));
+      fStderr += ZqReadFile(dir / ("stderr" + n + ".txt"));
+      fs::remove(dir / ("status" + n + ".txt"));
+      fs::remove(dir / ("stderr" + n + ".txt"));
+    }
+    return statuses;
+  }
+
+  // Runs "zqxrays merge <arguments>".
+  int Merge(const std::string& arguments) {
+    const int status = fRun.Run("merge " + arguments);
+    fStderr = fRun.Stderr();
+    return status;
+  }
+
+  // A result folder's files, but run.json, which records times, threads and
+  // processes.
+  std::map<std::string, std::string> Files(const std::string& folder) const {
+    std::map<std::string, std::string> files;
+    for (const auto& [name, content] : ZqFolderContent(fRun.Dir() / folder)) {
+      if (name != "run.json") {
+        files[name] = content;
+      }
+    }
+    return files;
+  }
+  bool Exists(const std::string& name) const { return fs::exists(fRun.Dir() / name); }
+
+  ZqxraysRun fRun;
+  std::string fStderr;
+};
+
+class ZqxraysExampleSplitTest : public ZqxraysScaleTest,
+                                public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ZqxraysExampleSplitTest, EverySplitGivesTheFolderOfOneRun) {
+  const std::string run = Zqxrays() + " run " +
+                          ZqShellQuote(fs::path(ZQ_EXAMPLES_DIR) / (GetParam() + ".json")) +
+                          " --seed 11 ";
+  std::vector<std::string> commands = {
+      run + "--events 5 --threads 1 --output one", run + "--events 5 --threads 3 --output threads",
+      run + "--first-event 0 --events 2 --threads 1 --output part0",
+      run + "--first-event 2 --events 2 --threads 2 --output part1",
+      run + "--first-event 4 --events 1 --threads 1 --output part2"};
+  const std::string mpirun = MpiRunTwo();
+  if (!mpirun.empty()) {
+    commands.push_back(mpirun + " " + run + "--events 5 --threads 2 --output mpi");
+  }
+  for (const int status : RunAtOnce(commands)) {
+    ASSERT_EQ(status, 0) << fStderr;
+  }
+  // The parts in any order.
+  ASSERT_EQ(Merge("merged part2 part0 part1"), 0) << fStderr;
+
+  const auto one = Files("one");
+  ASSERT_TRUE(one.count("summary.json") && one.count("merge.json"));
+  EXPECT_EQ(json::parse(one.at("summary.json")).at("events"), 5);
+  EXPECT_EQ(Files("threads"), one) << "--threads 3";
+  EXPECT_EQ(Files("merged"), one) << "three jobs merged";
+  if (mpirun.empty()) {
+    GTEST_SKIP() << "zqxrays is built without MPI: mpirun -n 2 not tried";
+  }
+  EXPECT_EQ(Files("mpi"), one) << "mpirun -n 2";
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedExamples, ZqxraysExampleSplitTest,
+                         ::testing::ValuesIn(ShippedExamples()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// Parts of a quick run (a few hundred Cerenkov photons an event): events
+// [first, first + count) with a seed, of the Cerenkov or the scintillator
+// example.
+struct Part {
+  const char* example;
+  int first;
+  int count;
+  int seed;
+};
+
+struct Refusal {
+  const char* what;
+  std::vector<Part> parts;
+  const char* cause; // a part of the message
+};
+
+TEST_F(ZqxraysScaleTest, MergeRefusesFoldersOfNoOneRunNamingTheCause) {
+  const std::vector<Refusal> cases = {
+      {"missing events",
+       {{"cerenkov-water", 0, 2, 1}, {"cerenkov-water", 3, 2, 1}},
+       "events 2 to 2 are missing between"},
+      {"overlapping ranges",
+       {{"cerenkov-water", 0, 2, 1}, {"cerenkov-water", 1, 2, 1}},
+       "(events 0 to 1) and"},
+      {"another seed",
+       {{"cerenkov-water", 0, 2, 1}, {"cerenkov-water", 2, 2, 2}},
+       "different seeds (1 and 2)"},
+      {"another configuration",
+       {{"cerenkov-water", 0, 2, 1}, {"scintillator-muon", 2, 2, 1}},
+       "different configurations"},
+  };
+  for (const Refusal& refusal : cases) {
+    std::vector<std::string> commands;
+    std::string folders;
+    for (std::size_t i = 0; i < refusal.parts.size(); ++i) {
+      const Part& part = refusal.parts[i];
+      const std::string folder = "part" + std::to_string(i);
+      commands.push_back(
+          Zqxrays() + " run " +
+          ZqShellQuote(fs::path(ZQ_EXAMPLES_DIR) / (std::string(part.example) + ".json")) +
+          " --threads 1 --first-event " + std::to_string(part.first) + " --events " +
+          std::to_string(part.count) + " --seed " + std::to_string(part.seed) + " --output " +
+          folder);
+      folders += " " + folder;
+    }
+    for (const int status : RunAtOnce(commands)) {
+      ASSERT_EQ(status, 0) << refusal.what << ": " << fStderr;
+    }
+    EXPECT_EQ(Merge("merged" + folders), 2) << refusal.what;
+    EXPECT_NE(fStderr.find(refusal.cause), std::string::npos) << refusal.what << ": " << fStderr;
+    EXPECT_NE(fStderr.find("nothing was written"), std::string::npos) << fStderr;
+    EXPECT_FALSE(Exists("merged")) << refusal.what;
+  }
+}
+
+// Folders that were not written by this program's `run` as they are: made by
+// another program version, damaged, or no result at all.
+TEST_F(ZqxraysScaleTest, MergeRefusesFoldersItCannotReadNamingTheFolder) {
+  const std::string run = Zqxrays() + " run " +
+                          ZqShellQuote(fs::path(ZQ_EXAMPLES_DIR) / "cerenkov-water.json") +
+                          " --threads 1 --events 2 ";
+  for (const int status : RunAtOnce({run + "--output a", run + "--first-event 2 --output b"})) {
+    ASSERT_EQ(status, 0) << fStderr;
+  }
+  const fs::path& dir = fRun.Dir();
+  fs::copy(dir / "b", dir / "older");
+  json state = json::parse(ZqReadFile(dir / "older" / "merge.json"));
+  state["program_version"] = "0.0.1";
+  fRun.Write("older/merge.json", state.dump(2));
+  fs::copy(dir / "b", dir / "damaged");
+  const std::string text = ZqReadFile(dir / "b" / "merge.json");
+  fRun.Write("damaged/merge.json", text.substr(0, text.size() / 2));
+  fs::create_directories(dir / "empty");
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a older", "different program versions"},
+      {"a damaged", "damaged: merge.json: not as this program writes it"},
+      {"a empty", "empty: no merge.json"},
+      {"a nowhere", "nowhere: not a folder"}};
+  for (const auto& [folders, cause] : cases) {
+    EXPECT_EQ(Merge("merged " + folders), 2) << folders;
+    EXPECT_NE(fStderr.find(cause), std::string::npos) << folders << ": " << fStderr;
+    EXPECT_FALSE(Exists("merged")) << folders;
+  }
+  EXPECT_EQ(Merge("merged b a"), 0) << fStderr;
+}
+
+} // namespace
