@@ -508,3 +508,44 @@ TEST_F(ZqxraysProgramTest, XtrTableBuildsShowProgressWithTheFlagOnly) {
     EXPECT_EQ(ReadFile(fDir / "stderr.txt").find(bar) != std::string::npos, !flag.empty()) << flag;
   }
 }
+
+// Every shipped example gives the same result folder, byte for byte, on one
+// thread and on three (blocks of one event each, handed out as the threads
+// come), with the progress bar drawn from all of them.
+#include "support/ZqxraysRun.hh"
+
+namespace {
+class ShippedExampleThreadsTest : public ::testing::TestWithParam<const char*> {};
+} // namespace
+
+TEST_P(ShippedExampleThreadsTest, ThreeThreadsGiveTheFilesOfOne) {
+  const char* source = std::getenv("ZQ_SOURCE_DIR");
+  if (source == nullptr) {
+    GTEST_SKIP() << "ZQ_SOURCE_DIR (set by ctest) names the source tree";
+  }
+  ZqxraysRun run;
+  const std::string config =
+      ZqShellQuote(fs::path(source) / "examples" / (std::string(GetParam()) + ".json"));
+  for (const char* threads : {"1", "3"}) {
+    ASSERT_EQ(run.Run("run " + config + " --events 8 --progress --output threads" + threads +
+                      " --threads " + threads),
+              0)
+        << run.Stderr();
+    EXPECT_NE(run.Stderr().find("8/8 events\n"), std::string::npos) << run.Stderr();
+  }
+  const auto one = ZqFolderContent(run.Dir() / "threads1");
+  EXPECT_GE(one.size(), 4u);
+  EXPECT_EQ(ZqFolderContent(run.Dir() / "threads3"), one);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleThreadsTest,
+                         ::testing::Values("cerenkov-water", "scintillator-muon",
+                                           "synchrotron-vacuum", "forward-xtr", "xtr-regular",
+                                           "xtr-foam", "xtr-straw", "trd", "cerenkov-counter"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             c = c == '-' ? '_' : c;
+                           }
+                           return name;
+                         });

@@ -1033,6 +1033,28 @@ TEST(VTransitionRadiationTest, NewCollectionAfterTheModelCallAndFreshRecords) {
   EXPECT_EQ(text.str(), "RecordingModel");
 }
 
+// A record left open by a track that ended otherwise goes on with the next
+// tracks of its event, but a new event (its primary's first StartTracking)
+// starts without it, so that an event never depends on the one before.
+TEST(VTransitionRadiationTest, AnOpenRecordLastsTheEventAndNoLonger) {
+  ForgetExitNormal();
+  Radiator r;
+  r.Step(Foil(), 1.0, &r.foilPlacement);
+  ASSERT_EQ(r.process.Segments(), 1);
+  ZqTrack secondary(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 1e3), 0.0, {});
+  secondary.SetParentID(1);
+  r.process.StartTracking(&secondary);
+  ZqTrack resumed(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 1e3), 0.0, {});
+  resumed.IncrementCurrentStepNumber(); // a suspended primary taken up again
+  r.process.StartTracking(&resumed);
+  EXPECT_EQ(r.process.Segments(), 1);
+  ZqTrack primary(new ZqDynamicParticle(ZqElectron::Definition(), {0, 0, 1}, 1e3), 0.0, {});
+  r.process.StartTracking(&primary);
+  EXPECT_EQ(r.process.Segments(), 0);
+  EXPECT_EQ(r.process.ListSizes(), 0u);
+  EXPECT_TRUE(r.model.fRecords.empty());
+}
+
 TEST(VTransitionRadiationTest, NonFiniteTracksAndStepsReachNoModelAndWarnOnce) {
   // A passage of one foil step, then a faulty step that would end it: the
   // model is not called, the collection is dropped, and the next passage

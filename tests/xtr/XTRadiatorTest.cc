@@ -33,6 +33,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -463,4 +464,53 @@ TEST(XTRadiatorTest, TransparentModelAddsComptonAttenuationWhenAsked) {
   const double with = model->SpectralXTRdEdx(energy);
   EXPECT_NEAR(with / without, series(total) / series(photo), 1e-9);
   EXPECT_LT(with / without, 0.995);
+}
+
+// A worker instance of every radiator kind (CloneForWorker, for another
+// thread) is of the same kind with the same stack and shape, shares the
+// master's tables (or their absence), and leaves the envelope to the master,
+// whichever of the two goes first; a class derived from a kind without cloning itself has none.
+TEST(XTRadiatorTest, EveryKindClonesItselfWithItsStackAndTables) {
+  ConsoleCapture quiet;
+  std::vector<std::unique_ptr<ZqVXTRenergyLoss>> kinds;
+  kinds.push_back(
+      std::make_unique<ZqRegularXTRadiator>(Envelope(), Foil(), Air(), kFoil, kGap, 30));
+  kinds.push_back(
+      std::make_unique<ZqXTRRegularRadModel>(Envelope(), Foil(), Air(), kFoil, kGap, 30));
+  kinds.push_back(
+      std::make_unique<ZqTransparentRegXTRadiator>(Envelope(), Foil(), Air(), kFoil, kGap, 30));
+  kinds.push_back(
+      std::make_unique<ZqXTRTransparentRegRadModel>(Envelope(), Foil(), Air(), kFoil, kGap, 30));
+  kinds.push_back(
+      std::make_unique<ZqGammaXTRadiator>(Envelope(), 7.0, 3.0, Foil(), Air(), kFoil, kGap, 30));
+  kinds.push_back(
+      std::make_unique<ZqXTRGammaRadModel>(Envelope(), 9.0, 4.0, Foil(), Air(), kFoil, kGap, 30));
+  kinds.push_back(std::make_unique<ZqStrawTubeXTRadiator>(Envelope(), Kapton(), Xenon(), 0.06, 4.0,
+                                                          Air(), false));
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    std::unique_ptr<ZqVXTRenergyLoss>& master = kinds[i];
+    SCOPED_TRACE(master->GetProcessName());
+    master->SetVerboseLevel(0);
+    if (i == 0) {
+      master->BuildEnergyTable(); // quick for this kind; the others share none yet
+    }
+    std::unique_ptr<ZqVProcess> clone = master->CloneForWorker();
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(typeid(*clone), typeid(*master));
+    const auto& worker = static_cast<const ZqVXTRenergyLoss&>(*clone);
+    EXPECT_EQ(worker.GetEnergyTable(), master->GetEnergyTable());
+    EXPECT_EQ(worker.GetRadiatorThickness(), master->GetRadiatorThickness());
+    for (const double energy : {0.004, 0.012, 0.03}) {
+      for (const double theta2 : {1e-7, 3e-6}) {
+        EXPECT_EQ(worker.GetStackFactor(energy, 2000.0, theta2),
+                  master->GetStackFactor(energy, 2000.0, theta2));
+      }
+    }
+    // Half of the kinds lose their master first, the others their worker.
+    if (i % 2 == 0) {
+      master.reset();
+    }
+  }
+  Probe<ZqRegularXTRadiator> derived(Envelope(), Foil(), Air(), kFoil, kGap, 30);
+  EXPECT_EQ(derived.CloneForWorker(), nullptr);
 }

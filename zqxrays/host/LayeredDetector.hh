@@ -6,6 +6,8 @@
 // stacked along +z, each starting where the previous one ended (the first at
 // the z given to the constructor), centred on the z axis. Single boxes and
 // tubes can be placed anywhere in the world or in another volume.
+// Built on one thread before a run; its geometry is then only read, by the
+// navigators of every thread.
 #pragma once
 
 #include "zqxrays/binding/support/Types.hh"

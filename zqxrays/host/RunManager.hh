@@ -69,6 +69,7 @@ public:
   // Not owned; may be null.
   void SetObserver(ZqRunObserver* observer) { fObserver = observer; }
   void SetSeed(long seed);
+  bool HasSeed() const { return fHasSeed; }
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
   // Photon transport; set before BeamOn.
   void SetTransport(const ZqTransportSettings& settings);

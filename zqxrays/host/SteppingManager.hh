@@ -18,6 +18,10 @@
 //     when it limited the step. Each particle change is applied in turn.
 // A particle whose kinetic energy reaches 0 is stopped: the at-rest processes
 // (shortest time wins; Forced ones always) act and the track is killed.
+//
+// Threads: a stepping manager and the processes it drives serve one thread
+// (the one whose navigator it is given); GetTracking names the one at work on
+// the calling thread.
 #pragma once
 
 #include "zqxrays/binding/process/Step.hh"

@@ -115,6 +115,11 @@ bool ZqThreadedRun::Run(int first, int count, const ObserverFactory& observerFor
     sink(std::move(observer));
     return true;
   }
+  if (!fMaster.HasSeed()) {
+    error = "a run on several threads needs a seed: without one, its events would draw from one "
+            "engine shared by the threads";
+    return false;
+  }
   BlockQueue queue(first, count, BlockSize(count, threads, fMaxBlockSize), sink);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(threads));

@@ -49,8 +49,10 @@ public:
   void SetMaxBlockSize(int events) { fMaxBlockSize = events; }
   void SetEventDone(EventDone eventDone) { fEventDone = std::move(eventDone); }
 
-  // Runs the events. False, with the reason in `error`, when a worker cannot
-  // be set up or a thread fails; the blocks done before are delivered.
+  // Runs the events. False, with the reason in `error`, when the run has no
+  // seed but several threads (their events would share one engine), when a
+  // worker cannot be set up or when a thread fails; the blocks done before are
+  // delivered.
   bool Run(int first, int count, const ObserverFactory& observerFor, const BlockSink& sink,
            std::string& error);
 

@@ -9,6 +9,7 @@
 // - the inverse by linear inversion of the tabulated range.
 // Below the grid the same power laws continue (range proportional to T^(1+k));
 // above it the stopping power stays at its last value.
+// Read-only once built: any number of threads may look it up at once.
 #pragma once
 
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"

@@ -3,7 +3,8 @@
 //
 // The navigator keeps the volume last located (with its path from the world
 // and the global-to-local transform of every level); ComputeStep and the exit
-// normal refer to it.
+// normal refer to it. It therefore serves one thread: every thread tracks with
+// its own (ZqTransportationManager), all over the one shared geometry.
 #pragma once
 
 #include "zqxrays/binding/geometry/TouchableHandle.hh"

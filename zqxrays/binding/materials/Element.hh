@@ -1,6 +1,8 @@
 // A chemical element with the data of the xraylib database: atomic number,
 // symbol, name, molar mass and the density of the pure element. Elements are
-// singletons by atomic number, built on first request and kept for the run.
+// singletons by atomic number, built on first request and kept for the run;
+// they are requested while materials are built, on one thread, and only read
+// afterwards.
 #pragma once
 
 #include "zqxrays/binding/support/Types.hh"

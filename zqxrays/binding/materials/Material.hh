@@ -3,6 +3,10 @@
 // photo-absorption table and an optional table of optical properties.
 // Materials are registered in one global table in creation order (the index of
 // a material is its position there) and live until the program ends.
+//
+// Threads: materials are built during set-up, on one thread; afterwards they
+// (and their photo-absorption and property tables) are only read, by any
+// number of threads.
 #pragma once
 
 #include "zqxrays/binding/support/Types.hh"

@@ -1,6 +1,10 @@
 // Named properties of a material for the optical processes: vectors over photon
 // energy (MeV) such as "RINDEX", and constants such as "SCINTILLATIONYIELD".
 // The table owns its vectors.
+//
+// Threads: filled during set-up, then read by any number of threads. The one
+// exception is GetProperty("GROUPVEL"), which stores the group velocity on its
+// first request: ask for it during set-up if threads will.
 #pragma once
 
 #include "zqxrays/binding/support/Types.hh"

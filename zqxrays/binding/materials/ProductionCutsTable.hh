@@ -1,5 +1,6 @@
 // The material-cuts couples in index order. A couple is created for a material
-// the first time a volume of that material is made (or GetCouple is asked).
+// the first time a volume of that material is made (or GetCouple is asked),
+// during set-up; the table is only read while events run.
 #pragma once
 
 #include <memory>

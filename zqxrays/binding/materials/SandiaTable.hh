@@ -4,7 +4,8 @@
 // is the linear photo-absorption coefficient in 1/mm (E in MeV, a_k in MeV^k/mm).
 // The intervals are fitted once, at construction, to xraylib's photo-absorption
 // cross sections, with the absorption edges of the material's elements as nodes;
-// a fetch then makes no library call and allocates nothing.
+// a fetch then makes no library call and allocates nothing, and changes
+// nothing, so any number of threads may fetch at once.
 #pragma once
 
 #include <array>

@@ -39,6 +39,9 @@ public:
     ::operator delete(p);
 #else
     if (p != nullptr) {
+      if (tFree == nullptr) {
+        WatchThreadExit(); // a thread that only releases keeps nodes too
+      }
       Node* node = static_cast<Node*>(p);
       node->next = tFree;
       tFree = node;
@@ -84,9 +87,14 @@ private:
     }
   };
 
+  // Makes the thread hand its free nodes to the reserve when it ends.
+  static void WatchThreadExit() {
+    static thread_local ThreadExit onExit;
+  }
+
   // A free list for a thread that has none: the reserve, or a new block.
   static Node* Refill() {
-    static thread_local ThreadExit onExit;
+    WatchThreadExit();
     Shared& shared = Blocks();
     const std::lock_guard<std::mutex> lock(shared.mutex);
     if (shared.reserve != nullptr) {
