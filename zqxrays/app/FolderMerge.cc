@@ -87,7 +87,7 @@ int ZqMergeResultFolders(const std::string& output, const std::vector<std::strin
   const ZqResultFolder target(output);
   std::string error;
   if (!target.CheckTarget(error)) {
-    err << "zqxrays merge: " << output << ": " << error << '\n';
+    err << "zqxrays merge: the merged folder: " << error << '\n';
     return kExitRefused;
   }
   std::vector<Input> inputs;

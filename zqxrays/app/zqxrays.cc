@@ -1,6 +1,9 @@
 // zqxrays: runs photon-emitting processes on a particle gun through a layered
 // set-up described by a JSON configuration, and writes per-process summaries
-// and histograms.
+// and histograms. A run may be split into ranges of events (--first-event),
+// whose result folders `merge` joins, or shared among the processes of an MPI
+// run, whose rank 0 merges and writes the result: either way the folder of
+// one run of all the events.
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration, 3 a
