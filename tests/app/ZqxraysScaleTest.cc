@@ -234,4 +234,24 @@ TEST_F(ZqxraysScaleTest, MergeRefusesFoldersItCannotReadNamingTheFolder) {
   EXPECT_EQ(Merge("merged b a"), 0) << fStderr;
 }
 
+// A refusal under MPI ends every process with the status of one run, said
+// once (by rank 0), the output left as it was.
+TEST_F(ZqxraysScaleTest, MpiRunRefusesABadOutputOnceWithStatusTwo) {
+  const std::string mpirun = MpiRunTwo();
+  if (mpirun.empty()) {
+    GTEST_SKIP() << "zqxrays is built without MPI";
+  }
+  fs::create_directories(fRun.Dir() / "notes");
+  fRun.Write("notes/notes.txt", "mine");
+  EXPECT_EQ(RunAtOnce({mpirun + " " + Zqxrays() + " run " +
+                       ZqShellQuote(fs::path(ZQ_EXAMPLES_DIR) / "cerenkov-water.json") +
+                       " --events 2 --output notes"}),
+            std::vector<int>{2});
+  const std::string refusal = "\"notes\" holds \"notes.txt\", which is not a zqxrays result";
+  const std::size_t said = fStderr.find(refusal);
+  EXPECT_NE(said, std::string::npos) << fStderr;
+  EXPECT_EQ(fStderr.find(refusal, said + 1), std::string::npos) << "said twice: " << fStderr;
+  EXPECT_EQ(ZqFolderContent(fRun.Dir() / "notes").size(), 1u);
+}
+
 } // namespace
