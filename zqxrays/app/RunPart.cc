@@ -66,7 +66,8 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
     }
     const ZqRunSummary summary = ZqRunSummary::FromState(json.at("summary"));
     const int first = json.at("first_event").get<int>();
-    if (first < 0 || json.at("events").get<int>() != summary.GetNumberOfEvents()) {
+    if (first < 0 || summary.GetNumberOfEvents() < 0 ||
+        json.at("events").get<int>() != summary.GetNumberOfEvents()) {
       error = std::string(kStateFile) + ": the range does not agree with the summary's events";
       return nullptr;
     }

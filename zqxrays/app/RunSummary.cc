@@ -51,14 +51,17 @@ nlohmann::json HistogramState(const ZqHistogram1D& histogram, const std::string&
           {"overflow", histogram.GetOverflow()}};
 }
 
+// The counts are checked against the bins before any bin is made, so that a
+// state claims no more memory than its own counts take.
 ZqHistogram1D HistogramFromState(const nlohmann::json& state, const std::string& unit) {
-  ZqHistogram1D histogram({state.at("bins").get<int>(), state.at("min" + unit).get<double>(),
-                           state.at("max" + unit).get<double>(), state.at("log").get<bool>()});
   const auto counts = state.at("counts").get<std::vector<long long>>();
-  if (counts.size() != static_cast<std::size_t>(histogram.GetNumberOfBins())) {
+  const int bins = state.at("bins").get<int>();
+  if (bins < 1 || counts.size() != static_cast<std::size_t>(bins)) {
     throw std::invalid_argument(std::to_string(counts.size()) + " counts for " +
-                                std::to_string(histogram.GetNumberOfBins()) + " bins");
+                                std::to_string(bins) + " bins");
   }
+  ZqHistogram1D histogram({bins, state.at("min" + unit).get<double>(),
+                           state.at("max" + unit).get<double>(), state.at("log").get<bool>()});
   histogram.AddCount(-1, state.at("underflow").get<long long>());
   for (std::size_t bin = 0; bin < counts.size(); ++bin) {
     histogram.AddCount(static_cast<int>(bin), counts[bin]);

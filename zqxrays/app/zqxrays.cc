@@ -176,19 +176,32 @@ int WriteMerged(const RunOptions& options, ZqRunPart& part,
   return 0;
 }
 
-// A stream buffer that drops what it is given.
-class DiscardBuffer : public std::streambuf {
-protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
+// Drops what goes to standard output while it lives, when asked to; the
+// stream's own buffer comes back afterwards.
+class QuietStdout {
+public:
+  explicit QuietStdout(bool quiet) : fPrevious(quiet ? std::cout.rdbuf(&fDiscard) : nullptr) {}
+  ~QuietStdout() {
+    if (fPrevious != nullptr) {
+      std::cout.rdbuf(fPrevious);
+    }
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+  class Discard : public std::streambuf {
+  protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+  };
+  Discard fDiscard;
+  std::streambuf* fPrevious;
 };
 
 int Run(const RunOptions& options, const ZqRankGroup& group) {
   // Standard output of the other processes would repeat rank 0's (the
   // library's set-up lines among it); standard error stays.
-  static DiscardBuffer discard;
-  if (group.GetRank() > 0) {
-    std::cout.rdbuf(&discard);
-  }
+  const QuietStdout quiet(group.GetRank() > 0);
   const ZqProcessFactory factory;
   PreparedRun run;
   std::ostringstream messages;
