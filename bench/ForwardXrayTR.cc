@@ -1,8 +1,12 @@
 // Start-up cost of forward X-ray TR: the two-media constructor builds both
-// tables (2 crossing directions x 50 Lorentz factors x 49 node intervals x 2
-// sums x 201 closed-form integrals, about 2 million evaluations), and the
-// emission at one foil-to-air crossing of a 50 GeV electron.
+// tables (50 Lorentz factors x 49 node intervals x 201 closed-form integrals
+// for the energy sums of both crossing directions and the angle sums of one,
+// which the other shares: about 1.5 million evaluations), and the
+// emission at one foil-to-air crossing of a 50 GeV electron. The build also
+// reports its time per 1e6 ZqFlatRandom calls (per_1e6_draws), the draws timed
+// between the builds.
 #include "zqxrays/transition/ForwardXrayTR.hh"
+#include "bench/support/DrawYardstick.hh"
 #include "tests/support/RadiatorMedia.hh"
 #include "zqxrays/binding/geometry/Box.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
@@ -19,15 +23,23 @@
 #include <memory>
 
 namespace {
-constexpr double kClosedFormCalls = 2.0 * 50 * 49 * 2 * 201; // evaluations per build
+constexpr double kClosedFormCalls = 3.0 * 50 * 49 * 201; // evaluations per build
 
 void BM_BuildTables(benchmark::State& state) {
   ZqLogicalVolume foil(nullptr, Foil(), "Foil"); // makes the two couples
   ZqLogicalVolume air(nullptr, Air(), "Air");
+  double buildSeconds = 0.0;
+  double drawSeconds = 0.0;
   for (auto _ : state) {
-    ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName());
-    benchmark::DoNotOptimize(process.GetEnergyIntegralTable());
+    buildSeconds += ZqSecondsOf([] {
+      ZqForwardXrayTR process(Foil()->GetName(), Air()->GetName());
+      benchmark::DoNotOptimize(process.GetEnergyIntegralTable());
+    });
+    state.PauseTiming();
+    drawSeconds += ZqDrawSeconds(kMillionDraws);
+    state.ResumeTiming();
   }
+  state.counters["per_1e6_draws"] = buildSeconds / drawSeconds;
   // Time per closed-form integral (an inverted rate of evaluations).
   state.counters["time_per_closed_form"] =
       benchmark::Counter(kClosedFormCalls, benchmark::Counter::kIsIterationInvariantRate |
@@ -60,4 +72,5 @@ void BM_EmitAtCrossing(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_BuildTables)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MillionDraws)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmitAtCrossing);

@@ -1,5 +1,7 @@
 // Cost of the synchrotron photon energy (Chebyshev inverse and table scan),
-// of one emission and of one quadrature-based spectral value.
+// of one emission and of one quadrature-based spectral value. The photon
+// energies also report their time in ZqFlatRandom calls (draws_per_call).
+#include "bench/support/DrawYardstick.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/UniformMagField.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
@@ -22,18 +24,16 @@ void BM_InvSynFracInt(benchmark::State& state) {
   // Spread over the four fit ranges.
   const double xs[] = {0.3, 0.8, 0.95, 0.99995};
   std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ZqSynchrotronRadiation::InvSynFracInt(xs[i++ & 3]));
-  }
+  ZqRunInDraws(
+      state, [&] { benchmark::DoNotOptimize(ZqSynchrotronRadiation::InvSynFracInt(xs[i++ & 3])); });
 }
 BENCHMARK(BM_InvSynFracInt);
+BENCHMARK(BM_MillionDraws)->Unit(benchmark::kMillisecond);
 
 void BM_ChebyshevRandomEnergy(benchmark::State& state) {
   ZqSynchrotronRadiation process;
   process.SetVerboseLevel(0);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(process.GetRandomEnergySR(kGamma, kTesla));
-  }
+  ZqRunInDraws(state, [&] { benchmark::DoNotOptimize(process.GetRandomEnergySR(kGamma, kTesla)); });
 }
 BENCHMARK(BM_ChebyshevRandomEnergy);
 

@@ -6,7 +6,10 @@
 // spectral point, and 10-point rules for each of the 49 angle intervals of
 // every angle table).
 // Stack: 100 polypropylene foils of 15 um with 200 um gaps of dry air; the
-// straw: a 30 um Kapton wall, 4 mm of xenon, in polypropylene.
+// straw: a 30 um Kapton wall, 4 mm of xenon, in polypropylene. The second
+// argument is the number of table threads; per_1e6_draws is the build's time
+// over that of 1e6 ZqFlatRandom calls, timed between the builds.
+#include "bench/support/DrawYardstick.hh"
 #include "tests/support/RadiatorMedia.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -47,49 +50,68 @@ std::unique_ptr<ZqVXTRenergyLoss> MakeStraw() {
 void BuildTables(benchmark::State& state, std::unique_ptr<ZqVXTRenergyLoss> (*make)()) {
   std::ostringstream sink; // construction and table messages are not measured
   std::streambuf* console = Zqcout.rdbuf(sink.rdbuf());
+  double buildSeconds = 0.0;
+  double drawSeconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto process = make();
     process->SetAngleDistribution(state.range(0) != 0);
+    process->SetTableThreads(static_cast<int>(state.range(1)));
     state.ResumeTiming();
-    process->BuildPhysicsTable(*ZqElectron::Electron());
+    buildSeconds += ZqSecondsOf([&] { process->BuildPhysicsTable(*ZqElectron::Electron()); });
     state.PauseTiming();
     process.reset();
     sink.str("");
+    drawSeconds += ZqDrawSeconds(kMillionDraws);
     state.ResumeTiming();
   }
   Zqcout.rdbuf(console);
+  state.counters["per_1e6_draws"] = buildSeconds / drawSeconds;
 }
 } // namespace
 
 BENCHMARK_CAPTURE(BuildTables, RegularXTRadiator, &MakeRegular<ZqRegularXTRadiator>)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BuildTables, XTRRegularRadModel, &MakeRegular<ZqXTRRegularRadModel>)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BuildTables, TransparentRegXTRadiator, &MakeRegular<ZqTransparentRegXTRadiator>)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BuildTables, XTRTransparentRegRadModel, &MakeRegular<ZqXTRTransparentRegRadModel>)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BuildTables, GammaXTRadiator, &MakeGamma<ZqGammaXTRadiator>)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 8})
+    ->Args({1, 8})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BuildTables, XTRGammaRadModel, &MakeGamma<ZqXTRGammaRadModel>)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 8})
+    ->Args({1, 8})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BuildTables, StrawTubeXTRadiator, &MakeStraw)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 8})
+    ->Args({1, 8})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_MillionDraws)->Unit(benchmark::kMillisecond);

@@ -16,13 +16,6 @@
 namespace {
 using ZqPhysicalConstants::kPlasmaCof; // MeV^2 mm^3: squared plasma energy per electron density
 
-// Linear photo-absorption coefficient (1/mm) at a photon energy (MeV).
-double PhotoAbsorption(const ZqMaterial& material, double energy) {
-  const double* a = material.GetSandiaTable()->GetSandiaCofForMaterial(energy);
-  const double x = 1.0 / energy;
-  return x * (a[0] + x * (a[1] + x * (a[2] + x * a[3])));
-}
-
 const char* StateName(ZqState state) {
   switch (state) {
   case kStateSolid:
@@ -71,7 +64,7 @@ int main() {
            << std::setprecision(3) << std::setw(10) << plasma / CLHEP::eV << std::scientific
            << std::setprecision(3);
     for (double energy : {1.0 * CLHEP::keV, 10.0 * CLHEP::keV, 100.0 * CLHEP::keV}) {
-      Zqcout << std::setw(11) << PhotoAbsorption(*material, energy);
+      Zqcout << std::setw(11) << material->GetSandiaTable()->GetLinearAbsorption(energy);
     }
     Zqcout << std::defaultfloat << "\n";
   }

@@ -3,7 +3,8 @@
 # consumer project of examples/consumer/ against it, once through
 # find_package(Zqxrays) and once through pkg-config; then builds the same
 # program in a project that embeds this tree by add_subdirectory, which must
-# configure without the test suite, the benchmarks and the program.
+# configure without the test suite, the benchmarks and the program. When the
+# Python module is built, it is imported from the installed site directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -22,6 +23,14 @@ c++ -std=c++17 examples/consumer/cerenkov-count.cc -o "$scratch/by-pkg-config" \
   $(pkg-config --cflags --libs zqxrays) -Wl,-rpath,"$prefix/lib"
 "$scratch/by-pkg-config"
 "$prefix/bin/zqxrays" --help >/dev/null
+# The Python module, when built, imports from the installed site directory.
+if grep -q '^ZQ_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  site=$(sed -n 's/^ZQ_PYTHON_INSTALL_DIR:PATH=//p' "$build/CMakeCache.txt")
+  python=$(sed -n 's/^_Python3_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.txt")
+  (cd "$scratch" && PYTHONPATH="$prefix/$site" "$python" -c "import zqxrays
+assert zqxrays.__file__.startswith('$prefix/'), zqxrays.__file__
+print('installed Python module: water plasma energy', zqxrays.nist_material('Water, Liquid').plasma_energy_eV, 'eV')")
+fi
 mkdir "$scratch/embedding"
 cat >"$scratch/embedding/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.18)

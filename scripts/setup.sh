@@ -6,8 +6,12 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libclhep-dev libxrl-dev googletest libgtest-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev libboost-dev
-          python3-numpy python3-matplotlib clang libclang-rt-14-dev
-          libopenmpi-dev openmpi-bin)
+          python3-numpy python3-matplotlib clang libclang-rt-14-dev libsleef-dev
+          libxxhash-dev)
+# The Python module, its tests and examples.
+packages+=(pybind11-dev python3-dev python3-pytest)
+# MPI, for runs shared among processes (optional at build time).
+packages+=(libopenmpi-dev openmpi-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -56,7 +56,8 @@ protected:
 
   // Runs `zqxrays ARGS` in the scratch folder; keeps standard error.
   int Zqxrays(const std::string& args) {
-    const std::string command = "cd '" + fDir.string() + "' && '" + ZQXRAYS_BINARY + "' " + args +
+    const std::string command = "cd '" + fDir.string() + "' && XDG_CACHE_HOME='" + fDir.string() +
+                                "/cache' '" + ZQXRAYS_BINARY + "' " + args +
                                 " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     fStderr = ReadFile(fDir / "stderr.txt");

@@ -76,9 +76,10 @@ protected:
   // exit status and keeps standard error.
   int Run(const std::string& configText, const std::string& output, const std::string& extra = "") {
     std::ofstream(fDir / "config.json") << configText;
-    const std::string command = "cd " + Quote(fDir) + " && " + Quote(ZQXRAYS_BINARY) +
-                                " run config.json --output " + Quote(fDir / output) + " " + extra +
-                                " >stdout.txt 2>stderr.txt";
+    // Physics tables are kept in the scratch folder, not in the user's cache.
+    const std::string command = "cd " + Quote(fDir) + " && XDG_CACHE_HOME=" + Quote(fDir) + " " +
+                                Quote(ZQXRAYS_BINARY) + " run config.json --output " +
+                                Quote(fDir / output) + " " + extra + " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     fStderr = ReadFile(fDir / "stderr.txt");
     fs::remove(fDir / "stdout.txt");
@@ -507,6 +508,52 @@ TEST_F(ZqxraysProgramTest, XtrTableBuildsShowProgressWithTheFlagOnly) {
     ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0);
     EXPECT_EQ(ReadFile(fDir / "stderr.txt").find(bar) != std::string::npos, !flag.empty()) << flag;
   }
+}
+
+TEST_F(ZqxraysProgramTest, XtrTablesAreKeptBetweenRunsUnlessSwitchedOff) {
+  json config = BaseConfig();
+  config["materials"].push_back({{"nist", "Polypropylene"}});
+  config["gun"]["particle"] = "e-";
+  config["events"] = 3;
+  config["layers"][0]["material"] = "Air, Dry (near sea level)";
+  config["layers"][0]["thickness_mm"] = 4.3;
+  config["processes"] = {{{"type", "GammaXTRmodel"},
+                          {"radiator_layer", "layer0"},
+                          {"plate_material", "Polypropylene"},
+                          {"gas_material", "Air, Dry (near sea level)"},
+                          {"plate_thickness_mm", 0.015},
+                          {"gas_thickness_mm", 0.2},
+                          {"plate_count", 20},
+                          {"alpha_plate", 20},
+                          {"alpha_gas", 5},
+                          {"verbose", 0}}};
+  const auto cacheFiles = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    if (fs::exists(folder)) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  };
+  ASSERT_EQ(Run(config.dump(), "off", "--no-table-cache --table-threads 2"), 0) << fStderr;
+  EXPECT_TRUE(cacheFiles(fDir / "zqxrays").empty());
+  // By default the tables go to $XDG_CACHE_HOME/zqxrays and come back from there.
+  ASSERT_EQ(Run(config.dump(), "built"), 0) << fStderr;
+  ASSERT_EQ(Run(config.dump(), "kept"), 0) << fStderr;
+  const auto files = cacheFiles(fDir / "zqxrays");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("xtr-", 0), 0u) << files[0];
+  EXPECT_EQ(Files("kept"), Files("off"));
+  EXPECT_EQ(Files("built"), Files("off"));
+  // Another folder, and a damaged file there is rebuilt with a warning.
+  ASSERT_EQ(Run(config.dump(), "elsewhere", "--table-cache " + Quote(fDir / "tables")), 0);
+  ASSERT_EQ(cacheFiles(fDir / "tables").size(), 1u);
+  std::ofstream(fDir / "tables" / files[0], std::ios::trunc) << "damaged";
+  ASSERT_EQ(Run(config.dump(), "repaired", "--table-cache " + Quote(fDir / "tables")), 0);
+  EXPECT_NE(fStderr.find("XTR tables rebuilt"), std::string::npos) << fStderr;
+  EXPECT_EQ(Files("repaired"), Files("off"));
+  EXPECT_EQ(Run(config.dump(), "both", "--no-table-cache --table-cache x"), 2);
 }
 
 // Every shipped example gives the same result folder, byte for byte, on one

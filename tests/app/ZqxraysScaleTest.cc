@@ -58,10 +58,12 @@ std::string MpiRunTwo() {
 class ZqxraysScaleTest : public ::testing::Test {
 protected:
   // Runs the commands at once, as the jobs of a batch system would, each in
-  // the scratch folder with its standard error kept: their exit statuses.
+  // the scratch folder with its standard error kept: their exit statuses. The
+  // program's default table cache is the scratch folder's, which they share.
   std::vector<int> RunAtOnce(const std::vector<std::string>& commands) {
     const fs::path& dir = fRun.Dir();
-    std::string script = "cd " + ZqShellQuote(dir) + " || exit;";
+    std::string script = "cd " + ZqShellQuote(dir) +
+                         " || exit; export XDG_CACHE_HOME=" + ZqShellQuote(dir / "cache") + ";";
     for (std::size_t i = 0; i < commands.size(); ++i) {
       const std::string n = std::to_string(i);
       script += " { " + commands[i] + " >/dev/null 2>stderr" + n + ".txt; echo $? >status" + n +
@@ -113,8 +115,11 @@ TEST_P(ZqxraysExampleSplitTest, EverySplitGivesTheFolderOfOneRun) {
   const std::string run = Zqxrays() + " run " +
                           ZqShellQuote(fs::path(ZQ_EXAMPLES_DIR) / (GetParam() + ".json")) +
                           " --seed 11 ";
+  // The run in one go builds the tables, which the others read back.
+  ASSERT_EQ(RunAtOnce({run + "--events 5 --threads 1 --output one"}), std::vector<int>{0})
+      << fStderr;
   std::vector<std::string> commands = {
-      run + "--events 5 --threads 1 --output one", run + "--events 5 --threads 3 --output threads",
+      run + "--events 5 --threads 3 --output threads",
       run + "--first-event 0 --events 2 --threads 1 --output part0",
       run + "--first-event 2 --events 2 --threads 2 --output part1",
       run + "--first-event 4 --events 1 --threads 1 --output part2"};

@@ -72,9 +72,11 @@ public:
   // file-size limit stops.
   int Run(const std::string& arguments, const std::string& prefix = "",
           const std::string& runner = "") {
-    const std::string command = "cd " + ZqShellQuote(fDir) + " && (" + prefix + " exec " + runner +
-                                " " + ZqShellQuote(ZQXRAYS_BINARY) + " " + arguments +
-                                ") 2>&1 >stdout.txt | cat >stderr.txt; exit ${PIPESTATUS[0]}";
+    // The program's default table cache lies in the folder, not in the user's home.
+    const std::string command =
+        "cd " + ZqShellQuote(fDir) + " && export XDG_CACHE_HOME=" + ZqShellQuote(fDir / "cache") +
+        " && (" + prefix + " exec " + runner + " " + ZqShellQuote(ZQXRAYS_BINARY) + " " +
+        arguments + ") 2>&1 >stdout.txt | cat >stderr.txt; exit ${PIPESTATUS[0]}";
     const int status = std::system(("/bin/bash -c " + ZqShellQuote(command)).c_str());
     fStderr = ZqReadFile(fDir / "stderr.txt");
     std::filesystem::remove(fDir / "stdout.txt");

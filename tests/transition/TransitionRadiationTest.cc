@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -202,6 +203,17 @@ public:
     fTableMinEnergyTR = minEnergy;
     fTableMaxEnergyTR = maxEnergy;
     fTableMaxAngle2 = maxAngle2;
+  }
+  // The working state of one table bin: media of squared plasma energies s1
+  // (left) and s2 (entered), the settings' photon energies.
+  void SetBin(double gamma, double s1, double s2, double maxAngle2) {
+    fGamma = gamma;
+    fFirstPlasmaEnergy2 = s1;
+    fSecondPlasmaEnergy2 = s2;
+    SetWindow(fTheMinEnergyTR, fTheMaxEnergyTR, maxAngle2);
+  }
+  template <class Function> static double Simpson(Function f, double a, double b) {
+    return SimpsonRule(f, a, b, fSympsonNumber);
   }
   double FirstPlasmaEnergy2() const { return fFirstPlasmaEnergy2; }
   int FirstCouple() const { return fFirstCoupleIndex; }
@@ -394,6 +406,83 @@ TEST_F(ForwardXrayTRTest, TablesAreCumulativePhotonCountsForBothDirections) {
       EXPECT_NEAR(energies[m], energyCount, 2e-6 * energyCount) << "bin " << k << " node " << m;
       EXPECT_NEAR(angles[m], angleCount, 2e-6 * angleCount) << "bin " << k << " node " << m;
     }
+  }
+}
+
+// The tables against the straightforward evaluation of the same rules: every
+// node of three bins in both directions summed here from the antiderivatives,
+// SpectralDensity over theta2 and AngleDensity over energy, with plain calls.
+TEST_F(ForwardXrayTRTest, TablesEqualTheStraightforwardEvaluationOfTheirSums) {
+  ForwardProbe probe("StraightforwardSums");
+  const bool foilFirst = CoupleIndex(Foil()) < CoupleIndex(Air());
+  const double foil = ZqForwardXrayTR::fPlasmaCof * Foil()->GetElectronDensity();
+  const double air = ZqForwardXrayTR::fPlasmaCof * Air()->GetElectronDensity();
+  const int bins = ZqForwardXrayTR::fTotBin;
+  const auto last = static_cast<std::size_t>(ZqForwardXrayTR::fBinTR - 1);
+  for (int entry : {0, 24, bins - 1, bins, bins + 24, 2 * bins - 1}) {
+    const bool lowerFirst = entry < bins; // from the couple of lower index
+    const bool leavesFoil = lowerFirst == foilFirst;
+    const ZqPhysicsVector& energies =
+        *(*fProcess->GetEnergyIntegralTable())[static_cast<std::size_t>(entry)];
+    const ZqPhysicsVector& angles =
+        *(*fProcess->GetAngleIntegralTable())[static_cast<std::size_t>(entry)];
+    const double gamma = BinGamma(*fProcess, entry % bins);
+    const double maxAngle2 = std::clamp(1e4 / (gamma * gamma), 5e-6, 1e-3);
+    probe.SetBin(gamma, leavesFoil ? foil : air, leavesFoil ? air : foil, maxAngle2);
+    const double emin = ZqForwardXrayTR::fTheMinEnergyTR;
+    const double emax = ZqForwardXrayTR::fTheMaxEnergyTR;
+    double energySum = 0.0;
+    double angleSum = 0.0;
+    for (std::size_t m = last; m-- > 0;) {
+      energySum += ZqForwardXrayTR::fCofTR * ForwardProbe::Simpson(
+                                                 [&](double e) {
+                                                   return probe.SpectralDensity(e, maxAngle2) -
+                                                          probe.SpectralDensity(e, 0.0);
+                                                 },
+                                                 energies.Energy(m), energies.Energy(m + 1));
+      // In u = ln((theta2 + 1/gamma^2) / (low + 1/gamma^2)), as the table does.
+      const double low = angles.Energy(m);
+      const double base = low + 1.0 / (gamma * gamma);
+      angleSum +=
+          ZqForwardXrayTR::fCofTR *
+          ForwardProbe::Simpson(
+              [&](double u) {
+                const double theta2 = low + base * std::expm1(u);
+                return (probe.AngleDensity(emax, theta2) - probe.AngleDensity(emin, theta2)) *
+                       base * std::exp(u);
+              },
+              0.0, std::log1p((angles.Energy(m + 1) - low) / base));
+      EXPECT_NEAR(energies[m], energySum, 1e-12 * energySum) << "entry " << entry << " node " << m;
+      EXPECT_NEAR(angles[m], angleSum, 1e-12 * angleSum) << "entry " << entry << " node " << m;
+    }
+  }
+}
+
+// The energy integral at fixed theta2 against the density integrated to 20
+// digits, in each regime of its evaluation: media far apart (a large step in
+// the pair integral), a moderate step, media close together (a short step),
+// energies far below the media's scale, a medium without electrons, and a
+// narrow window. The difference of AngleDensity misses the third and fourth
+// by 1e-9 and 1e-10 and gives no number for the fifth.
+TEST(ForwardXrayTRSumTest, EnergyIntervalsKeepTheirDigitsInEveryRegime) {
+  ForwardProbe p("EnergyIntervals");
+  struct Case {
+    double energy1, energy2, gamma, w1, w2, theta2;
+    double exact;
+  };
+  for (const Case& c : {Case{0.001, 0.1, 1e4, 20.6e-6, 0.7e-6, 2e-8, 49815634.813917528699},
+                        Case{0.001, 0.1, 1e2, 20.6e-6, 0.7e-6, 1e-3, 19.727883473636415565},
+                        Case{0.01, 0.02, 1e3, 20e-6, 20.2e-6, 1e-6, 3.9723668597853137451},
+                        Case{0.001, 0.004, 1e3, 20e-6, 21e-6, 1e-6, 2.8303608679665308511},
+                        Case{0.002, 0.05, 5e3, 20.6e-6, 0.0, 1e-7, 13742212.813101888502},
+                        Case{0.03, 0.0301, 1e5, 20.6e-6, 0.7e-6, 1e-9, 1224726.6406686019249}}) {
+    p.SetMedia(c.gamma, c.w1, c.w2);
+    EXPECT_NEAR(p.EnergyInterval(c.energy1, c.energy2, c.theta2), c.exact, 1e-13 * c.exact)
+        << "gamma " << c.gamma << " E " << c.energy1 << " to " << c.energy2;
+    // Swapped bounds and swapped media.
+    EXPECT_NEAR(p.EnergyInterval(c.energy2, c.energy1, c.theta2), -c.exact, 1e-13 * c.exact);
+    p.SetMedia(c.gamma, c.w2, c.w1);
+    EXPECT_NEAR(p.EnergyInterval(c.energy1, c.energy2, c.theta2), c.exact, 1e-13 * c.exact);
   }
 }
 

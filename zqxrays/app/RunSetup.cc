@@ -1,5 +1,6 @@
 #include "zqxrays/app/RunSetup.hh"
 
+#include "zqxrays/app/ConfiguredMaterial.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -45,20 +46,6 @@ private:
   ZqVExceptionHandler* fPrevious;
   std::string fLast;
 };
-
-ZqMaterial* BuildMaterial(const ZqMaterialConfig& material) {
-  switch (material.source) {
-  case ZqMaterialSource::Nist:
-    return ZqMaterial::BuildNist(material.name, material.state);
-  case ZqMaterialSource::Formula:
-    return ZqMaterial::BuildFromFormula(material.name, material.formula, material.density,
-                                        material.state);
-  case ZqMaterialSource::Element:
-    return ZqMaterial::BuildElementary(material.name, material.formula, material.density,
-                                       material.state);
-  }
-  return nullptr;
-}
 
 std::string Millimetres(double x) {
   char text[32];
@@ -165,9 +152,10 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
   std::map<const ZqMaterial*, std::string> builtBy;
   for (const ZqMaterialConfig& entry : config.materials) {
     const std::string sourceField = entry.field + "." + SourceKey(entry.source);
-    ZqMaterial* material = BuildMaterial(entry);
+    std::string why;
+    ZqMaterial* material = ZqBuildConfiguredMaterial(entry, why);
     if (material == nullptr) {
-      std::string why = reports.Take("the host cannot build this material");
+      why = reports.Take(why);
       if (entry.source == ZqMaterialSource::Nist) {
         why += "; closest: " + ClosestNistNames(entry.name) + " (zqxrays materials lists all)";
       }
@@ -182,7 +170,10 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
     if (entry.birksConstant) {
       fSaturation.SetBirksConstant(material, *entry.birksConstant);
     }
+    // The entry describes the material's properties whole, also for a
+    // material met again from an earlier set-up of this process.
     if (entry.vectors.empty() && entry.constants.empty()) {
+      material->SetMaterialPropertiesTable(nullptr);
       continue;
     }
     auto* properties = new ZqMaterialPropertiesTable();
@@ -353,6 +344,18 @@ bool ZqRunSetup::RunRange(int first, int count, long seed, int threads,
   run.SetThreads(threads);
   run.SetEventDone(eventDone);
   return run.Run(first, count, observerFor, sink, error);
+}
+
+void ZqRunSetup::SetTableCacheDirectory(const std::string& directory) {
+  fRunManager.SetTableCacheDirectory(directory);
+}
+
+void ZqRunSetup::SetTableThreads(int threads) {
+  for (const auto& process : fProcesses) {
+    if (auto* xtr = dynamic_cast<ZqVXTRenergyLoss*>(process.get())) {
+      xtr->SetTableThreads(threads);
+    }
+  }
 }
 
 std::vector<std::string> ZqRunSetup::GetProcessNames() const {

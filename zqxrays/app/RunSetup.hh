@@ -55,6 +55,10 @@ public:
                 const ZqThreadedRun::ObserverFactory& observerFor,
                 const ZqThreadedRun::BlockSink& sink, const ZqThreadedRun::EventDone& eventDone,
                 std::string& error);
+  // Physics tables kept in this folder between runs (empty: built every run).
+  void SetTableCacheDirectory(const std::string& directory);
+  // Threads of the XTR table builds (0: one per core).
+  void SetTableThreads(int threads);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
   // The processes in configuration order (owned by the set-up).

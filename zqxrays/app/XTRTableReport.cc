@@ -36,19 +36,14 @@ constexpr int kExitOutputFailed = 1;
 using ZqPhysicalConstants::kKeV;
 using ZqPhysicalConstants::kProtonMass; // defines the Lorentz-factor bins
 
-// One Lorentz-factor bin: the photons per crossing in each photon-energy
-// interval [E_j, E_j+1] of the cumulative table, and their total, for the
-// particle's charge.
-struct Bin {
-  double gamma;
-  double photons;
-  std::vector<double> energies; // MeV, the table's nodes
-  std::vector<double> perInterval;
-};
+using Bin = ZqXTRTableBin;
+
+} // namespace
 
 // The tables hold photons per mm for unit charge; tracking multiplies them by
 // the charge squared, and so does the report.
-std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process, double chargeSquared) {
+std::vector<ZqXTRTableBin> ZqReadXTRTableBins(const ZqVXTRenergyLoss& process,
+                                              double chargeSquared) {
   const ZqPhysicsTable& table = *process.GetEnergyTable();
   const double thickness = process.GetRadiatorThickness() * chargeSquared;
   std::vector<Bin> bins;
@@ -68,6 +63,8 @@ std::vector<Bin> ReadBins(const ZqVXTRenergyLoss& process, double chargeSquared)
   }
   return bins;
 }
+
+namespace {
 
 // The three files of the report: the yield and the spectrum per Lorentz
 // factor as CSV, and both with the process and particle as JSON.
@@ -103,8 +100,10 @@ std::map<std::string, std::string> ReportFiles(const std::string& name,
           {"xtr-tables.json", document.dump(1) + "\n"}};
 }
 
-ZqVXTRenergyLoss* FindRadiator(const ZqRunSetup& setup, const std::string& wanted,
-                               std::string& why) {
+} // namespace
+
+ZqVXTRenergyLoss* ZqFindXTRRadiator(const ZqRunSetup& setup, const std::string& wanted,
+                                    std::string& why) {
   std::vector<ZqVXTRenergyLoss*> radiators;
   for (const auto& process : setup.GetProcesses()) {
     if (auto* xtr = dynamic_cast<ZqVXTRenergyLoss*>(process.get())) {
@@ -121,6 +120,14 @@ ZqVXTRenergyLoss* FindRadiator(const ZqRunSetup& setup, const std::string& wante
                           : "processes: several XTR radiators; choose one with --process";
   return nullptr;
 }
+
+std::vector<ZqXTRTableBin> ZqBuildXTRTables(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator) {
+  const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
+  radiator.BuildPhysicsTable(*particle);
+  return ZqReadXTRTableBins(radiator, particle->GetPDGCharge() * particle->GetPDGCharge());
+}
+
+namespace {
 
 // The regular radiator kinds, built on one stack for the comparison with the
 // periodic-stack reference.
@@ -173,7 +180,7 @@ std::string ReferenceReport(const ZqVXTRenergyLoss& radiator, const ZqProcessCon
       std::unique_ptr<ZqVXTRenergyLoss> kind = make(envelope, plate, gas, tp, tg, n, type);
       kind->SetVerboseLevel(0);
       kind->BuildPhysicsTable(particle);
-      kinds.emplace_back(type, ReadBins(*kind, chargeSquared));
+      kinds.emplace_back(type, ZqReadXTRTableBins(*kind, chargeSquared));
     }
   }
   const ZqPhysicsLogVector& grid = *radiator.GetPhotonEnergyGrid();
@@ -226,7 +233,7 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
     err << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  ZqVXTRenergyLoss* radiator = FindRadiator(*setup, options.process, why);
+  ZqVXTRenergyLoss* radiator = ZqFindXTRRadiator(*setup, options.process, why);
   if (radiator == nullptr) {
     err << "zqxrays: " << why << '\n';
     return kExitBadConfig;
@@ -248,9 +255,8 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
     radiator->SetTableProgress(
         ZqProgressBar::ForTables(err, "XTR table steps of " + radiator->GetProcessName()));
   }
-  radiator->BuildPhysicsTable(*particle);
+  const std::vector<Bin> bins = ZqBuildXTRTables(config, *radiator);
   const double chargeSquared = particle->GetPDGCharge() * particle->GetPDGCharge();
-  const std::vector<Bin> bins = ReadBins(*radiator, chargeSquared);
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
   }

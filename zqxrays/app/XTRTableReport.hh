@@ -10,12 +10,17 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+class ZqRunSetup;
+class ZqVXTRenergyLoss;
+struct ZqRunConfig;
 
 struct ZqXTRTableReportOptions {
-  std::string config;    // the run configuration (JSON)
-  std::string process;   // the radiator's process name; may be empty with one radiator
-  std::string output;    // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
-  bool progress = false; // a bar of the table build on the error stream
+  std::string config;     // the run configuration (JSON)
+  std::string process;    // the radiator's process name; may be empty with one radiator
+  std::string output;     // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
+  bool progress = false;  // a bar of the table build on the error stream
   bool reference = false; // also "xtr-reference.csv" and the deviations on `out`
 };
 
@@ -27,3 +32,25 @@ struct ZqXTRTableReportOptions {
 // output folder or no such radiator (reasons on `err`, nothing written).
 int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& out,
                           std::ostream& err);
+
+// One Lorentz-factor bin of a radiator's energy table: the photons per
+// crossing in each photon-energy interval [E_j, E_j+1] of the cumulative
+// table, and their total, for the particle's charge.
+struct ZqXTRTableBin {
+  double gamma;                    // Lorentz factor of the bin
+  double photons;                  // per crossing of the whole radiator
+  std::vector<double> energies;    // MeV, the table's nodes
+  std::vector<double> perInterval; // photons per crossing, one fewer than the nodes
+};
+
+// The XTR radiator of a set-up with this process name, or the only one when
+// the name is empty; null with the reason (naming the field) in `why`.
+ZqVXTRenergyLoss* ZqFindXTRRadiator(const ZqRunSetup& setup, const std::string& process,
+                                    std::string& why);
+// Builds the radiator's tables for the configuration's gun particle and reads
+// them for its charge.
+std::vector<ZqXTRTableBin> ZqBuildXTRTables(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator);
+// The bins of a radiator whose tables are built, in the order of the table,
+// for a particle of this charge squared (the tables hold unit charge).
+std::vector<ZqXTRTableBin> ZqReadXTRTableBins(const ZqVXTRenergyLoss& radiator,
+                                              double chargeSquared);

@@ -8,18 +8,15 @@
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration, 3 a
 // fatal error during the run (in both cases nothing is written).
-#include "zqxrays/app/DetectorSummary.hh"
+#include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
 #include "zqxrays/app/FolderMerge.hh"
-#include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/RankGroup.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunPart.hh"
-#include "zqxrays/app/RunResults.hh"
-#include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -29,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -58,9 +56,26 @@ struct RunOptions {
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
+  std::string tableCache; // empty: the default folder
+  bool noTableCache = false;
+  int tableThreads = 0; // 0: one per core
   // By default the machine's cores, shared by the group's processes on it.
   std::optional<int> threads;
 };
+
+// Where physics tables are kept between runs by default: $XDG_CACHE_HOME/zqxrays,
+// else ~/.cache/zqxrays; empty (no cache) if neither variable is set.
+std::string DefaultTableCache() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') {
+    return std::string(cache) + "/zqxrays";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') {
+    return std::string(home) + "/.cache/zqxrays";
+  }
+  return "";
+}
 
 // Bars of the XTR table builds, which happen before the events, on standard
 // error.
@@ -75,34 +90,32 @@ void ShowTableProgress(const ZqRunSetup& setup) {
 
 // What a run is made of once its configuration has been checked.
 struct PreparedRun {
-  ZqRunConfig config;
   nlohmann::json configuration; // as read, for the identity of the run
   int firstEvent = 0;
-  std::unique_ptr<ZqRunSetup> setup;
-  std::vector<ZqHistogramAxes> axes;
+  std::unique_ptr<ZqConfiguredRun> run;
 };
 
 // Reads and checks the configuration and the command line and builds the
-// set-up: 0, or the exit status with the reason on `messages` (where the
+// run: 0, or the exit status with the reason on `messages` (where the
 // set-up's warnings go too).
 int Prepare(const RunOptions& options, const ZqRankGroup& group, const ZqProcessFactory& factory,
-            PreparedRun& run, std::ostream& messages) {
-  if (const auto error = ZqReadRunConfig(options.config, factory, run.config)) {
+            PreparedRun& prepared, std::ostream& messages) {
+  ZqRunConfig config;
+  if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
     messages << "zqxrays: " << error->What() << '\n';
     return kExitBadConfig;
   }
   std::ifstream text(options.config);
-  run.configuration = nlohmann::json::parse(text, nullptr, false);
-  if (!run.configuration.is_object()) {
+  prepared.configuration = nlohmann::json::parse(text, nullptr, false);
+  if (!prepared.configuration.is_object()) {
     messages << "zqxrays: " << options.config << ": changed while it was read\n";
     return kExitBadConfig;
   }
-  ZqRunConfig& config = run.config;
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
-  run.firstEvent = options.firstEvent.value_or(0);
-  if (run.firstEvent > std::numeric_limits<int>::max() - config.events) {
-    messages << "zqxrays: --first-event " << run.firstEvent << " with " << config.events
+  prepared.firstEvent = options.firstEvent.value_or(0);
+  if (prepared.firstEvent > std::numeric_limits<int>::max() - config.events) {
+    messages << "zqxrays: --first-event " << prepared.firstEvent << " with " << config.events
              << " events: event numbers end at " << std::numeric_limits<int>::max() << '\n';
     return kExitBadConfig;
   }
@@ -112,18 +125,20 @@ int Prepare(const RunOptions& options, const ZqRankGroup& group, const ZqProcess
     return kExitBadConfig;
   }
   ZqConfigError error;
-  run.setup = ZqRunSetup::Build(config, factory, error);
-  if (!run.setup) {
+  prepared.run = ZqConfiguredRun::Build(config, factory, error);
+  if (!prepared.run) {
     messages << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  for (const ZqConfigError& warning : run.setup->GetWarnings()) {
+  ZqRunSetup& setup = prepared.run->GetSetup();
+  for (const ZqConfigError& warning : setup.GetWarnings()) {
     messages << "zqxrays: warning: " << warning.What() << '\n';
   }
-  if (const auto bad = ZqRunHistogramAxes(config, *run.setup, factory, run.axes)) {
-    messages << "zqxrays: " << bad->What() << '\n';
-    return kExitBadConfig;
+  if (!options.noTableCache) {
+    setup.SetTableCacheDirectory(options.tableCache.empty() ? DefaultTableCache()
+                                                            : options.tableCache);
   }
+  setup.SetTableThreads(options.tableThreads);
   return 0;
 }
 
@@ -203,68 +218,34 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   // library's set-up lines among it); standard error stays.
   const QuietStdout quiet(group.GetRank() > 0);
   const ZqProcessFactory factory;
-  PreparedRun run;
+  PreparedRun prepared;
   std::ostringstream messages;
-  const int prepared = Prepare(options, group, factory, run, messages);
-  if (const int status = Agree(group, prepared, messages.str()); status != 0) {
-    return status;
+  const int status = Prepare(options, group, factory, prepared, messages);
+  if (const int agreed = Agree(group, status, messages.str()); agreed != 0) {
+    return agreed;
   }
-  const ZqRunConfig& config = run.config;
-  ZqRunSetup& setup = *run.setup;
-  const ZqFatalReportHandler fatalReports(&setup);
-  ZqRunSummary summary(setup.GetProcessNames(), run.axes, ZqGenericHistogramAxes(config));
-  for (const ZqProcessConfig& process : config.processes) {
-    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
-    if (entry->energyScale) {
-      summary.SetEnergyScale(
-          process.name, entry->energyScaleName,
-          [&config, scale = entry->energyScale](const ZqRecordedSecondary& photon) {
-            return scale(photon, config);
-          });
-    }
-  }
-  std::vector<std::string> sensitive;
-  std::vector<std::string> photodetectors;
-  for (const ZqLayerConfig& layer : config.layers) {
-    if (layer.sensitive) {
-      sensitive.push_back(layer.name);
-    }
-    if (layer.photodetector) {
-      photodetectors.push_back(layer.name);
-    }
-  }
-  std::optional<ZqDetectorSummary> detector;
-  if (!sensitive.empty() || !photodetectors.empty()) {
-    detector.emplace(sensitive, photodetectors, config.gun.kineticEnergy);
-  }
-  // Every block of events is observed by results of its own, merged into the
-  // run's in event order.
-  auto results = std::make_unique<ZqRunResults>(summary, detector);
-  const auto observerFor = [&summary, &detector]() -> std::unique_ptr<ZqRunObserver> {
-    return std::make_unique<ZqRunResults>(summary, detector);
-  };
-  const auto sink = [&results](std::unique_ptr<ZqRunObserver> block) {
-    results->Merge(static_cast<const ZqRunResults&>(*block));
-  };
-  const auto [first, count] = ShareOfEvents(group, run.firstEvent, config.events);
+  ZqConfiguredRun& run = *prepared.run;
+  const ZqRunConfig& config = run.GetConfig();
+  const ZqFatalReportHandler fatalReports(&run.GetSetup());
+  const auto [first, count] = ShareOfEvents(group, prepared.firstEvent, config.events);
   // Rank 0 shows its own events.
   ZqProgressBar bar(count, std::cerr);
   const bool showProgress = group.GetRank() == 0 && (options.progress || isatty(STDERR_FILENO));
   if (showProgress) {
-    ShowTableProgress(setup);
+    ShowTableProgress(run.GetSetup());
   }
   const ZqThreadedRun::EventDone eventDone = [&bar]() { bar.EventDone(); };
   std::string why;
-  const bool ran =
-      setup.RunRange(first, count, config.seed, options.threads.value_or(DefaultThreads(group)),
-                     observerFor, sink, showProgress ? eventDone : nullptr, why);
+  const bool ran = run.RunRange(first, count, options.threads.value_or(DefaultThreads(group)),
+                                showProgress ? eventDone : nullptr, why);
   if (!ran) {
     std::cerr << "zqxrays: " << why << "\nzqxrays: nothing was written" << std::endl;
   }
-  if (const int status = Agree(group, ran ? 0 : kExitFatal, ""); status != 0) {
-    return status;
+  if (const int agreed = Agree(group, ran ? 0 : kExitFatal, ""); agreed != 0) {
+    return agreed;
   }
-  ZqRunPart part(ZqRunPart::IdentityOf(run.configuration, config.seed), first, std::move(results));
+  ZqRunPart part(ZqRunPart::IdentityOf(prepared.configuration, config.seed), first,
+                 run.TakeResults());
   const auto gathered = group.GatherFiles(part.StateFiles());
   const int written = group.GetRank() == 0 ? WriteMerged(options, part, gathered) : 0;
   return Agree(group, written, "");
@@ -290,6 +271,15 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
       ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
+  run->add_option("--table-cache", options.tableCache,
+                  "folder of the physics tables kept between runs (default: "
+                  "$XDG_CACHE_HOME/zqxrays or ~/.cache/zqxrays)");
+  run->add_flag("--no-table-cache", options.noTableCache,
+                "build the physics tables anew and keep none")
+      ->excludes("--table-cache");
+  run->add_option("--table-threads", options.tableThreads,
+                  "threads of the XTR table builds (default 0: one per core)")
+      ->check(CLI::Range(0, 4096));
   run->add_option("--threads", options.threads,
                   "threads that run the events (default: the machine's cores, shared by the "
                   "MPI processes on it; the results do not depend on it)")

@@ -157,7 +157,12 @@ const std::vector<ZqVProcess*>& ZqRunManager::ProcessesFor(const ZqParticleDefin
       if (process->IsApplicable(*particle)) {
         manager->AddProcess(process);
         process->PreparePhysicsTable(*particle);
-        process->BuildPhysicsTable(*particle);
+        if (fTableCacheDirectory.empty()) {
+          process->BuildPhysicsTable(*particle);
+        } else if (!process->RetrievePhysicsTable(particle, fTableCacheDirectory, false)) {
+          process->BuildPhysicsTable(*particle);
+          process->StorePhysicsTable(particle, fTableCacheDirectory, false);
+        }
       }
     }
   }

@@ -14,7 +14,10 @@
 // end.
 // A process is attached to a particle type the first time that type is
 // tracked (or PrepareParticle asks for it): if IsApplicable,
-// PreparePhysicsTable and BuildPhysicsTable are called once for it.
+// PreparePhysicsTable and BuildPhysicsTable are called once for it. With a
+// table cache folder, RetrievePhysicsTable is asked first, and a process that
+// had to build its tables stores them there (a worker's processes, which share
+// the tables of their masters, neither retrieve nor store).
 //
 // Random numbers: with a seed set, every event draws from a stream of its own,
 // started from the seed and the event's number alone (ZqEventEngine, made the
@@ -40,6 +43,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ZqLandauStraggling;
@@ -70,6 +74,10 @@ public:
   void SetObserver(ZqRunObserver* observer) { fObserver = observer; }
   void SetSeed(long seed);
   bool HasSeed() const { return fHasSeed; }
+  // Folder of the physics tables kept between runs; empty (the default): none.
+  void SetTableCacheDirectory(std::string directory) {
+    fTableCacheDirectory = std::move(directory);
+  }
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
   // Photon transport; set before BeamOn.
   void SetTransport(const ZqTransportSettings& settings);
@@ -129,5 +137,6 @@ private:
   ZqVPhysicalVolume* fWorld = nullptr;
   bool fHasSeed = false;
   long fSeed = 0;
+  std::string fTableCacheDirectory;
   ZqEventEngine fEventEngine; // with a seed: the engine of the events
 };

@@ -11,6 +11,7 @@
 #include "zqxrays/synchrotron/SynchrotronEmission.hh"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -33,7 +34,7 @@ constexpr double kLogEdge7 = 9.383072860890948;
 constexpr double kLogEnd = 33.12293696616304;
 
 // Chebyshev coefficients of the inverse cumulative spectrum on the four
-// ranges of x (see InvSynFracInt).
+// ranges of x (see InvSynFracInt): the source of the power-basis forms below.
 constexpr double cheb1[] = {
     1.2237166567604647,     0.10895647542216384,    0.03833285243585944,    0.007591383693402578,
     0.0020571204864496336,  0.0004978107832800193,  0.0001307436918103022,  3.381687602203954e-05,
@@ -72,17 +73,10 @@ constexpr double cheb4[] = {
     2.464683292082922e-13,   -6.049538262659827e-14, 1.4405580571067162e-14,
     -3.2820081357738873e-15, 6.965663591737654e-16,  -1.2941227948528963e-16};
 
-// Clenshaw sum of c[0] / 2 + sum_k c[k] T_k(t).
-template <std::size_t N> double Chebyshev(const double (&c)[N], double t) {
-  double b1 = 0.0;
-  double b2 = 0.0;
-  for (std::size_t k = N - 1; k >= 1; --k) {
-    const double b0 = 2.0 * t * b1 - b2 + c[k];
-    b2 = b1;
-    b1 = b0;
-  }
-  return t * b1 - b2 + 0.5 * c[0];
-}
+// The four fits, evaluated through their exact power-basis forms.
+constexpr std::array<ZqSynchrotronRadiation::SpectrumFit, 4> kFits{
+    ZqSynchrotronRadiation::SpectrumFit(cheb1), ZqSynchrotronRadiation::SpectrumFit(cheb2),
+    ZqSynchrotronRadiation::SpectrumFit(cheb3), ZqSynchrotronRadiation::SpectrumFit(cheb4)};
 } // namespace
 
 ZqSynchrotronRadiation::ZqSynchrotronRadiation(const ZqString& processName, ZqProcessType type)
@@ -188,20 +182,36 @@ double ZqSynchrotronRadiation::GetRandomEnergySR(double gamma, double perpendicu
   return InvSynFracInt(ZqFlatRandom()) * criticalEnergy;
 }
 
+const std::array<ZqSynchrotronRadiation::SpectrumFit, 4>& ZqSynchrotronRadiation::SpectrumFits() {
+  return kFits;
+}
+
 double ZqSynchrotronRadiation::InvSynFracInt(double x) {
+  // The range of x gives the fit, its variable t and the factor of the series;
+  // the one evaluation comes last, where it is inlined once.
+  std::size_t fit = 0;
+  double t = 0.0;
+  double factor = 1.0;
   if (x < 0.7) {
-    return x * x * x * Chebyshev(cheb1, (2.0 * x - 0.7) / 0.7);
+    factor = x * x * x;
+    t = (2.0 * x - 0.7) / 0.7;
+  } else if (x < kEdge1) {
+    fit = 1;
+    t = (2.0 * x - 0.7 - kEdge1) / 0.2132260271183848;
+  } else {
+    // Beyond the fits' end (1 - x below 4e-15, or x = 1) the series would be
+    // extrapolated outside [-1, 1]; hold it at the end point instead.
+    factor = std::min(-std::log(1.0 - x), kLogEnd);
+    const double y = factor;
+    if (x < kEdge7) {
+      fit = 2;
+      t = (2.0 * y - kLogEdge1 - kLogEdge7) / 6.938624307016346;
+    } else {
+      fit = 3;
+      t = (2.0 * y - kLogEdge7 - kLogEnd) / 23.73986410527209;
+    }
   }
-  if (x < kEdge1) {
-    return Chebyshev(cheb2, (2.0 * x - 0.7 - kEdge1) / 0.2132260271183848);
-  }
-  // Beyond the fits' end (1 - x below 4e-15, or x = 1) the series would be
-  // extrapolated outside [-1, 1]; hold it at the end point instead.
-  const double y = std::min(-std::log(1.0 - x), kLogEnd);
-  if (x < kEdge7) {
-    return y * Chebyshev(cheb3, (2.0 * y - kLogEdge1 - kLogEdge7) / 6.938624307016346);
-  }
-  return y * Chebyshev(cheb4, (2.0 * y - kLogEdge7 - kLogEnd) / 23.73986410527209);
+  return factor * kFits[fit](t);
 }
 
 ZqParticleChange* ZqSynchrotronRadiation::PostStepDoIt(const ZqTrack& track, const ZqStep& step) {

@@ -19,6 +19,9 @@
 #include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
+#include "zqxrays/synchrotron/ChebyshevPowerSeries.hh"
+
+#include <array>
 
 #include <memory>
 
@@ -52,6 +55,12 @@ public:
   // for 1 - x down to 4e-15; closer to 1 the result stays at the end of the
   // fit, about 33 critical energies.
   static double InvSynFracInt(double x);
+
+  // The fits of InvSynFracInt on its four ranges of x, upward: Chebyshev
+  // series of up to 28 terms in a variable t on [-1, 1], with their exact
+  // power-basis forms, through which they are evaluated.
+  using SpectrumFit = ZqChebyshevPowerSeries<28>;
+  static const std::array<SpectrumFit, 4>& SpectrumFits();
 
 protected:
   // A worker instance: the master's settings, this thread's propagator.

@@ -79,8 +79,9 @@ public:
   //   xi^2 (1 + g^2)^2 [K_2/3(eta)^2 + g^2 / (1 + g^2) K_1/3(eta)^2],
   //   eta = xi (1 + g^2)^(3/2) / 2,
   // the polarisation in the orbit plane and the one across it. Normalised so
-  // that int_-inf^inf dg = (2 pi / sqrt 3) F(xi), F(xi) = xi int_xi^inf K_5/3
-  // (16 pi^2 / 27 times GetEnergyProbSR(xi)): the radiated energy per unit
+  // that int_-inf^inf dg = (2 pi / sqrt 3) F(xi) = 16 pi^2 / 27 times
+  // GetEnergyProbSR(xi), with F(xi) = xi int_xi^inf K_5/3 = 8 pi / (9 sqrt 3)
+  // times GetEnergyProbSR(xi): the radiated energy per unit
   // frequency and solid angle is d^2I / (domega dOmega) = (3 alpha hbar
   // gamma^2 / 4 pi^2) times this, and over the whole cone (dOmega = 2 pi
   // dpsi) it gives sqrt 3 alpha hbar gamma F(xi) per turn. The density falls

@@ -18,11 +18,15 @@
 #include "zqxrays/binding/tables/PhysicsLinearVector.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/binding/tables/TableCacheFile.hh"
+#include "zqxrays/binding/tables/TableKey.hh"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 using ZqPhysicalConstants::kProtonMass;
@@ -39,6 +43,151 @@ int FindCoupleIndex(const ZqString& materialName) {
     }
   }
   return -1;
+}
+
+// s / E^2 + 1/gamma^2: the term of a medium of squared plasma energy s in the
+// density at photon energy E.
+double AngleTerm(double s, double energy, double inverseGamma2) {
+  return s / (energy * energy) + inverseGamma2;
+}
+
+// The antiderivative over theta2 of the density at photon energy E, from the
+// two media's terms a1 and a2 (AngleTerm).
+double AngleAntiderivative(double energy, double a1, double a2, double theta2) {
+  if (a1 == a2) {
+    return 0.0; // equal media: the density vanishes, any constant is its antiderivative
+  }
+  const double logTerm = std::log((theta2 + a2) / (theta2 + a1));
+  return (a2 / (theta2 + a2) + a1 / (theta2 + a1) + (a1 + a2) * logTerm / (a1 - a2)) / energy;
+}
+
+// The density integrated over theta2 in [theta2Low, theta2High] at photon
+// energy E, as the difference of its antiderivative.
+double AngleCount(double energy, double inverseGamma2, double s1, double s2, double theta2Low,
+                  double theta2High) {
+  const double a1 = AngleTerm(s1, energy, inverseGamma2);
+  const double a2 = AngleTerm(s2, energy, inverseGamma2);
+  return AngleAntiderivative(energy, a1, a2, theta2High) -
+         AngleAntiderivative(energy, a1, a2, theta2Low);
+}
+
+// AngleCount from theta2 = 0, where a / (0 + a) is exactly 1: the same numbers
+// with two divisions fewer.
+double AngleCountFromZero(double energy, double inverseGamma2, double s1, double s2,
+                          double theta2High) {
+  const double a1 = AngleTerm(s1, energy, inverseGamma2);
+  const double a2 = AngleTerm(s2, energy, inverseGamma2);
+  if (a1 == a2) {
+    return 0.0;
+  }
+  const double atZero = (1.0 + 1.0 + (a1 + a2) * std::log(a2 / a1) / (a1 - a2)) / energy;
+  return AngleAntiderivative(energy, a1, a2, theta2High) - atZero;
+}
+
+// The series part of PairIntegral for y <= 1/4: (ln(1 + y) - y + y^2/2) / y^3
+// = 1/3 - y/4 + y^2/5 - ..., to 28 terms (the next below 1e-17 relative).
+double LogRemainder(double y) {
+  double sum = 0.0;
+  for (int n = 30; n >= 3; --n) {
+    sum = 1.0 / n - y * sum;
+  }
+  return sum;
+}
+
+// PairIntegral for t1 <= beta / 10: with u = t / beta and q = beta / alpha the
+// integrand is u (1 + q u)^-2 (1 + u)^-2 = sum_n (-1)^n c_n u^(n+1), c_n =
+// sum_(m <= n) sum_(i <= m) (i + 1) q^i, integrated term by term, the
+// differences u1^p - u0^p built up without cancellation.
+double PairIntegralNearZero(double t0, double t1, double beta, double delta) {
+  const double alpha = beta + delta;
+  const double q = beta / alpha;
+  const double u0 = t0 / beta;
+  const double u1 = t1 / beta;
+  const double du = (t1 - t0) / beta;
+  double power = (u1 + u0) * du; // u1^(n+2) - u0^(n+2)
+  double u0Power = u0;           // u0^(n+1)
+  double inner = 0.0;            // sum_(i <= n) (i + 1) q^i
+  double qPower = 1.0;           // q^n
+  double c = 0.0;
+  double sum = 0.0;
+  double sign = 1.0;
+  for (int n = 0; n < 60; ++n) {
+    inner += (n + 1) * qPower;
+    qPower *= q;
+    c += inner;
+    const double term = sign * c * power / (n + 2);
+    sum += term;
+    if (std::fabs(term) <= 1e-17 * std::fabs(sum)) {
+      break;
+    }
+    u0Power *= u0;
+    power = u1 * power + u0Power * du;
+    sign = -sign;
+  }
+  const double share = delta / alpha;
+  return share * share * sum;
+}
+
+// (alpha - beta)^2 times the integral of t / ((t + alpha)^2 (t + beta)^2) over
+// [t0, t1] (0 <= t0 <= t1), for beta >= 0 and alpha = beta + delta, delta >= 0.
+// Both photon counts of one interface have this form: over theta2 at a fixed
+// energy, and over the squared energy at a fixed theta2.
+//
+// The antiderivative's closed form, (alpha + beta) / delta ln((t + beta) /
+// (t + alpha)) + alpha / (t + alpha) + beta / (t + beta), loses every digit to
+// cancellation when the parameters are close together, or far from the
+// interval on either side. With r = delta / (t + beta) and k = beta / delta the
+// integral is that of r (1 - k r) / (1 + r)^2 over [r1, r0], that is
+//   (1 + 2k) ln(1 + y) - (1 + k) y / (1 + r0) - k d,
+// with d = r0 - r1 = delta (t1 - t0) / ((t0 + beta)(t1 + beta)), m = 1 + r1 and
+// y = d / m, each found without cancellation. This form serves for y > 1/4;
+// below, the terms of first and second order in y are summed by hand,
+//   r1 t1 / ((t1 + beta) m) y + (1 - (delta + 2 beta) / (t1 + beta)) / (2m) y^2,
+// and the rest, (1 + 2k) (ln(1 + y) - y + y^2/2) - (1 + k) y^3 / ((1 + y) m),
+// from the series of the logarithm. Far below beta the integrand is expanded in
+// t / beta instead. Relative error below 1e-13 (5e-14 at worst in a sweep over
+// 20 decades of each argument against 300-digit arithmetic).
+double PairIntegral(double t0, double t1, double beta, double delta) {
+  if (delta == 0.0 || t0 == t1) {
+    return 0.0;
+  }
+  const double sign = t1 < t0 ? -1.0 : 1.0; // swapped bounds: the integral's negative
+  if (t1 < t0) {
+    std::swap(t0, t1);
+  }
+  if (t1 <= 0.1 * beta) {
+    return sign * PairIntegralNearZero(t0, t1, beta, delta);
+  }
+  const double inverse0 = 1.0 / (t0 + beta);
+  const double inverse1 = 1.0 / (t1 + beta);
+  const double r0 = delta * inverse0;
+  const double r1 = delta * inverse1;
+  const double d = r0 * (t1 - t0) * inverse1;
+  const double k = beta / delta;
+  const double m = 1.0 + r1;
+  const double y = d / m;
+  if (y > 0.25) {
+    // Above y = 3/4 ln(1 + y) loses at most a unit in the last place to the
+    // rounding of 1 + y, and costs half as much as log1p.
+    const double logarithm = y > 0.75 ? std::log(1.0 + y) : std::log1p(y);
+    return sign * ((1.0 + 2.0 * k) * logarithm - (1.0 + k) * y / (1.0 + r0) - k * d);
+  }
+  const double first = r1 * (t1 * inverse1) / m;
+  const double second = (1.0 - (delta + 2.0 * beta) * inverse1) / (2.0 * m);
+  const double y3 = y * y * y;
+  return sign * (first * y + second * y * y + (1.0 + 2.0 * k) * y3 * LogRemainder(y) -
+                 (1.0 + k) * y3 / ((1.0 + y) * m));
+}
+
+// The density integrated over photon energies in [energy1, energy2] at theta2:
+// in E^2 it is theta2 / (2 w^2) times the pair integral with parameters s_i / w,
+// w = 1/gamma^2 + theta2.
+double EnergyCount(double inverseGamma2, double s1, double s2, double energy1, double energy2,
+                   double theta2) {
+  const double inverseW = 1.0 / (inverseGamma2 + theta2);
+  return 0.5 * theta2 * inverseW * inverseW *
+         PairIntegral(energy1 * energy1, energy2 * energy2, std::min(s1, s2) * inverseW,
+                      std::fabs(s1 - s2) * inverseW);
 }
 
 // The couple of the volume a step point lies in, or null outside the world.
@@ -155,6 +304,13 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
           fTableMaxAngle2 = fTheMinAngle;
         }
         auto* angles = new ZqPhysicsLinearVector(0.0, fTableMaxAngle2, nodes);
+        // The angle counts depend on the media only through the smaller squared
+        // plasma energy and the difference (EnergyInterval), so those of the
+        // opposite crossing, built before, are the same numbers.
+        const ZqPhysicsVector* mirror =
+            i > j && static_cast<std::size_t>(k) < fAngleIntegralTable->size()
+                ? (*fAngleIntegralTable)[static_cast<std::size_t>(k)]
+                : nullptr;
         energies->PutValue(nodes - 1, 0.0);
         angles->PutValue(nodes - 1, 0.0);
         double energySum = 0.0;
@@ -162,9 +318,11 @@ void ZqForwardXrayTR::BuildXrayTRtables() {
         for (int m = fBinTR - 2; m >= 0; --m) {
           const auto node = static_cast<std::size_t>(m);
           energySum += fCofTR * EnergySum(energies->Energy(node), energies->Energy(node + 1));
-          angleSum += fCofTR * AngleSum(angles->Energy(node), angles->Energy(node + 1));
           energies->PutValue(node, energySum);
-          angles->PutValue(node, angleSum);
+          if (mirror == nullptr) {
+            angleSum += fCofTR * AngleSum(angles->Energy(node), angles->Energy(node + 1));
+          }
+          angles->PutValue(node, mirror != nullptr ? (*mirror)[node] : angleSum);
         }
         const auto entry = static_cast<std::size_t>(i < j ? k : fTotBin + k);
         fEnergyIntegralTable->insertAt(entry, energies);
@@ -190,17 +348,13 @@ double ZqForwardXrayTR::SpectralAngleTRdensity(double energy, double theta2) con
 
 double ZqForwardXrayTR::SpectralDensity(double energy, double theta2) const {
   const double inverseGamma2 = 1.0 / (fGamma * fGamma);
-  const double a1 = fFirstPlasmaEnergy2 / (energy * energy) + inverseGamma2;
-  const double a2 = fSecondPlasmaEnergy2 / (energy * energy) + inverseGamma2;
-  if (a1 == a2) {
-    return 0.0; // equal media: the density vanishes, any constant is its antiderivative
-  }
-  const double logTerm = std::log((theta2 + a2) / (theta2 + a1));
-  return (a2 / (theta2 + a2) + a1 / (theta2 + a1) + (a1 + a2) * logTerm / (a1 - a2)) / energy;
+  return AngleAntiderivative(energy, AngleTerm(fFirstPlasmaEnergy2, energy, inverseGamma2),
+                             AngleTerm(fSecondPlasmaEnergy2, energy, inverseGamma2), theta2);
 }
 
 double ZqForwardXrayTR::AngleInterval(double energy, double theta2Low, double theta2High) const {
-  return SpectralDensity(energy, theta2High) - SpectralDensity(energy, theta2Low);
+  return AngleCount(energy, 1.0 / (fGamma * fGamma), fFirstPlasmaEnergy2, fSecondPlasmaEnergy2,
+                    theta2Low, theta2High);
 }
 
 double ZqForwardXrayTR::AngleDensity(double energy, double theta2) const {
@@ -222,12 +376,18 @@ double ZqForwardXrayTR::AngleDensity(double energy, double theta2) const {
 }
 
 double ZqForwardXrayTR::EnergyInterval(double energy1, double energy2, double theta2) const {
-  return AngleDensity(energy2, theta2) - AngleDensity(energy1, theta2);
+  return EnergyCount(1.0 / (fGamma * fGamma), fFirstPlasmaEnergy2, fSecondPlasmaEnergy2, energy1,
+                     energy2, theta2);
 }
 
 double ZqForwardXrayTR::EnergySum(double energy1, double energy2) const {
-  return SimpsonRule([this](double energy) { return AngleInterval(energy, 0.0, fTableMaxAngle2); },
-                     energy1, energy2, fSympsonNumber);
+  const double inverseGamma2 = 1.0 / (fGamma * fGamma);
+  const double s1 = fFirstPlasmaEnergy2;
+  const double s2 = fSecondPlasmaEnergy2;
+  const double maxAngle2 = fTableMaxAngle2;
+  return SimpsonRule(
+      [=](double energy) { return AngleCountFromZero(energy, inverseGamma2, s1, s2, maxAngle2); },
+      energy1, energy2, fSympsonNumber);
 }
 
 // Over theta2 the photon count rises from 0 to a peak near 1/gamma^2 (plus the
@@ -236,11 +396,17 @@ double ZqForwardXrayTR::EnergySum(double energy1, double energy2) const {
 // u = ln((theta2 + 1/gamma^2) / (theta2Low + 1/gamma^2)), in which every scale
 // of the density from 1/gamma^2 upward is resolved alike.
 double ZqForwardXrayTR::AngleSum(double theta2Low, double theta2High) const {
-  const double base = theta2Low + 1.0 / (fGamma * fGamma);
-  const auto integrand = [&](double u) {
-    const double theta2 = theta2Low + base * std::expm1(u);
-    const double jacobian = base * std::exp(u); // d theta2 / du
-    return EnergyInterval(fTableMinEnergyTR, fTableMaxEnergyTR, theta2) * jacobian;
+  const double inverseGamma2 = 1.0 / (fGamma * fGamma);
+  const double s1 = fFirstPlasmaEnergy2;
+  const double s2 = fSecondPlasmaEnergy2;
+  const double minEnergy = fTableMinEnergyTR;
+  const double maxEnergy = fTableMaxEnergyTR;
+  const double base = theta2Low + inverseGamma2;
+  const auto integrand = [=](double u) {
+    const double grown = std::expm1(u);
+    const double theta2 = theta2Low + base * grown;
+    const double jacobian = base * (1.0 + grown); // d theta2 / du
+    return EnergyCount(inverseGamma2, s1, s2, minEnergy, maxEnergy, theta2) * jacobian;
   };
   return SimpsonRule(integrand, 0.0, std::log1p((theta2High - theta2Low) / base), fSympsonNumber);
 }
@@ -448,4 +614,81 @@ double ZqForwardXrayTR::GetEnergyTR(int iFrom, int iTo, int iTkin) const {
 
 double ZqForwardXrayTR::GetThetaTR(int, int, int) const {
   return 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Tables kept between runs
+
+namespace {
+constexpr int kTableRevision = 1; // changes with the tables' arithmetic
+}
+
+void ZqForwardXrayTR::AddTableInputs(ZqTableKey& key) const {
+  key.Add("ZqForwardXrayTR").Add(ZQXRAYS_LIBRARY_VERSION).Add(kTableRevision);
+  key.Add(fSympsonNumber).Add(fTheMinEnergyTR).Add(fTheMaxEnergyTR).Add(fTheMaxAngle);
+  key.Add(fTheMinAngle).Add(fBinTR).Add(fMinProtonTkin).Add(fMaxProtonTkin).Add(fTotBin);
+  key.Add(fPlasmaCof).Add(fCofTR);
+  const std::size_t grid = fProtonEnergyGrid->GetVectorLength();
+  key.Add(static_cast<long long>(grid));
+  for (std::size_t i = 0; i < grid; ++i) {
+    key.Add(fProtonEnergyGrid->Energy(i));
+  }
+  const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
+  for (const int index : {std::min(fFirstCoupleIndex, fSecondCoupleIndex),
+                          std::max(fFirstCoupleIndex, fSecondCoupleIndex)}) {
+    key.Add(index);
+    if (index >= 0 && static_cast<std::size_t>(index) < couples->GetTableSize()) {
+      key.Add(*couples->GetMaterialCutsCouple(static_cast<std::size_t>(index))->GetMaterial());
+    }
+  }
+}
+
+std::string ZqForwardXrayTR::GetTableCachePath(const ZqString& directory) const {
+  ZqTableKey key;
+  AddTableInputs(key);
+  return ZqTableCacheFile::PathFor(directory, "forward-xtr", key);
+}
+
+bool ZqForwardXrayTR::StorePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
+                                        bool) {
+  if (fEnergyIntegralTable == nullptr || fAngleIntegralTable == nullptr) {
+    return false;
+  }
+  ZqTableKey key;
+  AddTableInputs(key);
+  std::string why;
+  if (!ZqTableCacheFile::Write(ZqTableCacheFile::PathFor(directory, "forward-xtr", key), key,
+                               {fEnergyIntegralTable.get(), fAngleIntegralTable.get()}, why)) {
+    ZqException("ZqForwardXrayTR::StorePhysicsTable", "ForwardXrayTR05", JustWarning,
+                "Forward X-ray TR tables not kept: " + why);
+    return false;
+  }
+  return true;
+}
+
+bool ZqForwardXrayTR::RetrievePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
+                                           bool) {
+  ZqTableKey key;
+  AddTableInputs(key);
+  const std::string path = ZqTableCacheFile::PathFor(directory, "forward-xtr", key);
+  if (!std::filesystem::exists(path)) {
+    return false;
+  }
+  std::string why;
+  std::vector<ZqOwnedTable> tables = ZqTableCacheFile::Read(path, key, why);
+  const auto entries = 2 * static_cast<std::size_t>(std::max(fTotBin, 0));
+  const auto nodes = static_cast<std::size_t>(std::max(fBinTR, 0)) + 1;
+  if (tables.size() != 2 || !ZqTableCacheFile::HasShape(tables[0].get(), entries, nodes) ||
+      !ZqTableCacheFile::HasShape(tables[1].get(), entries, nodes)) {
+    if (why.empty()) {
+      why = path + " does not hold the tables of this process";
+    }
+    ZqException("ZqForwardXrayTR::RetrievePhysicsTable", "ForwardXrayTR06", JustWarning,
+                "Forward X-ray TR tables rebuilt: " + why);
+    return false;
+  }
+  // Instances that share the old tables keep them.
+  fEnergyIntegralTable = std::move(tables[0]);
+  fAngleIntegralTable = std::move(tables[1]);
+  return true;
 }

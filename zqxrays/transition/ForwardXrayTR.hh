@@ -48,6 +48,7 @@ class ZqMaterial;
 class ZqPhysicsLogVector;
 class ZqPhysicsTable;
 class ZqPhysicsVector;
+class ZqTableKey;
 
 class ZqForwardXrayTR : public ZqTransitionRadiation {
 public:
@@ -66,6 +67,18 @@ public:
   // one progress step per Lorentz-factor bin and direction of crossing.
   void BuildXrayTRtables();
   void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
+  // Both tables kept between runs in a cache folder, when the host asks:
+  // Store writes them to GetTableCachePath(directory); Retrieve replaces the
+  // tables by that file's and returns false (keeping the tables it has) when
+  // there is no such file, and also, with a warning, when the file is
+  // truncated, damaged or made for other inputs. The key: the library's
+  // version, the class-wide settings, the proton grid and the two media's
+  // materials in couple order. Files are binary whatever `ascii` says.
+  bool StorePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
+                         bool ascii) override;
+  bool RetrievePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
+                            bool ascii) override;
+  std::string GetTableCachePath(const ZqString& directory) const;
 
   // Photons per MeV and per unit theta2, without fCofTR, at fGamma between the
   // media of squared plasma energies fFirstPlasmaEnergy2 and fSecondPlasmaEnergy2.
@@ -75,6 +88,9 @@ public:
   double AngleInterval(double energy, double theta2Low, double theta2High) const;
   // Antiderivative of the density over energy.
   double AngleDensity(double energy, double theta2) const;
+  // The density integrated over energy in [energy1, energy2] at theta2: the
+  // difference of AngleDensity, in a closed form that keeps its digits where
+  // the antiderivative's terms cancel (relative error below 1e-13).
   double EnergyInterval(double energy1, double energy2, double theta2) const;
   // Integral over energy of AngleInterval(energy, 0, fTableMaxAngle2).
   double EnergySum(double energy1, double energy2) const;
@@ -150,6 +166,7 @@ private:
   // Whether a crossing between these media radiates here: different states,
   // and not solid against liquid.
   static bool StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered);
+  void AddTableInputs(ZqTableKey& key) const;
 
   ZqReportOnce fMissingTablesReport;
   ZqTableProgress fTableProgress;

@@ -16,6 +16,8 @@ public:
   std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
+  void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
+                       std::size_t count) const override;
 
   // Stack factor of n plates (mean thickness tp) and n gaps (tg) with gamma
   // layer factors Hp, Hg (H = Hp Hg) and the single-interface factor F:
@@ -25,6 +27,10 @@ public:
   static double GammaStackFactor(const ZqVXTRenergyLoss& radiator, double tp, double tg, int n,
                                  double alphaPlate, double alphaGas, double energy, double gamma,
                                  double varAngle);
+  // The same for `count` squared angles at one energy and Lorentz factor.
+  static void GammaStackFactors(const ZqVXTRenergyLoss& radiator, double tp, double tg, int n,
+                                double alphaPlate, double alphaGas, double energy, double gamma,
+                                const double* varAngles, double* factors, std::size_t count);
 
 protected:
   ZqGammaXTRadiator(const ZqGammaXTRadiator& master) = default; // a worker instance

@@ -28,13 +28,20 @@ double ZqRegularXTRadiator::GetStackFactor(double energy, double gamma, double v
                                              fAlphaPlate, fAlphaGas, energy, gamma, varAngle);
 }
 
-double ZqRegularXTRadiator::SpectralXTRdEdx(double energy) {
+void ZqRegularXTRadiator::GetStackFactors(double energy, double gamma, const double* varAngles,
+                                          double* factors, std::size_t count) const {
+  ZqGammaXTRadiator::GammaStackFactors(*this, fPlateThickness, fGasThickness, fPlateCount,
+                                       fAlphaPlate, fAlphaGas, energy, gamma, varAngles, factors,
+                                       count);
+}
+
+double ZqRegularXTRadiator::SpectralXTRdEdx(double energy, double gamma, double) const {
   const double d = StackDamping(energy);
   if (fVerboseLevel > 2) {
     Zqcout << " dump = " << d << std::endl;
   }
   // Photons formed deep in the stack are damped; those of the last periods escape.
-  return (1.0 - d + 2.0 * fPlateCount * d) * 2.0 * DiscreteModeSum(energy, kModes, true);
+  return (1.0 - d + 2.0 * fPlateCount * d) * 2.0 * DiscreteModeSum(energy, gamma, kModes, true);
 }
 
 std::unique_ptr<ZqVProcess> ZqRegularXTRadiator::CloneForWorker() const {

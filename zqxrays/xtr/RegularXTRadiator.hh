@@ -21,7 +21,10 @@ public:
   std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
-  double SpectralXTRdEdx(double energy) override;
+  void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
+                       std::size_t count) const override;
+  using ZqVXTRenergyLoss::SpectralXTRdEdx;
+  double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const override;
 
 protected:
   ZqRegularXTRadiator(const ZqRegularXTRadiator& master) = default; // a worker instance

@@ -25,6 +25,8 @@ public:
   std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
+  void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
+                       std::size_t count) const override;
 
   // The medium's optics, by the base's rules.
   void ComputeMediumPhotoAbsCof();
@@ -38,6 +40,7 @@ public:
 
 protected:
   ZqStrawTubeXTRadiator(const ZqStrawTubeXTRadiator& master) = default; // a worker instance
+  void AddTableInputs(ZqTableKey& key) const override;
 
 private:
   int fMediumMaterialIndex;

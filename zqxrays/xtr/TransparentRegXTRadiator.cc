@@ -62,8 +62,8 @@ double ZqTransparentRegXTRadiator::TransparentStackFactor(const ZqVXTRenergyLoss
   return 2.0 * (f * stack).real();
 }
 
-double ZqTransparentRegXTRadiator::SpectralXTRdEdx(double energy) {
-  return fPlateCount * 4.0 * DiscreteModeSum(energy, kModes, true);
+double ZqTransparentRegXTRadiator::SpectralXTRdEdx(double energy, double gamma, double) const {
+  return fPlateCount * 4.0 * DiscreteModeSum(energy, gamma, kModes, true);
 }
 
 std::unique_ptr<ZqVProcess> ZqTransparentRegXTRadiator::CloneForWorker() const {

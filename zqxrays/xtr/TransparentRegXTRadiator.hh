@@ -17,7 +17,8 @@ public:
   std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
-  double SpectralXTRdEdx(double energy) override;
+  using ZqVXTRenergyLoss::SpectralXTRdEdx;
+  double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const override;
 
   // Stack factor of n regular periods (plate tp, gap tg) with regular layer
   // factors Hp = r e^(-i phi_p), Hg = t e^(-i phi_g), H = Hp Hg:

@@ -7,9 +7,11 @@
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/SandiaTable.hh"
+#include "zqxrays/binding/numerics/GaussLegendreRules.hh"
 #include "zqxrays/binding/numerics/Integrator.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
+#include "zqxrays/binding/numerics/VectorMath.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -22,13 +24,25 @@
 #include "zqxrays/binding/tables/PhysicsLinearVector.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/binding/tables/TableCacheFile.hh"
+#include "zqxrays/binding/tables/TableKey.hh"
 
 #include <CLHEP/Vector/Rotation.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <typeinfo>
 
 namespace {
 using ZqPhysicalConstants::kElectronMass;
@@ -66,21 +80,59 @@ double ComptonAttenuation(const ZqMaterial& material, double energy) {
 }
 
 // Node values of a vector filled from the top: node last = 0 and node j the sum
-// of scale * (integral of f over [x_j, x_j+1]) over the intervals above, over
-// norm. Returns the total, before the division.
-double FillFromTop(ZqVXTRenergyLoss& process, ZqPhysicsVector& vector, int nodes, Integrand f,
-                   bool rule96, double scale, double norm) {
-  const Integrator integral;
+// of scale * integral(j, x_j, x_j+1) over the intervals above, over norm.
+// Returns the total, before the division.
+template <class Integral>
+double FillFromTop(ZqPhysicsVector& vector, int nodes, Integral integral, double scale,
+                   double norm) {
   double sum = 0.0;
   vector.PutValue(static_cast<std::size_t>(nodes - 1), 0.0);
   for (int j = nodes - 2; j >= 0; --j) {
     const double low = vector.Energy(static_cast<std::size_t>(j));
     const double high = vector.Energy(static_cast<std::size_t>(j + 1));
-    sum += scale * (rule96 ? integral.Legendre96(process, f, low, high)
-                           : integral.Legendre10(process, f, low, high));
+    sum += scale * integral(j, low, high);
     vector.PutValue(static_cast<std::size_t>(j), sum / norm);
   }
   return sum;
+}
+
+// A Gauss-Legendre rule over [a, b] as the integrator evaluates it: the nodes
+// m + d_i and m - d_i pair by pair from the innermost outwards, and the sum
+// (b - a) / 2 * sum_i w_i (f(m + d_i) + f(m - d_i)).
+template <class Rule> constexpr std::size_t kRuleNodes = 2 * Rule::kPairs;
+
+template <class Rule> void RuleNodes(double a, double b, double* x) {
+  const double middle = 0.5 * (a + b);
+  const double halfWidth = 0.5 * (b - a);
+  for (std::size_t i = 0; i < Rule::kPairs; ++i) {
+    const double d = halfWidth * Rule::kAbscissa[i];
+    x[2 * i] = middle + d;
+    x[2 * i + 1] = middle - d;
+  }
+}
+
+// The rule's sum over values at RuleNodes, each clipped at 0.
+template <class Rule> double ClippedRuleSum(double a, double b, const double* f) {
+  const double halfWidth = 0.5 * (b - a);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < Rule::kPairs; ++i) {
+    sum += Rule::kWeight[i] * (std::max(0.0, f[2 * i]) + std::max(0.0, f[2 * i + 1]));
+  }
+  return halfWidth * sum;
+}
+
+// The rule applied to a function of one double.
+template <class Rule, class Function> double RuleIntegral(Function f, double a, double b) {
+  const double middle = 0.5 * (a + b);
+  const double halfWidth = 0.5 * (b - a);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < Rule::kPairs; ++i) {
+    const double d = halfWidth * Rule::kAbscissa[i];
+    const double upper = f(middle + d);
+    const double lower = f(middle - d);
+    sum += Rule::kWeight[i] * (upper + lower);
+  }
+  return halfWidth * sum;
 }
 
 // Smallest node index (up to last) whose value is not above the target, in a
@@ -214,6 +266,49 @@ std::complex<double> ZqVXTRenergyLoss::ComplexFormationZone(double zone, double 
   return {h / (1.0 + x * x), x * h / (1.0 + x * x)};
 }
 
+ZQ_VECTOR_KERNEL void ZqVXTRenergyLoss::FormationZones(double energy, double gamma,
+                                                       double plasmaEnergy2,
+                                                       const double* varAngles, double* zones,
+                                                       std::size_t count) {
+  // FormationZone with its energy-only terms taken out of the loop, summed in
+  // the same order.
+  const double numerator = k2Hbarc / energy;
+  const double inverseGamma2 = (1.0 / gamma) / gamma;
+  const double plasmaTerm = (plasmaEnergy2 / energy) / energy;
+  for (std::size_t i = 0; i < count; ++i) {
+    zones[i] = numerator / (inverseGamma2 + varAngles[i] + plasmaTerm);
+  }
+}
+
+ZQ_VECTOR_KERNEL void ZqVXTRenergyLoss::ComplexFormationZones(const double* zones, double mu,
+                                                              double* re, double* im,
+                                                              std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double h = 0.5 * zones[i];
+    const double x = h * mu;
+    re[i] = h / (1.0 + x * x);
+    im[i] = x * h / (1.0 + x * x);
+  }
+}
+
+ZQ_VECTOR_KERNEL void ZqVXTRenergyLoss::OneInterfaceFactors(double energy, const double* varAngles,
+                                                            const double* zonePlate,
+                                                            const double* zoneGas, double muPlate,
+                                                            double muGas, double* re, double* im,
+                                                            std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double hp = 0.5 * zonePlate[i];
+    const double xp = hp * muPlate;
+    const double hg = 0.5 * zoneGas[i];
+    const double xg = hg * muGas;
+    const double dr = hp / (1.0 + xp * xp) - hg / (1.0 + xg * xg);
+    const double di = xp * hp / (1.0 + xp * xp) - xg * hg / (1.0 + xg * xg);
+    const double factor = varAngles[i] * energy / kHbarc / kHbarc;
+    re[i] = factor * (dr * dr - di * di);
+    im[i] = factor * (2.0 * dr * di);
+  }
+}
+
 double ZqVXTRenergyLoss::SandiaLinearAbsorption(const ZqSandiaTable& table, double energy) {
   const double* c = table.GetSandiaCofForMaterial(energy);
   const double e2 = energy * energy;
@@ -315,6 +410,26 @@ double ZqVXTRenergyLoss::GetStackFactor(double energy, double gamma, double varA
   return OneInterfaceXTRdEdx(energy, gamma, varAngle).real();
 }
 
+void ZqVXTRenergyLoss::GetStackFactors(double energy, double gamma, const double* varAngles,
+                                       double* factors, std::size_t count) const {
+  if (typeid(*this) != typeid(ZqVXTRenergyLoss)) {
+    // A radiator with a stack factor of its own.
+    for (std::size_t i = 0; i < count; ++i) {
+      factors[i] = GetStackFactor(energy, gamma, varAngles[i]);
+    }
+    return;
+  }
+  // The single interface of this class: the real part of OneInterfaceXTRdEdx.
+  std::vector<double> zonePlate(count);
+  std::vector<double> zoneGas(count);
+  std::vector<double> im(count);
+  FormationZones(energy, gamma, fPlatePlasmaEnergy2, varAngles, zonePlate.data(), count);
+  FormationZones(energy, gamma, fGasPlasmaEnergy2, varAngles, zoneGas.data(), count);
+  OneInterfaceFactors(energy, varAngles, zonePlate.data(), zoneGas.data(),
+                      GetPlateLinearPhotoAbs(energy), GetGasLinearPhotoAbs(energy), factors,
+                      im.data(), count);
+}
+
 double ZqVXTRenergyLoss::SpectralAngleXTRdEdx(double varAngle) {
   return std::max(0.0, GetStackFactor(fCurrentEnergy, fGamma, varAngle));
 }
@@ -323,17 +438,28 @@ double ZqVXTRenergyLoss::AngleSpectralXTRdEdx(double energy) {
   return std::max(0.0, GetStackFactor(energy, fGamma, fCurrentAngle2));
 }
 
-double ZqVXTRenergyLoss::SpectralXTRdEdx(double energy) {
+double ZqVXTRenergyLoss::SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const {
   // Finer intervals at small angles, where the density peaks near 1/gamma^2.
   static constexpr double split[8] = {0.0, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0};
-  const Integrator integral;
-  fCurrentEnergy = energy;
+  constexpr std::size_t nodes = kRuleNodes<ZqGaussLegendre96>;
+  std::array<double, 7 * nodes> angles;
+  std::array<double, 7 * nodes> factors;
+  for (std::size_t i = 0; i < 7; ++i) {
+    RuleNodes<ZqGaussLegendre96>(split[i] * maxAngle2, split[i + 1] * maxAngle2,
+                                 &angles[i * nodes]);
+  }
+  GetStackFactors(energy, gamma, angles.data(), factors.data(), angles.size());
   double sum = 0.0;
-  for (int i = 0; i < 7; ++i) {
-    sum += integral.Legendre96(this, &ZqVXTRenergyLoss::SpectralAngleXTRdEdx,
-                               split[i] * fTableMaxAngle2, split[i + 1] * fTableMaxAngle2);
+  for (std::size_t i = 0; i < 7; ++i) {
+    sum += ClippedRuleSum<ZqGaussLegendre96>(split[i] * maxAngle2, split[i + 1] * maxAngle2,
+                                             &factors[i * nodes]);
   }
   return sum;
+}
+
+double ZqVXTRenergyLoss::SpectralXTRdEdx(double energy) {
+  fCurrentEnergy = energy;
+  return SpectralXTRdEdx(energy, fGamma, fTableMaxAngle2);
 }
 
 double ZqVXTRenergyLoss::OneBoundaryXTRNdensity(double energy, double gamma,
@@ -375,8 +501,8 @@ int ZqVXTRenergyLoss::SmallestIntegerNotBelow(double x) {
   return x > truncated ? truncated + 1 : truncated;
 }
 
-double ZqVXTRenergyLoss::ModeNumber(double energy) const {
-  return ((fPlateThickness + fGasThickness) * energy / (fGamma * fGamma) +
+double ZqVXTRenergyLoss::ModeNumber(double energy, double gamma) const {
+  return ((fPlateThickness + fGasThickness) * energy / (gamma * gamma) +
           (fPlateThickness * fPlatePlasmaEnergy2 + fGasThickness * fGasPlasmaEnergy2) / energy) /
          k4PiHbarc;
 }
@@ -399,7 +525,8 @@ double ZqVXTRenergyLoss::StackDamping(double energy) const {
   return std::exp(-0.5 * fPlateCount * (mup * fPlateThickness + mug * fGasThickness));
 }
 
-double ZqVXTRenergyLoss::DiscreteModeSum(double energy, int modes, bool printModes) const {
+double ZqVXTRenergyLoss::DiscreteModeSum(double energy, double gamma, int modes,
+                                         bool printModes) const {
   const double tp = fPlateThickness;
   const double tg = fGasThickness;
   const bool print = printModes && fVerboseLevel > 2;
@@ -407,7 +534,7 @@ double ZqVXTRenergyLoss::DiscreteModeSum(double energy, int modes, bool printMod
   const double c = (fPlatePlasmaEnergy2 - fGasPlasmaEnergy2) / (k4PiHbarc * energy);
   const double c1 = tp * c;
   const double c2 = tg * c;
-  const double m = ModeNumber(energy);
+  const double m = ModeNumber(energy, gamma);
   const int kMin = SmallestIntegerNotBelow(m);
   const int kMax = kMin + modes - 1;
   if (print) {
@@ -427,9 +554,13 @@ double ZqVXTRenergyLoss::DiscreteModeSum(double energy, int modes, bool printMod
 }
 
 double ZqVXTRenergyLoss::AngleXTRdEdx(double varAngle) {
+  return AngleXTRdEdx(varAngle, fGamma);
+}
+
+double ZqVXTRenergyLoss::AngleXTRdEdx(double varAngle, double gamma) const {
   const double a = fPlateThickness;
   const double b = fGasThickness;
-  const double c1 = (a + b) * (1.0 / (fGamma * fGamma) + varAngle);
+  const double c1 = (a + b) * (1.0 / (gamma * gamma) + varAngle);
   const double c2 = a * fPlatePlasmaEnergy2 + b * fGasPlasmaEnergy2;
   const int kMin = SmallestIntegerNotBelow(std::sqrt(c1 * c2) / k2PiHbarc);
   double sum = 0.0;
@@ -441,7 +572,7 @@ double ZqVXTRenergyLoss::AngleXTRdEdx(double varAngle) {
       if (!(e >= fTheMinEnergyTR && e <= fTheMaxEnergyTR)) {
         continue;
       }
-      const double s = e * e * (1.0 / (fGamma * fGamma) + varAngle);
+      const double s = e * e * (1.0 / (gamma * gamma) + varAngle);
       const double phase = a * (s + fPlatePlasmaEnergy2) / (k4Hbarc * e);
       const double d = std::abs(c1 / k4Hbarc - c2 / (k4Hbarc * e * e));
       if (d > 0.0) {
@@ -461,16 +592,27 @@ double ZqVXTRenergyLoss::BinLorentzFactor(int i) const {
   return 1.0 + fProtonEnergyGrid->Energy(static_cast<std::size_t>(i)) / kProtonMass;
 }
 
-void ZqVXTRenergyLoss::StartLorentzFactorBin(int i, double cof) {
-  fGamma = BinLorentzFactor(i);
-  fTheMinAngle = 0.001;
-  double limit = cof / (fGamma * fGamma);
+ZqVXTRenergyLoss::LorentzFactorBin ZqVXTRenergyLoss::TableBin(int i, double cof) const {
+  const double gamma = BinLorentzFactor(i);
+  double limit = cof / (gamma * gamma);
   if (limit > fTheMaxAngle) {
     limit = fTheMaxAngle;
   } else if (limit < fTheMinAngle) {
     limit = fTheMinAngle;
   }
-  fTableMaxAngle2 = limit;
+  return {gamma, limit};
+}
+
+void ZqVXTRenergyLoss::StartTableBuild() {
+  fTheMinAngle = 0.001;
+  SetTableEnergyLimits();
+}
+
+void ZqVXTRenergyLoss::EndTableBuild(double cof) {
+  if (fTotBin > 0) {
+    fTableMaxAngle2 = TableBin(fTotBin - 1, cof).maxAngle2;
+  }
+  fGamma = 0.0;
 }
 
 void ZqVXTRenergyLoss::SetTableEnergyLimits() {
@@ -480,6 +622,99 @@ void ZqVXTRenergyLoss::SetTableEnergyLimits() {
 
 bool ZqVXTRenergyLoss::HasAngleBank() const {
   return fAngleTableBank.size() >= static_cast<std::size_t>(fTotBin);
+}
+
+void ZqVXTRenergyLoss::ForEachLorentzFactorBin(const std::function<void(int)>& build,
+                                               bool progress) {
+  const int bins = std::max(fTotBin, 0);
+  int threads =
+      fTableThreads > 0 ? fTableThreads : static_cast<int>(std::thread::hardware_concurrency());
+  if (fVerboseLevel > 2) {
+    threads = 1; // their messages come from inside the bins
+  }
+  threads = std::min(std::max(threads, 1), std::max(bins, 1));
+
+  std::atomic<int> next{0}; // the next bin to take; bins once the build stops
+  std::mutex mutex;
+  std::condition_variable changed;
+  int finished = 0; // bins done, under the mutex
+  int stopped = 0;  // threads done, under the mutex
+  std::exception_ptr binError;
+  const auto work = [&] {
+    for (int i = next++; i < bins; i = next++) {
+      std::exception_ptr failure;
+      try {
+        build(i);
+      } catch (...) {
+        failure = std::current_exception();
+        next = bins; // the other threads take no further bin
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (failure && !binError) {
+        binError = failure;
+      }
+      ++finished;
+      changed.notify_one();
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    ++stopped;
+    changed.notify_one();
+  };
+
+  std::vector<std::thread> pool;
+  if (threads > 1) {
+    try {
+      for (int t = 0; t < threads; ++t) {
+        pool.emplace_back(work);
+      }
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for; those started share all bins.
+    }
+  }
+  if (pool.empty()) {
+    for (int i = 0; i < bins; ++i) {
+      build(i);
+      if (progress) {
+        AdvanceTableProgress();
+      }
+    }
+    return;
+  }
+  // The calling thread reports the finished bins; a report that throws (a
+  // host's interrupt) stops the build like a failing bin.
+  const int workers = static_cast<int>(pool.size());
+  std::exception_ptr progressError;
+  int reported = 0;
+  std::unique_lock<std::mutex> lock(mutex);
+  while (stopped < workers || reported < finished) {
+    changed.wait(lock, [&] { return stopped == workers || reported < finished; });
+    const int now = binError ? reported : finished; // no report after a failure
+    lock.unlock();
+    for (; reported < now; ++reported) {
+      if (progress && !progressError) {
+        try {
+          AdvanceTableProgress();
+        } catch (...) {
+          progressError = std::current_exception();
+          next = bins;
+        }
+      }
+    }
+    lock.lock();
+    if (binError) {
+      reported = finished;
+    }
+  }
+  lock.unlock();
+  for (std::thread& thread : pool) {
+    thread.join();
+  }
+  if (progressError) {
+    std::rethrow_exception(progressError);
+  }
+  if (binError) {
+    std::rethrow_exception(binError);
+  }
 }
 
 void ZqVXTRenergyLoss::BuildPhysicsTable(const ZqParticleDefinition& particle) {
@@ -521,29 +756,72 @@ void PrintTableHeader() {
          << "XTR photon number" << std::endl
          << std::endl;
 }
+
+using TableOwner = ZqOwnedTable;
+TableOwner OwnedTable(std::size_t size) {
+  return TableOwner(new ZqPhysicsTable(size));
+}
+
+// One slot per Lorentz-factor bin, filled by the bins' threads (a table cannot
+// grow from several threads) and handed to a table in bin order.
+template <class T> using BinSlots = std::vector<std::unique_ptr<T>>;
+
+// Appends the tables to a bank in order, owned by the bank's shared pointers;
+// the current table is the last.
+void AppendToBank(std::vector<TableOwner>& tables,
+                  std::vector<std::shared_ptr<ZqPhysicsTable>>& bank, ZqPhysicsTable*& current) {
+  for (TableOwner& table : tables) {
+    bank.emplace_back(std::move(table));
+    current = bank.back().get();
+  }
+}
+
+void InsertInOrder(ZqPhysicsTable& table, BinSlots<ZqPhysicsVector>& slots) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    table.insertAt(i, slots[i].release());
+  }
+}
 } // namespace
 
+ZqPhysicsVector* ZqVXTRenergyLoss::EnergyVector(const LorentzFactorBin& bin, double* total) const {
+  auto vector = std::make_unique<ZqPhysicsLogVector>(fTableMinEnergyTR, fTableMaxEnergyTR,
+                                                     static_cast<std::size_t>(fBinTR));
+  const auto spectrum = [&](double energy) {
+    return SpectralXTRdEdx(energy, bin.gamma, bin.maxAngle2);
+  };
+  *total = FillFromTop(
+      *vector, fBinTR,
+      [&](int, double low, double high) {
+        return RuleIntegral<ZqGaussLegendre10>(spectrum, low, high);
+      },
+      fCofTR, fRadiatorThickness);
+  return vector.release();
+}
+
 void ZqVXTRenergyLoss::BuildEnergyTable() {
-  // Instances that share the old table keep it.
-  fEnergyTable = ZqMakeSharedPhysicsTable(static_cast<std::size_t>(fTotBin));
-  SetTableEnergyLimits();
+  fEnergyTable.reset(); // instances that share the old table keep it
+  StartTableBuild();
   Zqcout.precision(4);
   ZqTimer timer;
   timer.Start();
   if (fVerboseLevel > 0) {
     PrintTableHeader();
   }
+  const auto bins = static_cast<std::size_t>(std::max(fTotBin, 0));
+  BinSlots<ZqPhysicsVector> vectors(bins);
+  std::vector<double> totals(bins);
+  ForEachLorentzFactorBin(
+      [&](int i) {
+        const auto k = static_cast<std::size_t>(i);
+        vectors[k].reset(EnergyVector(TableBin(i, 2500.0), &totals[k]));
+      },
+      true);
+  fEnergyTable = ZqMakeSharedPhysicsTable(bins);
+  InsertInOrder(*fEnergyTable, vectors);
   for (int i = 0; i < fTotBin; ++i) {
-    auto* energyVector = new ZqPhysicsLogVector(fTableMinEnergyTR, fTableMaxEnergyTR,
-                                                static_cast<std::size_t>(fBinTR));
-    StartLorentzFactorBin(i, 2500.0);
-    const double sum = FillFromTop(*this, *energyVector, fBinTR, &ZqVXTRenergyLoss::SpectralXTRdEdx,
-                                   false, fCofTR, fRadiatorThickness);
-    fEnergyTable->insertAt(static_cast<std::size_t>(i), energyVector);
     if (fVerboseLevel > 0) {
-      Zqcout << fGamma << "\t" << sum << std::endl;
+      Zqcout << BinLorentzFactor(i) << "\t" << totals[static_cast<std::size_t>(i)] << std::endl;
     }
-    AdvanceTableProgress();
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -552,7 +830,36 @@ void ZqVXTRenergyLoss::BuildEnergyTable() {
            << "total time for build X-ray TR energy loss tables = " << timer.GetUserElapsed()
            << " s" << std::endl;
   }
-  fGamma = 0.0;
+  EndTableBuild(2500.0);
+}
+
+ZqPhysicsTable* ZqVXTRenergyLoss::AngleForEnergyTable(const LorentzFactorBin& bin,
+                                                      const ZqPhysicsLogVector& energies) const {
+  constexpr std::size_t nodes = kRuleNodes<ZqGaussLegendre10>;
+  const std::size_t intervals = fBinTR > 1 ? static_cast<std::size_t>(fBinTR - 1) : 0;
+  std::vector<double> angles(intervals * nodes);
+  std::vector<double> factors(intervals * nodes);
+  TableOwner table = OwnedTable(static_cast<std::size_t>(fBinTR));
+  for (int j = 0; j < fBinTR; ++j) {
+    auto angleVector = std::make_unique<ZqPhysicsLinearVector>(0.0, bin.maxAngle2,
+                                                               static_cast<std::size_t>(fBinTR));
+    for (std::size_t k = 0; k < intervals; ++k) {
+      RuleNodes<ZqGaussLegendre10>(angleVector->Energy(k), angleVector->Energy(k + 1),
+                                   &angles[k * nodes]);
+    }
+    // All nodes of the vector's intervals in one batch.
+    GetStackFactors(energies.Energy(static_cast<std::size_t>(j)), bin.gamma, angles.data(),
+                    factors.data(), angles.size());
+    FillFromTop(
+        *angleVector, fBinTR,
+        [&](int k, double low, double high) {
+          return ClippedRuleSum<ZqGaussLegendre10>(low, high,
+                                                   &factors[static_cast<std::size_t>(k) * nodes]);
+        },
+        1.0, 1.0);
+    table->insertAt(static_cast<std::size_t>(j), angleVector.release());
+  }
+  return table.release();
 }
 
 void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
@@ -561,26 +868,22 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
     BuildAngleTable();
     return;
   }
-  SetTableEnergyLimits();
+  StartTableBuild();
   const ZqPhysicsLogVector energies(fTableMinEnergyTR, fTableMaxEnergyTR,
                                     static_cast<std::size_t>(fBinTR));
   Zqcout.precision(4);
   ZqTimer timer;
   timer.Start();
+  std::vector<TableOwner> bank;
   for (int i = 0; i < fTotBin; ++i) {
-    StartLorentzFactorBin(i, 2500.0);
-    fAngleTableBank.push_back(ZqMakeSharedPhysicsTable(static_cast<std::size_t>(fBinTR)));
-    fCurrentAngleTable = fAngleTableBank.back().get();
-    for (int j = 0; j < fBinTR; ++j) {
-      fCurrentEnergy = energies.Energy(static_cast<std::size_t>(j));
-      auto* angleVector =
-          new ZqPhysicsLinearVector(0.0, fTableMaxAngle2, static_cast<std::size_t>(fBinTR));
-      FillFromTop(*this, *angleVector, fBinTR, &ZqVXTRenergyLoss::SpectralAngleXTRdEdx, false, 1.0,
-                  1.0);
-      fCurrentAngleTable->insertAt(static_cast<std::size_t>(j), angleVector);
-    }
-    AdvanceTableProgress();
+    bank.emplace_back(nullptr);
   }
+  ForEachLorentzFactorBin(
+      [&](int i) {
+        bank[static_cast<std::size_t>(i)].reset(AngleForEnergyTable(TableBin(i, 2500.0), energies));
+      },
+      true);
+  AppendToBank(bank, fAngleTableBank, fCurrentAngleTable);
   timer.Stop();
   Zqcout.precision(6);
   if (fVerboseLevel > 0) {
@@ -588,28 +891,34 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank() {
            << "total time for build X-ray TR angle for energy loss tables = "
            << timer.GetUserElapsed() << " s" << std::endl;
   }
-  fGamma = 0.0;
+  EndTableBuild(2500.0);
 }
 
 void ZqVXTRenergyLoss::BuildAngleTable() {
-  SetTableEnergyLimits();
+  StartTableBuild();
   Zqcout.precision(4);
   ZqTimer timer;
   timer.Start();
   if (fVerboseLevel > 0) {
     PrintTableHeader();
   }
+  std::vector<TableOwner> bank;
   for (int i = 0; i < fTotBin; ++i) {
-    StartLorentzFactorBin(i, 25.0);
-    fAngleTableBank.push_back(ZqMakeSharedPhysicsTable(static_cast<std::size_t>(fBinTR)));
-    fCurrentAngleTable = fAngleTableBank.back().get();
-    for (int j = 0; j < fBinTR; ++j) {
-      fCurrentAngleTable->insertAt(
-          static_cast<std::size_t>(j),
-          GetAngleVector(fPhotonEnergyGrid->Energy(static_cast<std::size_t>(j)), fBinTR));
-    }
-    AdvanceTableProgress();
+    bank.emplace_back(nullptr);
   }
+  ForEachLorentzFactorBin(
+      [&](int i) {
+        const LorentzFactorBin bin = TableBin(i, 25.0);
+        TableOwner table = OwnedTable(static_cast<std::size_t>(fBinTR));
+        for (int j = 0; j < fBinTR; ++j) {
+          table->insertAt(static_cast<std::size_t>(j),
+                          AngleVector(fPhotonEnergyGrid->Energy(static_cast<std::size_t>(j)),
+                                      fBinTR, bin.gamma, bin.maxAngle2));
+        }
+        bank[static_cast<std::size_t>(i)] = std::move(table);
+      },
+      true);
+  AppendToBank(bank, fAngleTableBank, fCurrentAngleTable);
   timer.Stop();
   Zqcout.precision(6);
   if (fVerboseLevel > 0) {
@@ -617,14 +926,19 @@ void ZqVXTRenergyLoss::BuildAngleTable() {
            << "total time for build XTR angle for given energy tables = " << timer.GetUserElapsed()
            << " s" << std::endl;
   }
-  fGamma = 0.0;
+  EndTableBuild(25.0);
 }
 
 ZqPhysicsFreeVector* ZqVXTRenergyLoss::GetAngleVector(double energy, int n) {
+  return AngleVector(energy, n, fGamma, fTableMaxAngle2);
+}
+
+ZqPhysicsFreeVector* ZqVXTRenergyLoss::AngleVector(double energy, int n, double gamma,
+                                                   double maxAngle2) const {
   auto* angleVector = new ZqPhysicsFreeVector(static_cast<std::size_t>(std::max(n, 0)));
   const double a = fPlateThickness;
   const double b = fGasThickness;
-  const double kReal = ModeNumber(energy);
+  const double kReal = ModeNumber(energy, gamma);
   const int kMin = SmallestIntegerNotBelow(kReal);
   const double c = (fPlatePlasmaEnergy2 - fGasPlasmaEnergy2) / k4PiHbarc / energy;
   const double cA = c * a;
@@ -632,8 +946,8 @@ ZqPhysicsFreeVector* ZqVXTRenergyLoss::GetAngleVector(double energy, int n) {
   // Order k emits at theta2 proportional to its distance from the mode number.
   const auto theta2 = [&](int k) { return k4PiHbarc * std::abs(k - kReal) / energy / (a + b); };
   if (fVerboseLevel > 2) {
-    Zqcout << "n-1 = " << n - 1 << "; theta = " << std::sqrt(fTableMaxAngle2) * fGamma
-           << "; tmp = " << 0 << ";    angleSum = " << 0 << std::endl;
+    Zqcout << "n-1 = " << n - 1 << "; theta = " << std::sqrt(maxAngle2) * gamma << "; tmp = " << 0
+           << ";    angleSum = " << 0 << std::endl;
   }
   if (n < 1) {
     return angleVector;
@@ -651,7 +965,7 @@ ZqPhysicsFreeVector* ZqVXTRenergyLoss::GetAngleVector(double energy, int n) {
     }
     if (fVerboseLevel > 2) {
       Zqcout << "iTheta = " << iTheta << "; k = " << k
-             << "; theta = " << std::sqrt(theta2(k)) * fGamma << "; tmp = " << tmp
+             << "; theta = " << std::sqrt(theta2(k)) * gamma << "; tmp = " << tmp
              << ";    angleSum = " << angleSum << std::endl;
     }
     angleVector->PutValue(static_cast<std::size_t>(iTheta), theta2(k), angleSum);
@@ -667,24 +981,38 @@ ZqPhysicsFreeVector* ZqVXTRenergyLoss::GetAngleVector(double energy, int n) {
 }
 
 void ZqVXTRenergyLoss::BuildGlobalAngleTable() {
-  fGlobalAngleTable = ZqMakeSharedPhysicsTable(static_cast<std::size_t>(fTotBin));
-  SetTableEnergyLimits();
+  fGlobalAngleTable.reset(); // instances that share the old table keep it
+  StartTableBuild();
   Zqcout.precision(4);
   ZqTimer timer;
   timer.Start();
   if (fVerboseLevel > 0) {
     PrintTableHeader();
   }
+  const auto bins = static_cast<std::size_t>(std::max(fTotBin, 0));
+  BinSlots<ZqPhysicsVector> vectors(bins);
+  std::vector<double> sums(bins);
+  ForEachLorentzFactorBin(
+      [&](int i) {
+        const LorentzFactorBin bin = TableBin(i, 25.0);
+        auto angleVector = std::make_unique<ZqPhysicsLinearVector>(
+            0.0, bin.maxAngle2, static_cast<std::size_t>(fBinTR));
+        const auto density = [&](double varAngle) { return AngleXTRdEdx(varAngle, bin.gamma); };
+        sums[static_cast<std::size_t>(i)] = FillFromTop(
+            *angleVector, fBinTR,
+            [&](int, double low, double high) {
+              return RuleIntegral<ZqGaussLegendre96>(density, low, high);
+            },
+            fCofTR, 1.0);
+        vectors[static_cast<std::size_t>(i)] = std::move(angleVector);
+      },
+      false);
+  fGlobalAngleTable = ZqMakeSharedPhysicsTable(bins);
+  InsertInOrder(*fGlobalAngleTable, vectors);
   for (int i = 0; i < fTotBin; ++i) {
-    StartLorentzFactorBin(i, 25.0);
-    auto* angleVector =
-        new ZqPhysicsLinearVector(0.0, fTableMaxAngle2, static_cast<std::size_t>(fBinTR));
-    const double angleSum = FillFromTop(*this, *angleVector, fBinTR,
-                                        &ZqVXTRenergyLoss::AngleXTRdEdx, true, fCofTR, 1.0);
     if (fVerboseLevel > 1) {
-      Zqcout << fGamma << "\t" << angleSum << std::endl;
+      Zqcout << BinLorentzFactor(i) << "\t" << sums[static_cast<std::size_t>(i)] << std::endl;
     }
-    fGlobalAngleTable->insertAt(static_cast<std::size_t>(i), angleVector);
   }
   timer.Stop();
   Zqcout.precision(6);
@@ -693,7 +1021,101 @@ void ZqVXTRenergyLoss::BuildGlobalAngleTable() {
            << "total time for build X-ray TR angle tables = " << timer.GetUserElapsed() << " s"
            << std::endl;
   }
-  fGamma = 0.0;
+  EndTableBuild(25.0);
+}
+
+// ---------------------------------------------------------------------------
+// Tables kept between runs
+
+namespace {
+// Changes whenever the tables' arithmetic changes within one library version.
+constexpr int kTableRevision = 1;
+} // namespace
+
+void ZqVXTRenergyLoss::AddTableInputs(ZqTableKey& key) const {
+  key.Add("ZqVXTRenergyLoss").Add(ZQXRAYS_LIBRARY_VERSION).Add(kTableRevision);
+  key.Add(typeid(*this).name());
+  key.Add(fPlateThickness).Add(fGasThickness).Add(fPlateCount).Add(fAlphaPlate).Add(fAlphaGas);
+  key.Add(fAngleDistribution).Add(fResonanceAngleTables).Add(fIncludeCompton);
+  key.Add(fTheMinEnergyTR).Add(fTheMaxEnergyTR).Add(fTheMaxAngle).Add(fBinTR);
+  key.Add(fMinProtonTkin).Add(fMaxProtonTkin).Add(fTotBin).Add(fCofTR).Add(fPlasmaCof);
+  key.Add(fPlatePlasmaEnergy2).Add(fGasPlasmaEnergy2);
+  key.Add(MaterialAt(fPlateMaterialIndex)).Add(MaterialAt(fGasMaterialIndex));
+}
+
+std::string ZqVXTRenergyLoss::GetTableCachePath(const ZqString& directory) const {
+  ZqTableKey key;
+  AddTableInputs(key);
+  return ZqTableCacheFile::PathFor(directory, "xtr", key);
+}
+
+bool ZqVXTRenergyLoss::StorePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
+                                         bool) {
+  if (fEnergyTable == nullptr || (fAngleDistribution && !HasAngleBank())) {
+    return false;
+  }
+  std::vector<const ZqPhysicsTable*> tables{fEnergyTable.get()};
+  if (fAngleDistribution) {
+    // The bank's first fTotBin tables are the ones sampled.
+    for (int i = 0; i < fTotBin; ++i) {
+      tables.push_back(fAngleTableBank[static_cast<std::size_t>(i)].get());
+    }
+  }
+  ZqTableKey key;
+  AddTableInputs(key);
+  std::string why;
+  if (!ZqTableCacheFile::Write(ZqTableCacheFile::PathFor(directory, "xtr", key), key, tables,
+                               why)) {
+    ZqException("ZqVXTRenergyLoss::StorePhysicsTable", "VXTRELoss05", JustWarning,
+                ("XTR tables not kept: " + why).c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ZqVXTRenergyLoss::RetrievePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
+                                            bool) {
+  ZqTableKey key;
+  AddTableInputs(key);
+  const std::string path = ZqTableCacheFile::PathFor(directory, "xtr", key);
+  if (!std::filesystem::exists(path)) {
+    return false;
+  }
+  std::string why;
+  std::vector<ZqOwnedTable> tables = ZqTableCacheFile::Read(path, key, why);
+  const std::size_t expected = 1 + (fAngleDistribution ? static_cast<std::size_t>(fTotBin) : 0);
+  // Log and linear vectors of fBinTR bins have a node more; resonance angle vectors do not.
+  const auto bins = static_cast<std::size_t>(fTotBin);
+  const auto nodes = static_cast<std::size_t>(fBinTR);
+  const std::size_t angleNodes = fResonanceAngleTables ? nodes : nodes + 1;
+  bool valid =
+      tables.size() == expected && ZqTableCacheFile::HasShape(tables[0].get(), bins, nodes + 1);
+  for (std::size_t i = 1; valid && i < tables.size(); ++i) {
+    valid = ZqTableCacheFile::HasShape(tables[i].get(), nodes, angleNodes);
+  }
+  if (!valid) {
+    if (why.empty()) {
+      why = path + " does not hold the tables of this radiator";
+    }
+    ZqException("ZqVXTRenergyLoss::RetrievePhysicsTable", "VXTRELoss06", JustWarning,
+                ("XTR tables rebuilt: " + why).c_str());
+    return false;
+  }
+  StartTableBuild();
+  fEnergyTable = std::move(tables[0]); // instances that share the old table keep it
+  std::vector<TableOwner> bank;
+  for (std::size_t i = 1; i < tables.size(); ++i) {
+    bank.push_back(std::move(tables[i]));
+  }
+  AppendToBank(bank, fAngleTableBank, fCurrentAngleTable);
+  EndTableBuild(fAngleDistribution && fResonanceAngleTables ? 25.0 : 2500.0);
+  // All steps of the build done at once.
+  const int steps = fTotBin * (fAngleDistribution ? 2 : 1);
+  if (fTableProgress && steps > 0) {
+    fTableProgress(0, steps);
+    fTableProgress(steps, steps);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -48,6 +48,8 @@
 #include <CLHEP/Vector/ThreeVector.h>
 
 #include <complex>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,7 +58,9 @@ class ZqMaterial;
 class ZqPhysicsFreeVector;
 class ZqPhysicsLogVector;
 class ZqPhysicsTable;
+class ZqPhysicsVector;
 class ZqSandiaTable;
+class ZqTableKey;
 
 class ZqVXTRenergyLoss : public ZqVDiscreteProcess {
 public:
@@ -76,6 +80,22 @@ public:
   // reporting one step per Lorentz-factor bin of each to the table progress.
   void BuildPhysicsTable(const ZqParticleDefinition& particle) override;
   void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
+  // Tables kept between runs in a cache folder, when the host asks (the
+  // library reads and writes no file otherwise). Store writes the energy table
+  // and, with fAngleDistribution, the angle-for-energy bank to
+  // GetTableCachePath(directory). Retrieve installs them from that file in
+  // place of BuildPhysicsTable, with the state a build leaves; it returns false
+  // (the host then builds, and stores) when there is no such file, and also,
+  // with a warning, when the file is truncated, damaged or made for other
+  // inputs. The tables do not depend on the particle (they scale with its
+  // proton-equivalent energy); files are binary whatever `ascii` says.
+  bool StorePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
+                         bool ascii) override;
+  bool RetrievePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
+                            bool ascii) override;
+  // The file of this radiator's tables in a cache folder, named by the hash of
+  // everything they depend on (AddTableInputs).
+  std::string GetTableCachePath(const ZqString& directory) const;
   // Finite only inside the envelope, above the lowest tabulated Lorentz factor
   // and once the energy table exists.
   double GetMeanFreePath(const ZqTrack& track, double previousStepSize,
@@ -84,11 +104,29 @@ public:
   void StartTracking(ZqTrack* track) override;
 
   // Spectral-angular density of one radiator crossing over fCofTR (1/MeV); may
-  // be negative. Must depend on its arguments only.
+  // be negative. Must depend on its arguments only. The straightforward
+  // evaluation, the reference of the batched form below.
   virtual double GetStackFactor(double energy, double gamma, double varAngle) const;
-  // The clipped stack factor integrated over theta2 from 0 to fTableMaxAngle2
-  // at fGamma (1/MeV); may overwrite fCurrentEnergy.
-  virtual double SpectralXTRdEdx(double energy);
+  // Stack factors at one photon energy and Lorentz factor for `count` squared
+  // angles: factors[i] = GetStackFactor(energy, gamma, varAngles[i]) to
+  // rounding. The table builders call it for all quadrature nodes of an
+  // angular integral at once. The default calls GetStackFactor for each angle
+  // in any derived class, so a radiator that overrides only GetStackFactor
+  // keeps working (for this class itself it is the batched single interface);
+  // the library's numerically integrated radiators override it with the
+  // energy-only factors taken out of the loop and vectorised arithmetic. Must
+  // depend on its arguments only (the builders call it from several threads).
+  virtual void GetStackFactors(double energy, double gamma, const double* varAngles,
+                               double* factors, std::size_t count) const;
+  // Photon-number spectrum over fCofTR (1/MeV) at a photon energy for the
+  // Lorentz factor gamma: the clipped stack factor integrated over theta2 from
+  // 0 to maxAngle2 (672 nodes in one GetStackFactors call). Depends on its
+  // arguments only (the builders call it from several threads); the regular
+  // radiators override it with their discrete-mode sums.
+  virtual double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const;
+  // The same at fGamma and fTableMaxAngle2 (a member of one double, for the
+  // quadrature); sets fCurrentEnergy.
+  double SpectralXTRdEdx(double energy);
 
   // Tables.
   void BuildEnergyTable();
@@ -99,12 +137,21 @@ public:
   // energy for fGamma, n nodes; owned by the caller.
   ZqPhysicsFreeVector* GetAngleVector(double energy, int n);
 
+  // Threads of the table builds, which share out the Lorentz-factor bins; the
+  // tables are the same whatever the number. 0 (the default): one per core
+  // of the machine. At verbosity above 2, whose messages come from inside the
+  // bins, the builds run on the calling thread alone.
+  void SetTableThreads(int threads) { fTableThreads = threads < 0 ? 0 : threads; }
+  int GetTableThreads() const { return fTableThreads; }
+
   // Integrands over theta2 at fCurrentEnergy and over energy at fCurrentAngle2:
   // the stack factor clipped at 0.
   double SpectralAngleXTRdEdx(double varAngle);
   double AngleSpectralXTRdEdx(double energy);
-  // Angular density of a regular stack summed over interference resonances at fGamma.
+  // Angular density of a regular stack summed over interference resonances at
+  // fGamma, or at the Lorentz factor given.
   double AngleXTRdEdx(double varAngle);
+  double AngleXTRdEdx(double varAngle, double gamma) const;
 
   // Single-boundary densities, alone and times the stack factor (not clipped).
   double OneBoundaryXTRNdensity(double energy, double gamma, double varAngle) const;
@@ -131,6 +178,20 @@ public:
   double GetGasLinearPhotoAbs(double energy) const;
   double GetGasZmuProduct(double energy, double gamma, double varAngle) const;
   void GetGasZmuProduct() const; // writes "gasZmu.dat"
+
+  // Batched forms of the zone rules (FormationZone and ComplexFormationZone below) for `count`
+  // squared angles at one energy and Lorentz factor, with the same arithmetic: zones (mm), and the
+  // complex zones as real and imaginary parts.
+  static void FormationZones(double energy, double gamma, double plasmaEnergy2,
+                             const double* varAngles, double* zones, std::size_t count);
+  static void ComplexFormationZones(const double* zones, double mu, double* re, double* im,
+                                    std::size_t count);
+  // OneInterfaceXTRdEdx for `count` squared angles from the plate and gas
+  // formation zones at those angles and the absorption coefficients: real and
+  // imaginary parts (1/MeV), with the same arithmetic.
+  static void OneInterfaceFactors(double energy, const double* varAngles, const double* zonePlate,
+                                  const double* zoneGas, double muPlate, double muGas, double* re,
+                                  double* im, std::size_t count);
 
   // Empirical Compton cross-section per atom (mm^2); 0 outside its domain.
   static double GetComptonPerAtom(double gammaEnergy, double Z);
@@ -181,6 +242,12 @@ protected:
   // copy their own fields with it in their CloneForWorker.
   ZqVXTRenergyLoss(const ZqVXTRenergyLoss& master);
 
+  // Adds to the key everything the tables depend on: the library's version,
+  // the radiator's class, its geometry and shapes, the flags that change the
+  // tables, the grids and limits, and the plate and gas materials. A radiator
+  // with inputs of its own extends it (the straw tube adds its medium).
+  virtual void AddTableInputs(ZqTableKey& key) const;
+
   // Rules shared by the radiators. Formation zone (mm) of a medium of squared
   // plasma energy wp2: (2 hbar c / E) / (1/gamma^2 + theta2 + wp2/E^2).
   static double FormationZone(double energy, double gamma, double varAngle, double plasmaEnergy2);
@@ -193,19 +260,19 @@ protected:
   // "fAlphaPlate = <a> ; fAlphaGas = <b>" and an end of line.
   void PrintShapeParameters() const;
   // Real interference order at which a regular stack's mode is emitted at
-  // theta2 = 0, for fGamma: ((a + b) E / gamma^2 + (a wp2 + b wg2) / E) / (4 pi hbar c).
-  double ModeNumber(double energy) const;
+  // theta2 = 0: ((a + b) E / gamma^2 + (a wp2 + b wg2) / E) / (4 pi hbar c).
+  double ModeNumber(double energy, double gamma) const;
   // Weight of interference order k of a regular stack:
   // sin^2(pi a (k + cGas) / (a + b)) |k - modeNumber| / ((k + cGas)^2 (k - cPlate)^2).
   double ResonanceModeTerm(int k, double modeNumber, double cPlate, double cGas) const;
-  // Sum over `modes` interference orders of a regular stack at fGamma, from
-  // the lowest order emitted at a real angle:
+  // Sum over `modes` interference orders of a regular stack at the Lorentz
+  // factor gamma, from the lowest order emitted at a real angle:
   //   (c1 + c2)^2 / E * sum_k ResonanceModeTerm(k, m, c1, c2)
   // with c1,2 = t(p,g) (wp^2 - wg^2) / (4 pi hbar c E) and m the mode number.
   // For N transparent periods the photon-number spectrum (over fCofTR) is 4 N
   // times this. At verbosity above 2 the modes are printed when `printModes`
   // is set. The discrete-mode spectra of the regular radiators build on it.
-  double DiscreteModeSum(double energy, int modes, bool printModes) const;
+  double DiscreteModeSum(double energy, double gamma, int modes, bool printModes) const;
   // Amplitude damping of the whole stack, exp(-N (mu_p tp + mu_g tg) / 2).
   double StackDamping(double energy) const;
 
@@ -261,12 +328,33 @@ private:
   int fTableStepsDone = 0;
   int fTableSteps = 0; // 0: no build of BuildPhysicsTable under way
 
+  int fTableThreads = 0; // 0: one per core
+
   // Lorentz factor of bin i of fProtonEnergyGrid.
   double BinLorentzFactor(int i) const;
-  // Starts bin i of a table builder: fGamma, fTheMinAngle and fTableMaxAngle2 =
-  // cof / gamma^2 clamped to [fTheMinAngle, fTheMaxAngle].
-  void StartLorentzFactorBin(int i, double cof);
+  // What a table builder uses of Lorentz-factor bin i: its Lorentz factor and
+  // theta2 limit cof / gamma^2 clamped to [fTheMinAngle, fTheMaxAngle].
+  struct LorentzFactorBin {
+    double gamma;
+    double maxAngle2;
+  };
+  LorentzFactorBin TableBin(int i, double cof) const;
+  // Before a builder's bins: fTheMinAngle = 0.001 and the energy limits. After
+  // them: fGamma = 0 and fTableMaxAngle2 as the last bin left it.
+  void StartTableBuild();
+  void EndTableBuild(double cof);
   void SetTableEnergyLimits();
+  // Runs build(i) for every Lorentz-factor bin, the bins shared out among the
+  // table threads (each bin's work must read the process only), and reports
+  // each finished bin to the table progress from the calling thread when
+  // `progress` is set. An exception of a bin is thrown here once all threads
+  // have stopped.
+  void ForEachLorentzFactorBin(const std::function<void(int)>& build, bool progress);
+  // The cumulative vectors of one bin.
+  ZqPhysicsVector* EnergyVector(const LorentzFactorBin& bin, double* total) const;
+  ZqPhysicsTable* AngleForEnergyTable(const LorentzFactorBin& bin,
+                                      const ZqPhysicsLogVector& energies) const;
+  ZqPhysicsFreeVector* AngleVector(double energy, int n, double gamma, double maxAngle2) const;
   bool HasAngleBank() const;
   bool IsInRadiator(const ZqTrack& track) const;
   // Smallest bin whose proton kinetic energy exceeds scaledTkin, or fTotBin.

@@ -16,6 +16,8 @@ public:
   std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
+  void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
+                       std::size_t count) const override;
 
 protected:
   ZqXTRGammaRadModel(const ZqXTRGammaRadModel& master) = default; // a worker instance

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 
 class ZqXTRLayerFactors {
 public:
@@ -27,4 +28,15 @@ public:
   static std::complex<double> ComplexPower(std::complex<double> z, double y);
   // z^n by repeated squaring over the bits of |n|; a negative n gives the reciprocal.
   static std::complex<double> IntegerPower(std::complex<double> z, int n);
+
+  // Batched forms for `count` values, real and imaginary parts in separate
+  // arrays (outputs may be the inputs), in real arithmetic that the compiler
+  // vectorises and with SLEEF's vectorised log1p, atan2, exp and sincos:
+  // GammaLayerFactor for one thickness, absorption and shape at `count`
+  // formation zones, equal to it within a few ulps of each part's scale;
+  // IntegerPower of `count` values, with the same products.
+  static void GammaLayerFactors(double thickness, double mu, double alpha, const double* zones,
+                                double* re, double* im, std::size_t count);
+  static void IntegerPowers(const double* re, const double* im, int n, double* powerRe,
+                            double* powerIm, std::size_t count);
 };

@@ -57,12 +57,12 @@ double ZqXTRRegularRadModel::GetStackFactor(double energy, double gamma, double 
   return f.real() * a / d1 + 2.0 * (f * (qn - hn) * v).real() / (d1 * d2);
 }
 
-double ZqXTRRegularRadModel::SpectralXTRdEdx(double energy) {
+double ZqXTRRegularRadModel::SpectralXTRdEdx(double energy, double gamma, double) const {
   const double d = StackDamping(energy);
   if (fVerboseLevel > 2) {
     Zqcout << " dump = " << d << std::endl;
   }
-  return (d - 1.0 + 2 * fPlateCount) * d * 2.0 * DiscreteModeSum(energy, kModes, true);
+  return (d - 1.0 + 2 * fPlateCount) * d * 2.0 * DiscreteModeSum(energy, gamma, kModes, true);
 }
 
 std::unique_ptr<ZqVProcess> ZqXTRRegularRadModel::CloneForWorker() const {

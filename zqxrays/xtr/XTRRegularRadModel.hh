@@ -16,7 +16,8 @@ public:
   std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
-  double SpectralXTRdEdx(double energy) override;
+  using ZqVXTRenergyLoss::SpectralXTRdEdx;
+  double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const override;
 
 protected:
   ZqXTRRegularRadModel(const ZqXTRRegularRadModel& master) = default; // a worker instance

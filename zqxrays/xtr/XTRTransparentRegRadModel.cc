@@ -31,7 +31,7 @@ double ZqXTRTransparentRegRadModel::GetStackFactor(double energy, double gamma,
                                                             fPlateCount, energy, gamma, varAngle);
 }
 
-double ZqXTRTransparentRegRadModel::SpectralXTRdEdx(double energy) {
+double ZqXTRTransparentRegRadModel::SpectralXTRdEdx(double energy, double gamma, double) const {
   double mup = GetPlateLinearPhotoAbs(energy);
   double mug = GetGasLinearPhotoAbs(energy);
   if (fIncludeCompton) {
@@ -41,7 +41,7 @@ double ZqXTRTransparentRegRadModel::SpectralXTRdEdx(double energy) {
   // Intensity attenuation of one period; the photons of period i cross the
   // N - i periods behind it, a geometric series.
   const double a = mup * fPlateThickness + mug * fGasThickness;
-  return 4.0 * DiscreteModeSum(energy, kModes, false) * (1.0 - std::exp(-fPlateCount * a)) /
+  return 4.0 * DiscreteModeSum(energy, gamma, kModes, false) * (1.0 - std::exp(-fPlateCount * a)) /
          (1.0 - std::exp(-a));
 }
 

@@ -229,3 +229,9 @@ const double* ZqSandiaTable::GetSandiaCofForMaterial(double energy) const {
   }
   return fCoefficients[i].data();
 }
+
+double ZqSandiaTable::GetLinearAbsorption(double energy) const {
+  const double* a = GetSandiaCofForMaterial(energy);
+  const double x = 1.0 / energy;
+  return x * (a[0] + x * (a[1] + x * (a[2] + x * a[3])));
+}

@@ -27,6 +27,8 @@ public:
   // [kMinEnergy, kMaxEnergy) the absorption is extrapolated as a single power of
   // E that joins the end of the table continuously.
   const double* GetSandiaCofForMaterial(double energy) const;
+  // The linear photo-absorption coefficient mu(E) in 1/mm from those coefficients.
+  double GetLinearAbsorption(double energy) const;
 
   std::size_t GetNumberOfIntervals() const { return fCoefficients.size(); }
   // Lower energy of an interval (MeV); the last node closes the table at kMaxEnergy.

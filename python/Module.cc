@@ -1,0 +1,162 @@
+// The zqxrays Python module: materials, Cerenkov and scintillation photons of
+// one step, synchrotron spectra, transition-radiation tables and whole runs of
+// a configuration, with numpy arrays in and out and the units in the names.
+#include "Module.hh"
+
+#include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/binding/particles/ParticleTable.hh"
+#include "zqxrays/binding/support/Ios.hh"
+
+#include <CLHEP/Random/Random.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace zqpy {
+
+void Refuse(const std::string& argument, const std::string& why) {
+  throw py::value_error(argument + ": " + why);
+}
+
+const ZqParticleDefinition* ParticleArgument(const std::string& name) {
+  const ZqParticleDefinition* particle = ZqParticleTable::Instance().Find(name);
+  if (particle == nullptr) {
+    Refuse("particle",
+           "unknown particle \"" + name + "\"; allowed: " + ZqParticleTable::StandardNames());
+  }
+  return particle;
+}
+
+CLHEP::Hep3Vector VectorArgument(const py::handle& value, const std::string& argument) {
+  const Doubles array = Doubles::ensure(value);
+  if (!array || array.ndim() != 1 || array.size() != 3) {
+    Refuse(argument, "must be three numbers (x, y, z)");
+  }
+  const CLHEP::Hep3Vector vector(array.at(0), array.at(1), array.at(2));
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(vector[i])) {
+      Refuse(argument, "must be finite");
+    }
+  }
+  return vector;
+}
+
+std::optional<long> SeedArgument(const py::object& seed) {
+  if (seed.is_none()) {
+    return std::nullopt;
+  }
+  const py::int_ lowest(0), highest(2147483647L);
+  if (!py::isinstance<py::int_>(seed) || seed < lowest || seed > highest) {
+    Refuse("seed", "must be None or an integer from 0 to 2147483647");
+  }
+  return seed.cast<long>();
+}
+
+void Seed(const py::object& seed) {
+  if (const std::optional<long> value = SeedArgument(seed)) {
+    CLHEP::HepRandom::setTheSeed(*value);
+  }
+}
+
+namespace {
+std::recursive_mutex& LibraryMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+// Locks held by the thread that owns the mutex.
+int& LockDepth() {
+  static int depth = 0;
+  return depth;
+}
+} // namespace
+
+LibraryLock::LibraryLock(bool console) {
+  if (!LibraryMutex().try_lock()) {
+    py::gil_scoped_release released;
+    LibraryMutex().lock();
+  }
+  if (LockDepth()++ == 0 && console) {
+    const py::module_ sys = py::module_::import("sys");
+    fOut = std::make_unique<py::scoped_ostream_redirect>(Zqcout, sys.attr("stdout"));
+    fErr = std::make_unique<py::scoped_ostream_redirect>(Zqcerr, sys.attr("stderr"));
+  }
+}
+
+LibraryLock::~LibraryLock() {
+  fErr.reset();
+  fOut.reset();
+  --LockDepth();
+  LibraryMutex().unlock();
+}
+
+void ReadConfig(const py::object& config, const ZqProcessFactory& factory, ZqRunConfig& out) {
+  std::optional<ZqConfigError> error;
+  if (py::isinstance<py::dict>(config)) {
+    std::string text;
+    // numpy numbers and arrays in a configuration count as their Python values.
+    const py::cpp_function plain([](const py::object& value) -> py::object {
+      if (py::hasattr(value, "tolist")) {
+        return value.attr("tolist")();
+      }
+      throw py::type_error("a value of type " +
+                           py::type::of(value).attr("__name__").cast<std::string>() +
+                           " is not a JSON value");
+    });
+    try {
+      text = py::module_::import("json")
+                 .attr("dumps")(config, py::arg("allow_nan") = false, py::arg("default") = plain)
+                 .cast<std::string>();
+    } catch (const py::error_already_set& e) {
+      if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_TypeError)) {
+        throw;
+      }
+      Refuse("config", "not a JSON document: " + py::str(e.value()).cast<std::string>());
+    }
+    error = ZqParseRunConfigText(text, "config", factory, out);
+  } else {
+    const py::object path = py::module_::import("os").attr("fspath")(config);
+    error = ZqReadRunConfig(path.cast<std::string>(), factory, out);
+  }
+  if (error) {
+    throw py::value_error(error->What());
+  }
+}
+
+py::object ToPython(const nlohmann::json& value) {
+  return py::module_::import("json").attr("loads")(value.dump());
+}
+
+const ZqProcessFactory& Factory() {
+  static const ZqProcessFactory factory;
+  return factory;
+}
+
+} // namespace zqpy
+
+PYBIND11_MODULE(zqxrays, m) {
+  m.doc() = R"doc(Photon-emitting physics processes for detector design.
+
+Materials from xraylib's data; Cerenkov and scintillation photons of one
+step; the synchrotron spectrum and its sampled energies; forward X-ray TR and
+XTR radiator tables (photons per crossing against the Lorentz factor, spectra,
+angle tables); whole runs of a zqxrays configuration with their summary and
+histograms. Arguments and results are numpy arrays where they are many
+numbers, with the unit in every name (energy_eV, thickness_mm, field_tesla).
+
+Bad arguments and configurations raise ValueError with the message of the
+zqxrays program; a fatal report of the library raises zqxrays.FatalError (a
+RuntimeError) with the library's text, and its warnings come as
+RuntimeWarning. Materials, like in the library, live as long as the Python
+process. Random numbers come from the library's one engine: functions that
+draw take seed=None (go on with the engine) or an integer (reseed it first),
+so that a seed reproduces a result.)doc";
+  m.attr("__version__") = ZQXRAYS_VERSION;
+  zqpy::BindErrors(m);
+  zqpy::BindMaterials(m);
+  zqpy::BindOptical(m);
+  zqpy::BindSynchrotron(m);
+  zqpy::BindTables(m);
+  zqpy::BindRun(m);
+}

@@ -1,0 +1,116 @@
+// The pieces of the zqxrays Python module: one Bind function per concern, and
+// the helpers they share for arguments, arrays and configurations.
+#pragma once
+
+#include <pybind11/iostream.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "zqxrays/binding/support/VExceptionHandler.hh"
+
+#include <nlohmann/json.hpp>
+
+#include <CLHEP/Vector/ThreeVector.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class ZqMaterial;
+class ZqParticleDefinition;
+class ZqProcessFactory;
+class ZqRunSetup;
+struct ZqRunConfig;
+
+namespace zqpy {
+
+namespace py = pybind11;
+
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// An argument that cannot be used: raised as ValueError with "name: why".
+[[noreturn]] void Refuse(const std::string& argument, const std::string& why);
+
+// Keeps the library's reports raised during its lifetime instead of passing
+// them on, so that a refusal becomes the text of a ValueError.
+class ReportCapture : public ZqVExceptionHandler {
+public:
+  ReportCapture();
+  ~ReportCapture() override;
+  ReportCapture(const ReportCapture&) = delete;
+  ReportCapture& operator=(const ReportCapture&) = delete;
+
+  bool Notify(const char* origin, const char* code, ZqExceptionSeverity severity,
+              const char* description) override;
+  // The last report, or the fallback when there was none.
+  std::string Last(const std::string& fallback) const;
+
+private:
+  ZqVExceptionHandler* fPrevious;
+  std::string fLast;
+};
+
+// The set-up's warnings of results that will be empty, as RuntimeWarning
+// with the program's text.
+void WarnOfSetUp(const ZqRunSetup& setup);
+
+// A material made through the module, with the configuration entry that makes
+// it again (so that tables and runs built from parameters can name it).
+struct Material {
+  ZqMaterial* material;
+  nlohmann::json entry;
+};
+
+// The material a parameter names: a Material, or the name of one made
+// through the module, or else a NIST compound name.
+Material MaterialArgument(const py::handle& value, const std::string& argument);
+
+// The particle type of a standard particle name.
+const ZqParticleDefinition* ParticleArgument(const std::string& name);
+
+// A 3-vector from a sequence of three finite numbers.
+CLHEP::Hep3Vector VectorArgument(const py::handle& value, const std::string& argument);
+
+// A seed: None, or an integer from 0 to 2147483647.
+std::optional<long> SeedArgument(const py::object& seed);
+// Reseeds the library's random engine unless the seed is None.
+void Seed(const py::object& seed);
+
+// Held by every call into the library: one call at a time, whichever Python
+// thread makes it. A thread that must wait lets go of the interpreter lock
+// meanwhile, so that a call which released it (a table build, a run) can take
+// it back for its callbacks and warnings. The same thread may enter again.
+// While it is held, the library's console streams write to Python's
+// sys.stdout and sys.stderr (so that a notebook shows them), unless the lock
+// is taken without them (by destructors, which may run while the interpreter
+// shuts down).
+class LibraryLock {
+public:
+  explicit LibraryLock(bool console = true);
+  ~LibraryLock();
+  LibraryLock(const LibraryLock&) = delete;
+  LibraryLock& operator=(const LibraryLock&) = delete;
+
+private:
+  std::unique_ptr<py::scoped_ostream_redirect> fOut; // by the outermost lock only
+  std::unique_ptr<py::scoped_ostream_redirect> fErr;
+};
+
+// The checked run description of a configuration: a dict, or the path of a
+// JSON file (str or os.PathLike). ValueError with the reader's message.
+void ReadConfig(const py::object& config, const ZqProcessFactory& factory, ZqRunConfig& out);
+
+// A JSON value as the Python object json.loads would give.
+py::object ToPython(const nlohmann::json& value);
+
+// The process-wide registry of process types.
+const ZqProcessFactory& Factory();
+
+void BindErrors(py::module_& m);
+void BindMaterials(py::module_& m);
+void BindOptical(py::module_& m);
+void BindSynchrotron(py::module_& m);
+void BindTables(py::module_& m);
+void BindRun(py::module_& m);
+
+} // namespace zqpy

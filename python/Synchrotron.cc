@@ -1,0 +1,163 @@
+// Synchrotron radiation: the inverse of the universal photon-number spectrum,
+// photon energies sampled for arrays of Lorentz factors and fields, and the
+// spectral and angular functions of the in-matter process.
+#include "Module.hh"
+
+#include "zqxrays/synchrotron/SynchrotronRadiation.hh"
+#include "zqxrays/synchrotron/SynchrotronRadiationInMat.hh"
+
+#include <pybind11/stl.h>
+
+#include <cmath>
+
+namespace zqpy {
+namespace {
+
+constexpr double kTesla = 0.001; // internal field units
+
+// Applies f to every element of x (any shape); `check` refuses an element.
+template <class F, class Check> Doubles Map(const Doubles& x, F f, Check check) {
+  Doubles result(x.request().shape);
+  for (py::ssize_t i = 0; i < x.size(); ++i) {
+    check(x.data()[i]);
+    result.mutable_data()[i] = f(x.data()[i]);
+  }
+  return result;
+}
+
+// Applies f to every pair of a and b broadcast against each other.
+template <class F> Doubles Map2(const py::handle& a, const py::handle& b, F f) {
+  const py::tuple both =
+      py::module_::import("numpy").attr("broadcast_arrays")(Doubles::ensure(a), Doubles::ensure(b));
+  const Doubles x = Doubles::ensure(both[0]);
+  const Doubles y = Doubles::ensure(both[1]);
+  Doubles result(x.request().shape);
+  for (py::ssize_t i = 0; i < x.size(); ++i) {
+    result.mutable_data()[i] = f(x.data()[i], y.data()[i]);
+  }
+  return result;
+}
+
+void CheckFinite(double x, const char* argument) {
+  if (!std::isfinite(x)) {
+    Refuse(argument, "must hold finite numbers");
+  }
+}
+
+// The xi the in-matter process holds for its angular density: the argument
+// of its last spectral call made here.
+double& StoredXi() {
+  static double xi = std::nan("");
+  return xi;
+}
+
+ZqSynchrotronRadiationInMat& InMatter() {
+  static ZqSynchrotronRadiationInMat process;
+  process.SetVerboseLevel(0);
+  process.SetPrintLevel(0);
+  return process;
+}
+
+Doubles InvSynFracInt(const Doubles& x) {
+  return Map(x, &ZqSynchrotronRadiation::InvSynFracInt, [](double v) {
+    if (!(v >= 0.0 && v < 1.0)) {
+      Refuse("x", "must lie in [0, 1)");
+    }
+  });
+}
+
+Doubles Energies(const py::handle& gamma, const py::handle& field, const py::object& seed,
+                 const std::string& model) {
+  if (model != "field" && model != "matter") {
+    Refuse("model", "unknown model \"" + model + "\"; allowed: field, matter");
+  }
+  ZqSynchrotronRadiation inField;
+  inField.SetVerboseLevel(0);
+  const auto check = [](double g, double b) {
+    if (!(g >= 1.0) || !std::isfinite(g)) {
+      Refuse("lorentz_factor", "must hold finite numbers, 1 or more");
+    }
+    if (!(b >= 0.0) || !std::isfinite(b)) {
+      Refuse("perpendicular_field_tesla", "must hold finite numbers, 0 or more");
+    }
+  };
+  // Checked before anything is drawn, so that a refusal leaves the engine as it was.
+  Map2(gamma, field, [&](double g, double b) {
+    check(g, b);
+    return 0.0;
+  });
+  Seed(seed);
+  return Map2(gamma, field, [&](double g, double b) {
+    return model == "field" ? inField.GetRandomEnergySR(g, b * kTesla)
+                            : InMatter().GetRandomEnergySR(g, b * kTesla);
+  });
+}
+
+Doubles PowerSpectrum(const Doubles& xi) {
+  return Map(
+      xi,
+      [](double v) {
+        StoredXi() = v;
+        return InMatter().GetEnergyProbSR(v);
+      },
+      [](double v) { CheckFinite(v, "xi"); });
+}
+
+Doubles ProbabilityAbove(const Doubles& xi) {
+  return Map(
+      xi,
+      [](double v) {
+        StoredXi() = v;
+        return InMatter().GetIntProbSR(v);
+      },
+      [](double v) { CheckFinite(v, "xi"); });
+}
+
+Doubles AngularDensity(const py::handle& xi, const py::handle& gammaPsi) {
+  return Map2(xi, gammaPsi, [](double x, double g) {
+    CheckFinite(x, "xi");
+    CheckFinite(g, "gamma_psi");
+    if (!(x > 0.0)) {
+      Refuse("xi", "must hold numbers greater than 0");
+    }
+    if (x != StoredXi()) {
+      StoredXi() = x;
+      InMatter().GetEnergyProbSR(x); // stores xi for the angular density
+    }
+    return InMatter().GetAngleNumberAtGammaKsi(g);
+  });
+}
+
+} // namespace
+
+void BindSynchrotron(py::module_& m) {
+  m.def("inv_syn_frac_int", &InvSynFracInt, py::call_guard<LibraryLock>(), py::arg("x"),
+        R"doc(The photon energy, in units of the critical energy, below which a fraction x
+(0 <= x < 1, any array shape) of synchrotron photons lie: the inverse of the
+cumulative universal photon-number spectrum, from its Chebyshev fits.)doc");
+  m.def("synchrotron_energies_MeV", &Energies, py::arg("lorentz_factor"),
+        py::arg("perpendicular_field_tesla"), py::arg("seed") = py::none(),
+        py::arg("model") = "field",
+        R"doc(One sampled synchrotron photon energy (MeV) per element of lorentz_factor
+and perpendicular_field_tesla (the field across the direction of motion),
+broadcast against each other. model "field" samples the universal spectrum
+of the process in a field (Chebyshev fits), "matter" the table of the
+in-matter process.)doc");
+  m.def("synchrotron_power_spectrum", &PowerSpectrum, py::call_guard<LibraryLock>(), py::arg("xi"),
+        R"doc(The normalised power spectrum (9 sqrt 3 / 8 pi) xi int_xi^inf K_5/3 at
+xi = E / Ecr (any array shape); its integral over xi is 1, and it is 1 for
+xi <= 0.)doc");
+  m.def("synchrotron_probability_above", &ProbabilityAbove, py::call_guard<LibraryLock>(),
+        py::arg("xi"),
+        R"doc(The probability that a synchrotron photon's E / Ecr exceeds xi: (3 / 5 pi)
+int_xi^inf int_x^inf K_5/3 (1 for xi <= 0).)doc");
+  m.def("synchrotron_angular_density", &AngularDensity, py::call_guard<LibraryLock>(),
+        py::arg("xi"), py::arg("gamma_psi"),
+        R"doc(The angular density of the energy radiated at xi = E / Ecr (> 0) at
+g = gamma psi, psi the angle out of the orbit plane (broadcast against each
+other): xi^2 (1 + g^2)^2 [K_2/3(eta)^2 + g^2 / (1 + g^2) K_1/3(eta)^2] with
+eta = xi (1 + g^2)^(3/2) / 2, whose integral over g is (2 pi / sqrt 3) F(xi),
+F(xi) = xi int_xi^inf K_5/3.)doc");
+}
+
+} // namespace zqpy

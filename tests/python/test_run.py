@@ -1,0 +1,166 @@
+"""Whole runs through the module: the summary and histograms are the files
+`zqxrays run` writes, a seed reproduces them, configurations run one after
+another in one process, and bad configurations raise ValueError with the
+program's message."""
+import copy
+import csv
+import json
+import math
+
+import numpy as np
+import pytest
+
+import zqxrays
+
+
+@pytest.fixture(scope="module")
+def cerenkov_config(source_dir):
+    config = json.loads((source_dir / "examples" / "cerenkov-water.json").read_text())
+    config["layers"][0]["thickness_mm"] = 50
+    config["events"] = 4
+    return config
+
+
+def _columns(path):
+    with open(path, newline="") as handle:
+        rows = list(csv.DictReader(handle))
+    return {key: np.array([float(row[key]) for row in rows]) for key in rows[0]}
+
+
+def test_run_returns_what_the_program_writes(cerenkov_config, zqxrays_program, write_config,
+                                             tmp_path):
+    config = copy.deepcopy(cerenkov_config)
+    config["layers"][0]["sensitive"] = True  # and a read-out of its deposits
+    path = write_config(config)
+    done = zqxrays_program("run", path, "--seed", 99, "--output", tmp_path / "out", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    result = zqxrays.run(config, seed=99)
+    assert result["summary"] == json.loads((tmp_path / "out" / "summary.json").read_text())
+    process = result["summary"]["processes"][0]
+    assert process["photons_total"] > 1000
+    histograms = result["histograms"]["Cerenkov"]
+    for kind in ("energy", "angle", "time"):
+        entry = process[f"{kind}_histogram"]
+        columns = _columns(tmp_path / "out" / entry["file"])
+        assert set(columns) | {"underflow", "overflow"} <= set(histograms[kind])
+        for name, values in columns.items():
+            np.testing.assert_array_equal(histograms[kind][name], values)
+        assert histograms[kind]["count"].dtype == np.int64
+        assert (histograms[kind]["count"].sum() + entry["underflow"] + entry["overflow"]
+                == process["photons_total"])
+    layer = result["summary"]["layers"]["sensitive"][0]
+    deposit = _columns(tmp_path / "out" / layer["deposit_histogram"]["file"])
+    for name, values in deposit.items():
+        np.testing.assert_array_equal(result["layers"]["layer0"]["deposit"][name], values)
+    events = _columns(tmp_path / "out" / "events.csv")
+    assert set(result["events"]) == set(events) and len(events["event"]) == 4
+    for name, values in events.items():
+        np.testing.assert_array_equal(result["events"][name], values)
+    # The Cerenkov angle of a 10 GeV muon in water: cos = 1 / (beta n), n 1.333 to 1.349.
+    angle = histograms["angle"]
+    centre = 0.5 * (angle["angle_low_rad"] + angle["angle_high_rad"])
+    mean = np.average(centre, weights=angle["count"])
+    assert math.acos(1 / 1.3492) - 0.01 < mean < math.acos(1 / 1.3330) + 0.01
+
+
+def test_a_seed_reproduces_a_run_and_runs_follow_one_another(cerenkov_config, source_dir):
+    first = zqxrays.run(cerenkov_config, seed=5)
+    again = zqxrays.run(source_dir / "examples" / "cerenkov-water.json", events=4, seed=5)
+    other = zqxrays.run(cerenkov_config, seed=6)
+    assert first["summary"]["processes"][0]["photons_total"] != \
+        other["summary"]["processes"][0]["photons_total"]
+    # The example's thicker water gives more light with the same seed.
+    assert again["summary"]["processes"][0]["photons_total"] > \
+        first["summary"]["processes"][0]["photons_total"]
+    repeat = zqxrays.run(cerenkov_config, seed=5)
+    assert repeat["summary"] == first["summary"]
+    np.testing.assert_array_equal(repeat["histograms"]["Cerenkov"]["time"]["count"],
+                                  first["histograms"]["Cerenkov"]["time"]["count"])
+
+
+def test_configurations_describe_their_materials_whole(cerenkov_config):
+    # A formula material met again is the same material; without RINDEX the
+    # water of the next configuration gives no light.
+    config = copy.deepcopy(cerenkov_config)
+    config["materials"].append({"name": "Run test gas", "formula": "CO2",
+                                "density_g_cm3": 0.00184, "state": "gas"})
+    config["world"]["material"] = "Run test gas"
+    assert zqxrays.run(config)["summary"]["processes"][0]["photons_total"] > 0
+    assert zqxrays.run(config)["summary"]["processes"][0]["photons_total"] > 0
+    del config["materials"][0]["properties"]
+    assert zqxrays.run(config)["summary"]["processes"][0]["photons_total"] == 0
+    config["materials"][-1]["density_g_cm3"] = 0.002
+    with pytest.raises(ValueError, match="exists already with another definition"):
+        zqxrays.run(config)
+
+
+@pytest.mark.parametrize("change", [
+    lambda c: c["processes"][0].update(type="Cerenkof"),
+    lambda c: c["gun"].update(particle="muon"),
+    lambda c: c.update(events=0),
+    lambda c: c["layers"][0].update(material="Water"),
+])
+def test_bad_configurations_raise_the_programs_message(cerenkov_config, change, zqxrays_program,
+                                                       write_config, tmp_path):
+    config = copy.deepcopy(cerenkov_config)
+    change(config)
+    done = zqxrays_program("run", write_config(config), "--output", tmp_path / "out",
+                           cwd=tmp_path)
+    assert done.returncode == 2
+    message = done.stderr.strip().removeprefix("zqxrays: ")
+    with pytest.raises(ValueError) as raised:
+        zqxrays.run(config)
+    assert str(raised.value) == message
+
+
+def test_bad_arguments_of_run_raise_value_error(cerenkov_config, tmp_path):
+    with pytest.raises(ValueError, match="threads: only 1"):
+        zqxrays.run(cerenkov_config, threads=2)
+    with pytest.raises(ValueError, match="events"):
+        zqxrays.run(cerenkov_config, events=0)
+    with pytest.raises(ValueError, match="config: not a JSON document"):
+        zqxrays.run(dict(cerenkov_config, seed=float("nan")))
+    with pytest.raises(ValueError, match="cannot"):
+        zqxrays.run(tmp_path / "missing.json")
+
+
+def test_a_fatal_report_of_the_library_raises_fatal_error():
+    material = zqxrays.formula_material("Run test scintillator", "C9H10", 1.03, "solid")
+    material.set_property("FASTCOMPONENT", [2.6, 3.3], [1.0, 1.0])
+    with pytest.raises(zqxrays.FatalError, match="not found") as raised:
+        zqxrays.scintillation_step(material, "e-", 1.0, 1.0, 0.5)
+    assert isinstance(raised.value, RuntimeError)
+
+
+def test_progress_and_interrupts_of_a_run(cerenkov_config):
+    import _thread
+
+    calls = []
+    result = zqxrays.run(cerenkov_config, events=3, progress=lambda d, n: calls.append((d, n)))
+    assert calls == [(1, 3), (2, 3), (3, 3)]
+    assert result["summary"]["events"] == 3
+
+    def interrupt(done, total):
+        calls.append(done)
+        if done == 2:
+            _thread.interrupt_main()  # as Ctrl-C would: the run ends after the next event
+
+    calls.clear()
+    with pytest.raises(KeyboardInterrupt):
+        zqxrays.run(cerenkov_config, events=100, progress=interrupt)
+    assert calls == [1, 2]
+    assert zqxrays.run(cerenkov_config, events=1)["summary"]["events"] == 1
+
+
+def test_a_number_beyond_the_double_range_is_a_bad_configuration(cerenkov_config):
+    with pytest.raises(ValueError, match="seed: the number .* beyond the range of a double"):
+        zqxrays.run(dict(cerenkov_config, seed=10**400))
+    # numpy numbers count as their values.
+    assert zqxrays.run(dict(cerenkov_config, events=np.int64(1)))["summary"]["events"] == 1
+
+
+def test_set_up_warnings_come_as_runtime_warnings(cerenkov_config):
+    config = copy.deepcopy(cerenkov_config)
+    del config["materials"][0]["properties"]
+    with pytest.warns(RuntimeWarning, match="no material of the world or the layers has a RINDEX"):
+        zqxrays.run(config, events=1)

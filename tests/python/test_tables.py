@@ -1,0 +1,217 @@
+"""Transition-radiation tables through the module: an XTR yield curve and
+spectrum equal what `zqxrays xtr` writes for the same radiator, tables from
+parameters equal those from a configuration, and the forward X-ray TR yield
+agrees with a numerical integral of the single-interface density."""
+import copy
+import csv
+import json
+
+import numpy as np
+import pytest
+
+import zqxrays
+
+AIR = "Air, Dry (near sea level)"
+
+
+def _read_csv(path):
+    with open(path, newline="") as handle:
+        rows = list(csv.DictReader(handle))
+    return {key: np.array([float(row[key]) for row in rows]) for key in rows[0]}
+
+
+def _printed(values):
+    """The values as the program prints them: 10 significant digits."""
+    return np.array([float(f"{x:.10g}") for x in np.ravel(values)]).reshape(np.shape(values))
+
+
+@pytest.fixture(scope="module")
+def regular_config(source_dir):
+    return json.loads((source_dir / "examples" / "xtr-regular.json").read_text())
+
+
+def test_xtr_yield_and_spectrum_equal_the_program_output(regular_config, zqxrays_program,
+                                                         write_config, tmp_path):
+    regular_config = copy.deepcopy(regular_config)
+    regular_config["processes"][0]["plate_count"] = 80
+    regular_config["layers"][0]["thickness_mm"] = 80 * 0.215
+    path = write_config(regular_config)
+    done = zqxrays_program("xtr", path, "--output", tmp_path / "out", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    program = _read_csv(tmp_path / "out" / "xtr-yield.csv")
+    spectrum = _read_csv(tmp_path / "out" / "xtr-spectrum.csv")
+
+    tables = zqxrays.xtr_tables_from_config(regular_config)
+    np.testing.assert_array_equal(_printed(tables.lorentz_factor), program["lorentz_factor"])
+    np.testing.assert_array_equal(_printed(tables.photons_per_crossing),
+                                  program["photons_per_crossing"])
+    assert tables.photons_per_crossing.max() > 1.0  # a curve that rises to saturation
+    ours = tables.spectrum()
+    bins, intervals = ours["photons_per_crossing"].shape
+    assert bins * intervals == len(spectrum["photons_per_crossing"])
+    for key in ("energy_low_keV", "energy_high_keV", "photons_per_crossing"):
+        np.testing.assert_array_equal(_printed(ours[key]).ravel(), spectrum[key])
+    np.testing.assert_array_equal(np.repeat(_printed(ours["lorentz_factor"]), intervals),
+                                  spectrum["lorentz_factor"])
+    # The path form reads the same file.
+    np.testing.assert_array_equal(zqxrays.xtr_tables_from_config(path).photons_per_crossing,
+                                  tables.photons_per_crossing)
+
+
+def test_tables_from_parameters_equal_the_configured_ones(regular_config):
+    calls = []
+    configured = zqxrays.xtr_tables_from_config(regular_config)
+    built = zqxrays.xtr_tables("RegularXTRadiator", zqxrays.nist_material("Polypropylene"), AIR,
+                               0.015, 0.2, 100, angle_distribution=True,
+                               progress=lambda done, total: calls.append((done, total)))
+    np.testing.assert_array_equal(built.photons_per_crossing, configured.photons_per_crossing)
+    np.testing.assert_array_equal(built.spectrum()["photons_per_crossing"],
+                                  configured.spectrum()["photons_per_crossing"])
+    assert built.radiator_thickness_mm == pytest.approx(21.5)
+    # One step per Lorentz-factor bin of the energy table and of the angle tables.
+    assert calls == [(done, 100) for done in range(101)]
+
+    angles = built.angle_tables()
+    bins, energies, nodes = angles["cumulative"].shape
+    assert (bins, energies) == (50, len(angles["energy_keV"]))
+    # Cumulative from each node to the last: falling along the nodes, 0 at the end.
+    assert np.all(np.diff(angles["cumulative"], axis=2) <= 0)
+    np.testing.assert_array_equal(angles["cumulative"][:, :, -1], 0)
+    with pytest.raises(ValueError, match="angle_distribution"):
+        zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10).angle_tables()
+
+
+@pytest.mark.parametrize("change, message", [
+    (dict(kind="RegularXTRadiatr"), "processes[0].type: unknown process"),
+    (dict(plate_thickness_mm=0.0), "plate_thickness_mm"),
+    (dict(plate_count=0), "plate_count"),
+    (dict(gas_material="Unobtainium"), "Unobtainium"),
+    (dict(kind="GammaXTRadiator"), "alpha_plate"),
+    (dict(particle="electron"), "particle: unknown particle"),
+])
+def test_bad_radiator_parameters_raise_value_error_naming_them(change, message):
+    arguments = dict(kind="RegularXTRadiator", plate_material="Polypropylene", gas_material=AIR,
+                     plate_thickness_mm=0.015, gas_thickness_mm=0.2, plate_count=10)
+    arguments.update(change)
+    with pytest.raises(ValueError, match=message.replace("[", r"\[").replace("]", r"\]")):
+        zqxrays.xtr_tables(**arguments)
+
+
+def test_a_progress_callback_that_raises_or_an_interrupt_stops_the_build():
+    calls = []
+
+    def progress(done, total):
+        calls.append(done)
+        if done == 10:
+            raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10,
+                           progress=progress)
+    assert calls == list(range(11))
+
+    import _thread
+
+    calls.clear()
+
+    def interrupt(done, total):
+        calls.append(done)
+        if done == 3:
+            _thread.interrupt_main()  # as Ctrl-C would: the build ends at its next step
+
+    with pytest.raises(KeyboardInterrupt):
+        zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10,
+                           progress=interrupt)
+    assert calls == [0, 1, 2, 3]
+    # The library is fit for the next build.
+    tables = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10)
+    assert tables.photons_per_crossing[-1] > 0
+
+
+def _forward_tr_yield(gamma, plasma1_keV, plasma2_keV, energy_max_keV):
+    """Photons per crossing of one interface: the density
+    (alpha / pi) (theta2 / E) (1 / (a1 + theta2) - 1 / (a2 + theta2))^2,
+    a_i = 1 / gamma^2 + (omega_i / E)^2, integrated numerically (trapezoids on
+    log grids) over theta2 up to the tables' cut and over E from 1 keV."""
+    theta2_max = min(max(1.0e4 / gamma**2, 5.0e-6), 1.0e-3)
+    energy = np.geomspace(1.0, energy_max_keV, 801)[:, None]
+    theta2 = np.concatenate([[0.0], np.geomspace(1e-14, theta2_max, 3000)])[None, :]
+    a1 = 1 / gamma**2 + (plasma1_keV / energy) ** 2
+    a2 = 1 / gamma**2 + (plasma2_keV / energy) ** 2
+    density = theta2 / energy * (1 / (a1 + theta2) - 1 / (a2 + theta2)) ** 2
+    per_energy = np.trapz(density, theta2, axis=1)
+    return (1 / 137.035999084) / np.pi * np.trapz(per_energy, energy[:, 0])
+
+
+def test_forward_tr_tables_agree_with_the_single_interface_integral(source_dir):
+    from_config = zqxrays.forward_tr_tables_from_config(source_dir / "examples" / "forward-xtr.json")
+    calls = []
+    tables = zqxrays.forward_tr_tables("Polypropylene", AIR,
+                                       progress=lambda done, total: calls.append((done, total)))
+    assert calls[0] == (0, 100) and calls[-1] == (100, 100)
+    np.testing.assert_array_equal(tables.photons_per_crossing["first_to_second"],
+                                  from_config.photons_per_crossing["first_to_second"])
+    photons = tables.photons_per_crossing
+    # The density is symmetric in the two media.
+    np.testing.assert_allclose(photons["first_to_second"], photons["second_to_first"], rtol=1e-12)
+    spectrum = tables.spectrum("second_to_first")
+    plate = zqxrays.nist_material("Polypropylene").plasma_energy_eV / 1000
+    air = zqxrays.nist_material(AIR).plasma_energy_eV / 1000
+    angles = tables.angle_table()
+    for k in (5, 30, 45):
+        # The energy table counts up to its node before the last (which holds
+        # 0), the angle table over the whole energy range.
+        gamma, energies = tables.lorentz_factor[k], spectrum["energy_keV"][k]
+        assert photons["first_to_second"][k] == pytest.approx(
+            _forward_tr_yield(gamma, plate, air, energies[-2]), rel=1e-4)
+        assert angles["photons_above"][k, 0] == pytest.approx(
+            _forward_tr_yield(gamma, plate, air, energies[-1]), rel=5e-3)
+    with pytest.raises(ValueError, match="direction"):
+        tables.spectrum("upstream")
+
+
+def test_calls_from_several_threads_take_turns():
+    import threading
+
+    def build():
+        return zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 50,
+                                  progress=lambda done, total: zqxrays.inv_syn_frac_int([0.5]))
+
+    alone = build().photons_per_crossing
+    results = [None] * 4
+
+    def work(i):
+        results[i] = build().photons_per_crossing
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for result in results:
+        np.testing.assert_array_equal(result, alone)
+
+
+def test_the_librarys_console_output_goes_to_python(capsys):
+    zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 7)
+    assert "number of TR radiator plates = 7" in capsys.readouterr().out
+
+
+def test_tables_alive_when_the_interpreter_ends_end_cleanly():
+    import subprocess
+    import sys
+
+    script = ("import zqxrays\n"
+              "xtr = zqxrays.xtr_tables('RegularXTRadiator', 'Polypropylene', "
+              f"'{AIR}', 0.015, 0.2, 5)\n"
+              f"tr = zqxrays.forward_tr_tables('Polypropylene', '{AIR}')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+
+
+def test_xtr_yields_carry_the_charge_squared_of_the_particle():
+    electron = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20)
+    alpha = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20,
+                               particle="alpha")
+    np.testing.assert_allclose(alpha.photons_per_crossing, 4 * electron.photons_per_crossing,
+                               rtol=1e-14)

@@ -1,0 +1,32 @@
+// The terms that the batched stack factors of the gamma-distributed radiators
+// and the straw tube share, at one photon energy and Lorentz factor for a
+// batch of squared angles: the plate and gas formation zones, the
+// single-interface factor F, the gamma layer factors Hp, Hg and H = Hp Hg, as
+// arrays of real and imaginary parts. The absorption coefficients depend on
+// the energy only and are fetched once.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class ZqVXTRenergyLoss;
+
+class ZqXTRStackBatch {
+public:
+  // Zones, absorption and F at the angles (not copied: they must outlive the batch).
+  ZqXTRStackBatch(const ZqVXTRenergyLoss& radiator, double energy, double gamma,
+                  const double* varAngles, std::size_t count);
+
+  // Hp and Hg for mean thicknesses tp, tg (mm) and shapes alphaPlate, alphaGas; H.
+  void LayerFactors(double tp, double tg, double alphaPlate, double alphaGas);
+  // H^n (after LayerFactors).
+  void StackPowers(int n, double* re, double* im) const;
+
+  std::size_t fCount;
+  const double* fVarAngles;                 // rad^2
+  double fMuPlate;                          // 1/mm
+  double fMuGas;                            // 1/mm
+  std::vector<double> fZonePlate, fZoneGas; // mm
+  std::vector<double> fRe, fIm;             // F, 1/MeV
+  std::vector<double> fHpRe, fHpIm, fHgRe, fHgIm, fHRe, fHIm;
+};
