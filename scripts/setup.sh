@@ -10,6 +10,8 @@ packages=(build-essential cmake pkg-config libclhep-dev libxrl-dev googletest li
           libxxhash-dev)
 # The Python module, its tests and examples.
 packages+=(pybind11-dev python3-dev python3-pytest)
+# Photon records (HDF5) and h5dump for their tests.
+packages+=(libhdf5-dev hdf5-tools)
 # MPI, for runs shared among processes (optional at build time).
 packages+=(libopenmpi-dev openmpi-bin)
 missing=()

@@ -295,19 +295,25 @@ TEST_F(BadInputTest, UnreadablePathsAndEmptyOptionsAreBadCommandLines) {
 }
 
 // A huge or tiny direction is the same direction: the run is the one of the
-// unit vector, byte for byte.
+// unit vector, byte for byte (all but the provenance, which records the
+// direction as given).
 TEST_F(BadInputTest, DirectionsOfAnyFiniteScaleAreNormalised) {
   json config = Example("cerenkov-water.json");
   config["layers"][0]["thickness_mm"] = 10;
   RunText(config.dump());
-  const std::string unit = ReadFile(fDir / "out" / "summary.json");
+  const auto results = [this] {
+    json summary = json::parse(ReadFile(fDir / "out" / "summary.json"));
+    summary.erase("provenance");
+    return summary.dump();
+  };
+  const std::string unit = results();
   ASSERT_NE(unit.find("\"photons_total\""), std::string::npos) << fStderr;
   for (const double scale : {1e200, 1e-200}) {
     SCOPED_TRACE(scale);
     fs::remove_all(fDir / "out");
     config["gun"]["direction"] = {0, 0, scale};
     ASSERT_EQ(RunText(config.dump()), 0) << fStderr;
-    EXPECT_EQ(ReadFile(fDir / "out" / "summary.json"), unit);
+    EXPECT_EQ(results(), unit);
   }
 }
 

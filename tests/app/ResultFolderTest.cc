@@ -65,7 +65,12 @@ TEST(ResultFolderTest, NewResultReplacesThePreviousOneWhole) {
   // A file of an earlier result (another process name) goes with the rest.
   run.Write("out/Other_energy.csv", "energy_low_eV,energy_high_eV,count\n");
   ASSERT_EQ(run.Run("run config.json --output out/ --seed 8"), 0) << run.Stderr();
-  EXPECT_EQ(ZqFolderContent(run.Dir() / "out"), fresh);
+  // Only run.json (times, host) may differ.
+  auto again = ZqFolderContent(run.Dir() / "out");
+  EXPECT_EQ(again.erase("run.json"), 1u);
+  auto freshResults = fresh;
+  freshResults.erase("run.json");
+  EXPECT_EQ(again, freshResults);
   const auto all = ZqFolderContent(run.Dir());
   EXPECT_EQ(all.size(), 2u) << "a temporary folder is left"; // config.json, out
 }

@@ -87,11 +87,13 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The files of a result but run.json, which differs from run to run.
   std::map<std::string, std::string> Files(const std::string& output) const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(fDir / output)) {
       files[entry.path().filename().string()] = ReadFile(entry.path());
     }
+    EXPECT_EQ(files.erase("run.json"), 1u);
     return files;
   }
 
@@ -580,9 +582,15 @@ TEST_P(ShippedExampleThreadsTest, ThreeThreadsGiveTheFilesOfOne) {
         << run.Stderr();
     EXPECT_NE(run.Stderr().find("8/8 events\n"), std::string::npos) << run.Stderr();
   }
-  const auto one = ZqFolderContent(run.Dir() / "threads1");
+  // All but run.json, which says how the run went: with its threads.
+  auto one = ZqFolderContent(run.Dir() / "threads1");
+  auto three = ZqFolderContent(run.Dir() / "threads3");
+  EXPECT_EQ(json::parse(one.at("run.json")).at("threads"), 1);
+  EXPECT_EQ(json::parse(three.at("run.json")).at("threads"), 3);
+  one.erase("run.json");
+  three.erase("run.json");
   EXPECT_GE(one.size(), 4u);
-  EXPECT_EQ(ZqFolderContent(run.Dir() / "threads3"), one);
+  EXPECT_EQ(three, one);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleThreadsTest,

@@ -219,7 +219,7 @@ TEST_F(ZqxraysScaleTest, MergeRefusesFoldersItCannotReadNamingTheFolder) {
   const fs::path& dir = fRun.Dir();
   fs::copy(dir / "b", dir / "older");
   json state = json::parse(ZqReadFile(dir / "older" / "merge.json"));
-  state["program_version"] = "0.0.1";
+  state["provenance"]["program_version"] = "0.0.1";
   fRun.Write("older/merge.json", state.dump(2));
   fs::copy(dir / "b", dir / "damaged");
   const std::string text = ZqReadFile(dir / "b" / "merge.json");

@@ -35,7 +35,9 @@ def test_run_returns_what_the_program_writes(cerenkov_config, zqxrays_program, w
     done = zqxrays_program("run", path, "--seed", 99, "--output", tmp_path / "out", cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     result = zqxrays.run(config, seed=99)
-    assert result["summary"] == json.loads((tmp_path / "out" / "summary.json").read_text())
+    written = json.loads((tmp_path / "out" / "summary.json").read_text())
+    assert written.pop("provenance")["seed"] == 99  # the program's files say how they were made
+    assert result["summary"] == written
     process = result["summary"]["processes"][0]
     assert process["photons_total"] > 1000
     histograms = result["histograms"]["Cerenkov"]

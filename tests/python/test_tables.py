@@ -49,8 +49,12 @@ def test_xtr_yield_and_spectrum_equal_the_program_output(regular_config, zqxrays
     ours = tables.spectrum()
     bins, intervals = ours["photons_per_crossing"].shape
     assert bins * intervals == len(spectrum["photons_per_crossing"])
-    for key in ("energy_low_keV", "energy_high_keV", "photons_per_crossing"):
-        np.testing.assert_array_equal(_printed(ours[key]).ravel(), spectrum[key])
+    np.testing.assert_array_equal(_printed(ours["photons_per_crossing"]).ravel(),
+                                  spectrum["photons_per_crossing"])
+    # The files give photon energies in eV, the module's tables in keV.
+    for edge in ("low", "high"):
+        np.testing.assert_allclose(1000 * ours[f"energy_{edge}_keV"].ravel(),
+                                   spectrum[f"energy_{edge}_eV"], rtol=1e-9)
     np.testing.assert_array_equal(np.repeat(_printed(ours["lorentz_factor"]), intervals),
                                   spectrum["lorentz_factor"])
     # The path form reads the same file.

@@ -1,9 +1,24 @@
 #include "zqxrays/app/ConfiguredRun.hh"
 
+#include "zqxrays/app/EventLog.hh"
 #include "zqxrays/app/HistogramDefaults.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 
 namespace {
+
+// What one block of events feeds: its results, and the log of its events for
+// the recorders added to the run.
+struct Block : ZqObserverList {
+  Block(const ZqRunSummary& summary, const std::optional<ZqDetectorSummary>& detector, bool log)
+      : results(summary, detector) {
+    Add(&results);
+    if (log) {
+      Add(&events);
+    }
+  }
+  ZqRunResults results;
+  ZqEventLog events;
+};
 
 // The names of the layers with this read-out role.
 template <class Role> std::vector<std::string> LayersWhere(const ZqRunConfig& config, Role role) {
@@ -42,6 +57,8 @@ std::unique_ptr<ZqConfiguredRun> ZqConfiguredRun::Build(const ZqRunConfig& confi
     }
   }
   run->fResults = std::make_unique<ZqRunResults>(run->fSummary, run->fDetector);
+  run->fRecorders.Add(run->fResults.get());
+  run->fRecorders.Add(&run->fAdded);
   return run;
 }
 
@@ -57,8 +74,13 @@ ZqConfiguredRun::ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRu
   }
 }
 
+void ZqConfiguredRun::AddRecorder(ZqRunObserver* recorder) {
+  fAdded.Add(recorder);
+  fHasAdded = true;
+}
+
 void ZqConfiguredRun::Run(ZqRunObserver* observer) {
-  fSetup->Run(fConfig.events, fConfig.seed, observer != nullptr ? observer : fResults.get());
+  fSetup->Run(fConfig.events, fConfig.seed, observer != nullptr ? observer : &fRecorders);
 }
 
 bool ZqConfiguredRun::Run(int threads, const ZqThreadedRun::EventDone& eventDone,
@@ -68,13 +90,16 @@ bool ZqConfiguredRun::Run(int threads, const ZqThreadedRun::EventDone& eventDone
 
 bool ZqConfiguredRun::RunRange(int first, int count, int threads,
                                const ZqThreadedRun::EventDone& eventDone, std::string& error) {
+  // Blocks of one event while a log of the photons is kept, so that it stays small.
   return fSetup->RunRange(
       first, count, fConfig.seed, threads,
       [this]() -> std::unique_ptr<ZqRunObserver> {
-        return std::make_unique<ZqRunResults>(fSummary, fDetector);
+        return std::make_unique<Block>(fSummary, fDetector, fHasAdded);
       },
-      [this](std::unique_ptr<ZqRunObserver> block) {
-        fResults->Merge(static_cast<const ZqRunResults&>(*block));
+      [this](std::unique_ptr<ZqRunObserver> observer) {
+        const auto& block = static_cast<const Block&>(*observer);
+        fResults->Merge(block.results);
+        block.events.Replay(fAdded);
       },
-      eventDone, error);
+      eventDone, error, fHasAdded ? 1 : 0);
 }

@@ -12,6 +12,7 @@
 #include "zqxrays/app/RunResults.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/host/ObserverList.hh"
 
 #include <memory>
 #include <optional>
@@ -36,7 +37,11 @@ public:
   ZqRunSetup& GetSetup() { return *fSetup; }
   ZqRunSummary& GetSummary() { return fResults->GetSummary(); }
   // What the events feed: the summary and the read-out layers' signals.
-  ZqRunObserver& GetRecorders() { return *fResults; }
+  ZqRunObserver& GetRecorders() { return fRecorders; }
+  // Feeds the events to this observer too (not owned; photon records, say).
+  // On several threads it receives the events in order, from one thread at a
+  // time, but no steps.
+  void AddRecorder(ZqRunObserver* recorder);
 
   // Runs the configuration's events from its seed into the recorders, on the
   // calling thread. An observer given here receives every call instead and
@@ -64,5 +69,8 @@ private:
   // Before any event: the prototypes of every block's results.
   std::optional<ZqDetectorSummary> fDetector; // with read-out layers only
   ZqRunSummary fSummary;
-  std::unique_ptr<ZqRunResults> fResults; // the recorders
+  std::unique_ptr<ZqRunResults> fResults; // the summaries
+  ZqObserverList fAdded;                  // the recorders added
+  bool fHasAdded = false;
+  ZqObserverList fRecorders; // both
 };

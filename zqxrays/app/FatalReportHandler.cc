@@ -23,6 +23,9 @@ bool ZqFatalReportHandler::Notify(const char* origin, const char* code,
             << ": " << origin << " [" << code << "]: " << description
             << "\nzqxrays: nothing was written" << std::endl;
   std::fflush(nullptr);
+  if (fCleanup) {
+    fCleanup();
+  }
   // At once, from inside the library's call: no unwinding through it, no
   // output of the unfinished run.
   std::_Exit(kExitStatus);

@@ -2,12 +2,15 @@
 // default handler prints them; a fatal one ends the program at once with
 // status kExitStatus (3), saying where the run was (process and material of
 // the set-up's active step, when there is one). The program writes its output
-// only after the run, so nothing is written then.
+// only after the run, so nothing is written then (what it writes during the
+// run, photon records, goes with the cleanup).
 //
 // Installed for its lifetime; the handler in force before comes back after it.
 #pragma once
 
 #include "zqxrays/binding/support/DefaultExceptionHandler.hh"
+
+#include <functional>
 
 class ZqRunSetup;
 
@@ -21,10 +24,15 @@ public:
   ZqFatalReportHandler(const ZqFatalReportHandler&) = delete;
   ZqFatalReportHandler& operator=(const ZqFatalReportHandler&) = delete;
 
+  // Called before the program ends on a fatal report: to remove what the
+  // run had begun to write (photon records in a temporary folder), say.
+  void SetCleanup(std::function<void()> cleanup) { fCleanup = std::move(cleanup); }
+
   bool Notify(const char* origin, const char* code, ZqExceptionSeverity severity,
               const char* description) override;
 
 private:
+  std::function<void()> fCleanup;
   const ZqRunSetup* fSetup;
   ZqVExceptionHandler* fPrevious;
   ZqDefaultExceptionHandler fPrinter;

@@ -1,6 +1,8 @@
 #include "zqxrays/app/FolderMerge.hh"
 
+#include "zqxrays/app/PhotonRecorder.hh"
 #include "zqxrays/app/ResultFolder.hh"
+#include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunPart.hh"
 
 #include <algorithm>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitRefused = 2;
+constexpr std::size_t kBlockRows = 8192;
 
 struct Input {
   std::string folder;
@@ -53,6 +56,56 @@ bool ReadStateFiles(const std::string& folder, std::map<std::string, std::string
   return true;
 }
 
+// The parts' photon records, in event order, as one file of the merged
+// provenance in the output's temporary folder: 0, or the exit status with the
+// reason (records of a folder that cannot be read, a file that cannot be
+// written).
+int WriteRecords(const std::vector<Input>& inputs, const ZqRunPart& merged, ZqResultFolder& target,
+                 std::string& error) {
+  const nlohmann::json& records = merged.GetPhotonRecords();
+  const ZqRecordFormat format =
+      records.at("format") == "csv" ? ZqRecordFormat::Csv : ZqRecordFormat::Hdf5;
+  if (!target.Open(error)) {
+    return kExitWriteFailed;
+  }
+  const auto writer = ZqPhotonRecorder::CreateWriter(
+      format, target.GetTemporary().string(), merged.GetRecordColumns(),
+      records.at("sample").get<long>(), merged.GetProvenance().ToJson(), error);
+  if (!writer) {
+    return kExitWriteFailed;
+  }
+  for (const Input& input : inputs) {
+    const fs::path file = fs::path(input.folder) / records.at("file").get<std::string>();
+    const auto append = [&writer](const std::vector<double>& rows) { writer->Append(rows); };
+    if (!ZqPhotonRecorder::ReadRecords(format, file.string(), merged.GetRecordColumns(), kBlockRows,
+                                       append, error)) {
+      error = input.folder + ": " + error;
+      return kExitRefused;
+    }
+  }
+  if (!writer->Close(error)) {
+    return kExitWriteFailed;
+  }
+  if (writer->GetRows() != records.at("records").get<std::size_t>()) {
+    error = "the photon records of the folders are not as many as their summaries say";
+    return kExitRefused;
+  }
+  return 0;
+}
+
+// run.json of the merge: its own times and host, and the parts' run.json (null
+// where a folder has none) in event order.
+std::string RunJson(const ZqRunInfo& info, const std::vector<Input>& inputs,
+                    const ZqRunPart& merged) {
+  nlohmann::json json = info.ToJson(merged.GetProvenance());
+  json["merged_from"] = nlohmann::json::array();
+  for (const Input& input : inputs) {
+    std::ifstream in(fs::path(input.folder) / "run.json");
+    json["merged_from"].push_back(in ? nlohmann::json::parse(in, nullptr, false) : nullptr);
+  }
+  return json.dump(2) + "\n";
+}
+
 // Why the parts, in event order, cannot be merged, or "".
 std::string Refusal(const std::vector<Input>& inputs) {
   for (std::size_t i = 1; i < inputs.size(); ++i) {
@@ -84,7 +137,8 @@ std::string Refusal(const std::vector<Input>& inputs) {
 
 int ZqMergeResultFolders(const std::string& output, const std::vector<std::string>& folders,
                          std::ostream& out, std::ostream& err) {
-  const ZqResultFolder target(output);
+  const ZqRunInfo info;
+  ZqResultFolder target(output);
   std::string error;
   if (!target.CheckTarget(error)) {
     err << "zqxrays merge: the merged folder: " << error << '\n';
@@ -114,8 +168,16 @@ int ZqMergeResultFolders(const std::string& output, const std::vector<std::strin
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     merged.Append(*inputs[i].part);
   }
+  if (!merged.GetPhotonRecords().is_null()) {
+    if (const int status = WriteRecords(inputs, merged, target, error); status != 0) {
+      err << "zqxrays merge: " << error << "; nothing was written\n";
+      return status;
+    }
+  }
   merged.GetResults().GetSummary().Print(out);
-  if (!target.Write(merged.OutputFiles(), error)) {
+  std::map<std::string, std::string> files = merged.OutputFiles();
+  files["run.json"] = RunJson(info, inputs, merged);
+  if (!target.Open(error) || !target.Commit(files, error)) {
     err << "zqxrays merge: " << error << '\n';
     return kExitWriteFailed;
   }

@@ -141,3 +141,30 @@ ZqRankGroup::GatherFiles(const std::map<std::string, std::string>& files) const 
 #endif
   return gathered;
 }
+
+void ZqRankGroup::SendToRoot([[maybe_unused]] const std::vector<double>& block) const {
+#ifdef ZQ_HAVE_MPI
+  const std::uint64_t size = block.size();
+  MPI_Send(&size, 1, MPI_UINT64_T, 0, 2, MPI_COMM_WORLD);
+  for (std::size_t at = 0; at < block.size(); at += kChunk / sizeof(double)) {
+    const auto count = static_cast<int>(std::min(kChunk / sizeof(double), block.size() - at));
+    MPI_Send(block.data() + at, count, MPI_DOUBLE, 0, 3, MPI_COMM_WORLD);
+  }
+#endif
+}
+
+bool ZqRankGroup::ReceiveFrom([[maybe_unused]] int rank,
+                              [[maybe_unused]] std::vector<double>& block) const {
+#ifdef ZQ_HAVE_MPI
+  std::uint64_t size = 0;
+  MPI_Recv(&size, 1, MPI_UINT64_T, rank, 2, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  block.resize(size);
+  for (std::size_t at = 0; at < block.size(); at += kChunk / sizeof(double)) {
+    const auto count = static_cast<int>(std::min(kChunk / sizeof(double), block.size() - at));
+    MPI_Recv(block.data() + at, count, MPI_DOUBLE, rank, 3, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  }
+  return size > 0;
+#else
+  return false;
+#endif
+}

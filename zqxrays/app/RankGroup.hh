@@ -40,6 +40,12 @@ public:
   std::vector<std::map<std::string, std::string>>
   GatherFiles(const std::map<std::string, std::string>& files) const;
 
+  // A block of numbers from this process (not rank 0) to rank 0; an empty
+  // block ends this process's blocks.
+  void SendToRoot(const std::vector<double>& block) const;
+  // On rank 0, the next block from `rank` into `block`: false at its end.
+  bool ReceiveFrom(int rank, std::vector<double>& block) const;
+
 private:
   bool fJoined = false; // MPI initialised here
   int fRank = 0;

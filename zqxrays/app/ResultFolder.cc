@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,8 +27,11 @@ bool IsResultFile(const fs::directory_entry& entry) {
     return false;
   }
   const std::string name = entry.path().filename().string();
-  return name == "summary.json" || name == "xtr-tables.json" || name == "merge.json" ||
-         (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0);
+  const auto endsWith = [&name](const std::string& end) {
+    return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  return name == "summary.json" || name == "xtr-tables.json" || name == "run.json" ||
+         name == "merge.json" || endsWith(".csv") || endsWith(".h5");
 }
 
 // Writes the whole text and flushes it to the disk; false with errno set.
@@ -58,6 +62,17 @@ bool WriteFile(const fs::path& path, const std::string& content) {
   }
   errno = failure;
   return failure == 0;
+}
+
+// Flushes a file written elsewhere to the disk.
+bool SyncFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool good = ::fsync(fd) == 0;
+  ::close(fd);
+  return good;
 }
 
 // Flushes a folder's entries (new names, renames) to the disk.
@@ -105,6 +120,18 @@ ZqResultFolder::ZqResultFolder(const std::string& path) : fGiven(path) {
   // A link to a folder stands for the folder it names.
   const fs::path resolved = fs::weakly_canonical(absolute, code);
   fFinal = code ? absolute : resolved;
+}
+
+ZqResultFolder::~ZqResultFolder() {
+  Discard();
+}
+
+void ZqResultFolder::Discard() {
+  std::error_code ignored;
+  if (!fTemporary.empty()) {
+    fs::remove_all(fTemporary, ignored);
+  }
+  fTemporary.clear();
 }
 
 bool ZqResultFolder::CheckReplaceable(std::string& error) const {
@@ -158,6 +185,14 @@ bool ZqResultFolder::CheckTarget(std::string& error) const {
 
 bool ZqResultFolder::Fill(const fs::path& folder, const std::map<std::string, std::string>& files,
                           std::string& error) const {
+  std::error_code code;
+  for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+    if (files.count(it->path().filename().string()) == 0 && !SyncFile(it->path())) {
+      error = "cannot write " + Quoted(it->path().filename().string()) + " for " + Quoted(fGiven) +
+              ": " + SystemError();
+      return false;
+    }
+  }
   for (const auto& [name, content] : files) {
     if (!WriteFile(folder / name, content)) {
       error = "cannot write " + Quoted(name) + " for " + Quoted(fGiven) + ": " + SystemError();
@@ -205,25 +240,38 @@ bool ZqResultFolder::Swap(const fs::path& temporary, std::string& error) const {
   return true;
 }
 
-bool ZqResultFolder::Write(const std::map<std::string, std::string>& files,
-                           std::string& error) const {
+bool ZqResultFolder::Write(const std::map<std::string, std::string>& files, std::string& error) {
+  return Open(error) && Commit(files, error);
+}
+
+bool ZqResultFolder::Open(std::string& error) {
+  if (!fTemporary.empty()) {
+    return true;
+  }
   if (!CheckTarget(error)) {
     return false;
   }
   std::error_code code;
   fs::create_directories(fFinal.parent_path(), code);
-  fs::path temporary;
-  if (code || !MakeTemporary(fFinal, "partial", temporary)) {
+  if (code || !MakeTemporary(fFinal, "partial", fTemporary)) {
     error = "cannot create the output folder " + Quoted(fGiven) + ": " +
             (code ? code.message() : SystemError());
+    fTemporary.clear();
     return false;
   }
+  return true;
+}
+
+bool ZqResultFolder::Commit(const std::map<std::string, std::string>& files, std::string& error) {
+  if (fTemporary.empty()) {
+    throw std::logic_error("ZqResultFolder::Commit: the folder is not open");
+  }
   const bool done =
-      Fill(temporary, files, error) && CheckReplaceable(error) && Swap(temporary, error);
+      Fill(fTemporary, files, error) && CheckReplaceable(error) && Swap(fTemporary, error);
   if (done) {
     SyncFolder(fFinal.parent_path());
   }
   // After the exchange the temporary name holds the previous result.
-  fs::remove_all(temporary, code);
+  Discard();
   return done;
 }

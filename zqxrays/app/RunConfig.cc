@@ -774,7 +774,8 @@ void CheckProcessNeeds(const ZqRunConfig& config) {
 void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
-                                     "magnetic_field_tesla", "events", "seed", "transport"});
+                                     "magnetic_field_tesla", "events", "seed", "transport",
+                                     "output"});
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
@@ -793,6 +794,11 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   }
   if (document.contains("seed")) {
     config.seed = Integer(document.at("seed"), "seed", 0, 2147483647);
+  }
+  if (document.contains("output")) {
+    if (const auto error = ZqParseOutputSettings(document.at("output"), "output", config.output)) {
+      Fail(error->field, error->message);
+    }
   }
   CheckProcessNeeds(config);
 }
@@ -895,6 +901,7 @@ std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
   try {
     ZqRunConfig parsed;
     Parse(document, factory, parsed);
+    parsed.document = document;
     config = std::move(parsed);
   } catch (const Failure& failure) {
     return failure.error;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "zqxrays/app/HistogramSettings.hh"
+#include "zqxrays/app/OutputSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
 
@@ -108,6 +109,8 @@ struct ZqRunConfig {
   ZqTransportSettings transport;
   int events = 100;
   long seed = 12345;
+  ZqOutputSettings output;
+  nlohmann::json document; // the configuration as read
 };
 
 // Reads and checks a configuration. Returns the first bad field, or nothing

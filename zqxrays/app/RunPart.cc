@@ -5,35 +5,77 @@
 namespace {
 
 constexpr const char* kFormat = "zqxrays-merge";
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 constexpr const char* kEventTable = "events.csv";
+
+const char* TypeName(ZqRecordType type) {
+  return type == ZqRecordType::Integer ? "integer" : type == ZqRecordType::Real ? "real" : "label";
+}
+
+nlohmann::json ColumnsJson(const std::vector<ZqRecordColumn>& columns) {
+  nlohmann::json json = nlohmann::json::array();
+  for (const ZqRecordColumn& column : columns) {
+    json.push_back(
+        {{"name", column.name}, {"type", TypeName(column.type)}, {"labels", column.labels}});
+  }
+  return json;
+}
+
+std::vector<ZqRecordColumn> ColumnsFromJson(const nlohmann::json& json) {
+  std::vector<ZqRecordColumn> columns;
+  for (const nlohmann::json& column : json) {
+    const auto type = column.at("type").get<std::string>();
+    if (type != "integer" && type != "real" && type != "label") {
+      throw std::invalid_argument("a column of type \"" + type + "\"");
+    }
+    columns.push_back({column.at("name").get<std::string>(),
+                       type == "integer" ? ZqRecordType::Integer
+                       : type == "real"  ? ZqRecordType::Real
+                                         : ZqRecordType::Label,
+                       column.at("labels").get<std::vector<std::string>>()});
+  }
+  return columns;
+}
+
+bool SameColumns(const std::vector<ZqRecordColumn>& a, const std::vector<ZqRecordColumn>& b) {
+  return ColumnsJson(a) == ColumnsJson(b);
+}
+
+// The configuration without the number of events, which differs between
+// parts, and the seed, compared by itself.
+nlohmann::json WithoutEvents(nlohmann::json configuration) {
+  configuration.erase("events");
+  configuration.erase("seed");
+  return configuration;
+}
 
 } // namespace
 
-ZqRunPart::Identity ZqRunPart::IdentityOf(nlohmann::json configuration, long seed) {
-  configuration.erase("events");
-  configuration.erase("seed");
-  return {ZQXRAYS_VERSION, std::move(configuration), seed};
+ZqRunPart::ZqRunPart(ZqProvenance provenance, std::unique_ptr<ZqRunResults> results,
+                     nlohmann::json photonRecords, const std::vector<ZqRecordColumn>& recordColumns)
+    : fProvenance(std::move(provenance)), fResults(std::move(results)),
+      fPhotonRecords(std::move(photonRecords)), fRecordColumns(recordColumns) {
+  if (fProvenance.events != fResults->GetSummary().GetNumberOfEvents()) {
+    throw std::invalid_argument("ZqRunPart: a provenance of another number of events");
+  }
 }
 
-ZqRunPart::ZqRunPart(Identity identity, int firstEvent, std::unique_ptr<ZqRunResults> results)
-    : fIdentity(std::move(identity)), fFirstEvent(firstEvent), fResults(std::move(results)) {}
-
 long long ZqRunPart::GetEndEvent() const {
-  return static_cast<long long>(fFirstEvent) + fResults->GetSummary().GetNumberOfEvents();
+  return static_cast<long long>(fProvenance.firstEvent) + fProvenance.events;
 }
 
 nlohmann::json ZqRunPart::StateJson() const {
   const ZqDetectorSummary* detector = fResults->GetDetector();
+  nlohmann::json records = fPhotonRecords;
+  if (!records.is_null()) {
+    records["columns"] = ColumnsJson(fRecordColumns);
+  }
   return {{"format", kFormat},
           {"version", kVersion},
-          {"program_version", fIdentity.programVersion},
-          {"seed", fIdentity.seed},
-          {"configuration", fIdentity.configuration},
-          {"first_event", fFirstEvent},
-          {"events", fResults->GetSummary().GetNumberOfEvents()},
+          {"provenance", fProvenance.ToJson()},
           {"summary", fResults->GetSummary().GetState()},
-          {"layers", detector ? detector->GetState() : nlohmann::json()}};
+          {"layers", detector ? detector->GetState() : nlohmann::json()},
+          {"photon_records", records}};
 }
 
 std::map<std::string, std::string> ZqRunPart::StateFiles() const {
@@ -44,8 +86,13 @@ std::map<std::string, std::string> ZqRunPart::StateFiles() const {
   return files;
 }
 
-std::map<std::string, std::string> ZqRunPart::OutputFiles() const {
-  std::map<std::string, std::string> files = fResults->GetSummary().OutputFiles();
+std::map<std::string, std::string> ZqRunPart::OutputFiles() {
+  ZqRunSummary& summary = fResults->GetSummary();
+  summary.AddEntry("provenance", fProvenance.ToJson());
+  if (!fPhotonRecords.is_null()) {
+    summary.AddEntry("photon_records", fPhotonRecords);
+  }
+  std::map<std::string, std::string> files = summary.OutputFiles();
   files[kStateFile] = StateJson().dump(2) + "\n";
   return files;
 }
@@ -64,10 +111,9 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
               std::to_string(kVersion);
       return nullptr;
     }
+    ZqProvenance provenance = ZqProvenance::FromJson(json.at("provenance"));
     const ZqRunSummary summary = ZqRunSummary::FromState(json.at("summary"));
-    const int first = json.at("first_event").get<int>();
-    if (first < 0 || summary.GetNumberOfEvents() < 0 ||
-        json.at("events").get<int>() != summary.GetNumberOfEvents()) {
+    if (provenance.firstEvent < 0 || provenance.events != summary.GetNumberOfEvents()) {
       error = std::string(kStateFile) + ": the range does not agree with the summary's events";
       return nullptr;
     }
@@ -85,10 +131,15 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
       }
       detector = ZqDetectorSummary::FromState(json.at("layers"), *rows);
     }
-    Identity identity{json.at("program_version").get<std::string>(), json.at("configuration"),
-                      json.at("seed").get<long>()};
-    return std::make_unique<ZqRunPart>(std::move(identity), first,
-                                       std::make_unique<ZqRunResults>(summary, detector));
+    nlohmann::json records = json.at("photon_records");
+    std::vector<ZqRecordColumn> columns;
+    if (!records.is_null()) {
+      columns = ColumnsFromJson(records.at("columns"));
+      records.erase("columns");
+    }
+    return std::make_unique<ZqRunPart>(std::move(provenance),
+                                       std::make_unique<ZqRunResults>(summary, detector),
+                                       std::move(records), columns);
   } catch (const std::exception& e) {
     error = std::string(kStateFile) + ": not as this program writes it (" + e.what() + ")";
     return nullptr;
@@ -96,23 +147,38 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
 }
 
 std::string ZqRunPart::DifferenceFrom(const ZqRunPart& other) const {
-  if (fIdentity.programVersion != other.fIdentity.programVersion) {
-    return "program versions (" + fIdentity.programVersion + " and " +
-           other.fIdentity.programVersion + ")";
+  const ZqProvenance& a = fProvenance;
+  const ZqProvenance& b = other.fProvenance;
+  if (a.programVersion != b.programVersion) {
+    return "program versions (" + a.programVersion + " and " + b.programVersion + ")";
   }
-  if (fIdentity.configuration != other.fIdentity.configuration) {
+  if (a.command != b.command || WithoutEvents(a.configuration) != WithoutEvents(b.configuration)) {
     return "configurations";
   }
-  if (fIdentity.seed != other.fIdentity.seed) {
-    return "seeds (" + std::to_string(fIdentity.seed) + " and " +
-           std::to_string(other.fIdentity.seed) + ")";
+  if (a.seed != b.seed) {
+    return "seeds (" + std::to_string(a.seed) + " and " + std::to_string(b.seed) + ")";
+  }
+  const nlohmann::json& p = fPhotonRecords;
+  const nlohmann::json& q = other.fPhotonRecords;
+  if (p.is_null() != q.is_null() ||
+      (!p.is_null() && (p.at("format") != q.at("format") || p.at("sample") != q.at("sample") ||
+                        !SameColumns(fRecordColumns, other.fRecordColumns)))) {
+    return "photon records";
   }
   return "";
 }
 
 void ZqRunPart::Append(const ZqRunPart& next) {
-  if (!DifferenceFrom(next).empty() || next.fFirstEvent != GetEndEvent()) {
+  if (!DifferenceFrom(next).empty() || next.GetFirstEvent() != GetEndEvent()) {
     throw std::invalid_argument("ZqRunPart::Append: not the next part of the same run");
   }
   fResults->Merge(*next.fResults);
+  fProvenance.events += next.fProvenance.events;
+  fProvenance.configuration["events"] = fProvenance.events;
+  if (!fPhotonRecords.is_null()) {
+    for (const char* count : {"photons", "records"}) {
+      fPhotonRecords[count] = fPhotonRecords.at(count).get<long long>() +
+                              next.fPhotonRecords.at(count).get<long long>();
+    }
+  }
 }

@@ -338,11 +338,15 @@ void ZqRunSetup::Run(int events, long seed, ZqRunObserver* observer) {
 bool ZqRunSetup::RunRange(int first, int count, long seed, int threads,
                           const ZqThreadedRun::ObserverFactory& observerFor,
                           const ZqThreadedRun::BlockSink& sink,
-                          const ZqThreadedRun::EventDone& eventDone, std::string& error) {
+                          const ZqThreadedRun::EventDone& eventDone, std::string& error,
+                          int maxBlockSize) {
   fRunManager.SetSeed(seed);
   ZqThreadedRun run(fRunManager);
   run.SetThreads(threads);
   run.SetEventDone(eventDone);
+  if (maxBlockSize > 0) {
+    run.SetMaxBlockSize(maxBlockSize);
+  }
   return run.Run(first, count, observerFor, sink, error);
 }
 

@@ -49,18 +49,21 @@ public:
   // `threads` threads (ZqThreadedRun): each block of events is observed by an
   // observer of `observerFor`, which goes to `sink` in event order; eventDone
   // (if set) after every event. The result does not depend on the threads or
-  // on how a run is split into ranges. False, with the reason, when the
+  // on how a run is split into ranges. maxBlockSize bounds the events of a
+  // block (0: ZqThreadedRun's default). False, with the reason, when the
   // processes cannot run on several threads.
   bool RunRange(int first, int count, long seed, int threads,
                 const ZqThreadedRun::ObserverFactory& observerFor,
                 const ZqThreadedRun::BlockSink& sink, const ZqThreadedRun::EventDone& eventDone,
-                std::string& error);
+                std::string& error, int maxBlockSize = 0);
   // Physics tables kept in this folder between runs (empty: built every run).
   void SetTableCacheDirectory(const std::string& directory);
   // Threads of the XTR table builds (0: one per core).
   void SetTableThreads(int threads);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
+  // The world volume, whose tree holds every volume of the set-up.
+  const ZqVPhysicalVolume& GetWorldVolume() const { return *fDetector->GetWorldVolume(); }
   // The processes in configuration order (owned by the set-up).
   const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
   // What the set-up foresees as a result of nothing, each with its cause and field.

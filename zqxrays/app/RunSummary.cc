@@ -15,6 +15,17 @@ namespace {
 
 using ZqPhysicalConstants::kElectronVolt;
 
+// The unit of the energy sums (eV): fine enough that rounding each photon to it
+// is far below the rounding of the sum printed, coarse enough for 2^87 eV.
+constexpr double kEnergyQuantum = 0x1p-40;
+
+// A photon energy (eV) in those units; one that is not finite, or too large
+// to be a photon's (beyond 2^80 eV), adds nothing.
+__int128 EnergyQuanta(double energy) {
+  const double quanta = std::round(energy / kEnergyQuantum);
+  return std::abs(quanta) < 0x1p120 ? static_cast<__int128>(quanta) : 0;
+}
+
 std::string Format(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", x);
@@ -79,6 +90,13 @@ std::string DecimalText(unsigned __int128 value) {
   return digits;
 }
 
+// A signed sum as its sign and the decimal digits of its magnitude.
+std::string SignedDecimalText(__int128 value) {
+  const auto magnitude = value < 0 ? ~static_cast<unsigned __int128>(value) + 1
+                                   : static_cast<unsigned __int128>(value);
+  return (value < 0 ? "-" : "") + DecimalText(magnitude);
+}
+
 unsigned __int128 DecimalValue(const std::string& digits) {
   constexpr auto kMax = ~static_cast<unsigned __int128>(0);
   unsigned __int128 value = 0;
@@ -93,6 +111,16 @@ unsigned __int128 DecimalValue(const std::string& digits) {
     throw std::invalid_argument("an empty count");
   }
   return value;
+}
+
+__int128 SignedDecimalValue(const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const unsigned __int128 magnitude = DecimalValue(negative ? text.substr(1) : text);
+  constexpr auto kLimit = static_cast<unsigned __int128>(1) << 127;
+  if (magnitude > (negative ? kLimit : kLimit - 1)) {
+    throw std::invalid_argument("\"" + text + "\" is not a signed 128-bit sum");
+  }
+  return negative ? static_cast<__int128>(~magnitude + 1) : static_cast<__int128>(magnitude);
 }
 
 } // namespace
@@ -113,8 +141,8 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
   if (axes.energyScaled) {
     scaled.emplace(*axes.energyScaled);
   }
-  fStats.push_back({name, 0, 0, 0, 0.0, 0.0, ZqHistogram1D(axes.energy), ZqHistogram1D(axes.angle),
-                    ZqHistogram1D(axes.time), scaled, "", nullptr});
+  fStats.push_back({name, 0, 0, 0, 0.0, 0.0, 0, ZqHistogram1D(axes.energy),
+                    ZqHistogram1D(axes.angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
   return fStats.back();
 }
 
@@ -137,6 +165,10 @@ void ZqRunSummary::AddSection(const std::string& key, ZqSummarySection* section)
   fSections.emplace_back(key, section);
 }
 
+void ZqRunSummary::AddEntry(const std::string& key, nlohmann::json value) {
+  fEntries[key] = std::move(value);
+}
+
 void ZqRunSummary::BeginEvent(int) {
   for (ProcessStats& stats : fStats) {
     stats.eventCount = 0;
@@ -152,6 +184,7 @@ void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   stats.minEnergy = std::min(stats.minEnergy, energy);
   stats.maxEnergy = std::max(stats.maxEnergy, energy);
   ++stats.eventCount;
+  stats.energySum += EnergyQuanta(energy / kElectronVolt);
   stats.energy.Fill(energy / kElectronVolt);
   stats.time.Fill(secondary.time);
   if (stats.scale) {
@@ -193,6 +226,7 @@ void ZqRunSummary::Merge(const ZqRunSummary& later) {
     }
     into.total += from.total;
     into.sumSquares += from.sumSquares;
+    into.energySum += from.energySum;
     into.energy.Merge(from.energy);
     into.angle.Merge(from.angle);
     into.time.Merge(from.time);
@@ -211,6 +245,7 @@ nlohmann::json ZqRunSummary::GetState() const {
          {"photons_squared_sum", DecimalText(stats.sumSquares)},
          {"energy_min_MeV", stats.minEnergy},
          {"energy_max_MeV", stats.maxEnergy},
+         {"energy_sum_quanta", SignedDecimalText(stats.energySum)},
          {"energy_scale_unit", stats.scaleName},
          {"energy", HistogramState(stats.energy, "_eV")},
          {"angle", HistogramState(stats.angle, "_rad")},
@@ -235,14 +270,15 @@ ZqRunSummary ZqRunSummary::FromState(const nlohmann::json& state) {
       throw std::invalid_argument("process \"" + name + "\" given twice");
     }
     summary.fIndex[name] = summary.fStats.size();
-    summary.fStats.push_back({name, 0, process.at("photons_total").get<long long>(),
-                              DecimalValue(process.at("photons_squared_sum").get<std::string>()),
-                              process.at("energy_min_MeV").get<double>(),
-                              process.at("energy_max_MeV").get<double>(),
-                              HistogramFromState(process.at("energy"), "_eV"),
-                              HistogramFromState(process.at("angle"), "_rad"),
-                              HistogramFromState(process.at("time"), "_ns"), scaledEnergy,
-                              process.at("energy_scale_unit").get<std::string>(), nullptr});
+    summary.fStats.push_back(
+        {name, 0, process.at("photons_total").get<long long>(),
+         DecimalValue(process.at("photons_squared_sum").get<std::string>()),
+         process.at("energy_min_MeV").get<double>(), process.at("energy_max_MeV").get<double>(),
+         SignedDecimalValue(process.at("energy_sum_quanta").get<std::string>()),
+         HistogramFromState(process.at("energy"), "_eV"),
+         HistogramFromState(process.at("angle"), "_rad"),
+         HistogramFromState(process.at("time"), "_ns"), scaledEnergy,
+         process.at("energy_scale_unit").get<std::string>(), nullptr});
     if (!summary.fStats.back().scaleName.empty() && !scaledEnergy) {
       throw std::invalid_argument("process \"" + name + "\": a scale without its histogram");
     }
@@ -280,12 +316,15 @@ nlohmann::json ZqRunSummary::ToJson() const {
          {"photons_per_event_rms", Rms(stats)},
          {"energy_min_eV", stats.minEnergy / kElectronVolt},
          {"energy_max_eV", stats.maxEnergy / kElectronVolt},
+         {"energy_sum_eV", static_cast<double>(stats.energySum) * kEnergyQuantum},
          {"energy_histogram", HistogramJson(stats.energy, file + "_energy.csv", "_eV")},
          {"angle_histogram", HistogramJson(stats.angle, file + "_angle.csv", "_rad")},
          {"time_histogram", HistogramJson(stats.time, file + "_time.csv", "_ns")},
          {"energy_scaled_histogram", scaled}});
   }
-  nlohmann::json summary = {{"events", fEvents}, {"processes", processes}};
+  nlohmann::json summary = fEntries;
+  summary["events"] = fEvents;
+  summary["processes"] = processes;
   for (const auto& [key, section] : fSections) {
     summary[key] = section->ToJson();
   }

@@ -1,7 +1,7 @@
 // Statistics of a run per photon-creating process: photons per event (mean and
-// standard deviation over all events), the photon energy range, and histograms
-// of the photon energy, of the emission angle (between the photon and the
-// chord of the parent's step) and of the emission time (global time, ns, the
+// standard deviation over all events), the photon energy range and sum, and
+// histograms of the photon energy, of the emission angle (between the photon
+// and the chord of the parent's step) and of the emission time (global time, ns, the
 // primary starting at 0), each over fixed axes given per process. Written as
 // "summary.json" and, per process, "<name>_energy.csv", "<name>_angle.csv" and
 // "<name>_time.csv", the name reduced to [A-Za-z0-9_-].
@@ -43,6 +43,9 @@ public:
   // Adds another part of the result (not owned) under `key` of summary.json,
   // with its files and console lines.
   void AddSection(const std::string& key, ZqSummarySection* section);
+  // Adds a member to summary.json: the run's provenance ("provenance"), the
+  // photon records ("photon_records"), ...
+  void AddEntry(const std::string& key, nlohmann::json value);
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
@@ -58,12 +61,12 @@ public:
   // (FromState) to merge as this one does: "events", and per process its
   // "name", "photons_total", "photons_squared_sum" (the sum over the events of
   // the squared photon count, a decimal string: it may exceed 64 bits),
-  // "energy_min_MeV", "energy_max_MeV", "energy_scale_unit" (empty without a
-  // scale) and the histograms "energy", "angle", "time", "energy_scaled"
-  // (null without a scale), each with its axis ("bins", "min_<unit>",
-  // "max_<unit>", "log") and counts ("underflow", "counts" per bin,
-  // "overflow"). Doubles are written with the digits that read back as the
-  // same double; sections are not part of it.
+  // "energy_min_MeV", "energy_max_MeV", "energy_sum_quanta" (the sum of the
+  // photon energies in units of 2^-40 eV, a decimal string),
+  // "energy_scale_unit" (empty without a scale) and the histograms "energy", "angle", "time",
+  // "energy_scaled" (null without a scale), each with its axis ("bins", "min_<unit>", "max_<unit>",
+  // "log") and counts ("underflow", "counts" per bin, "overflow"). Doubles are written with the
+  // digits that read back as the same double; sections are not part of it.
   nlohmann::json GetState() const;
   // The summary of a state that GetState() wrote, without sections and with
   // the energy scales named but not applied: it is merged and written, not
@@ -91,6 +94,9 @@ private:
     unsigned __int128 sumSquares = 0;
     double minEnergy = 0.0; // MeV
     double maxEnergy = 0.0;
+    // Photon energies in units of 2^-40 eV, each rounded to one: an integer
+    // sum, the same in any order (2^87 eV before it overflows).
+    __int128 energySum = 0;
     ZqHistogram1D energy;
     ZqHistogram1D angle;
     ZqHistogram1D time;
@@ -107,6 +113,7 @@ private:
   ZqHistogramAxes fOtherAxes;
   std::vector<ProcessStats> fStats;
   std::map<std::string, std::size_t> fIndex;
+  nlohmann::json fEntries = nlohmann::json::object();
   std::vector<std::pair<std::string, ZqSummarySection*>> fSections;
   int fEvents = 0;
 };

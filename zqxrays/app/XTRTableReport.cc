@@ -3,14 +3,17 @@
 #include "zqxrays/app/PeriodicStackYield.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/Provenance.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/binding/geometry/Box.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
+#include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
@@ -33,7 +36,8 @@ namespace {
 
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
-using ZqPhysicalConstants::kKeV;
+using ZqPhysicalConstants::kElectronVolt;
+using ZqPhysicalConstants::kKeV;        // of the console lines only
 using ZqPhysicalConstants::kProtonMass; // defines the Lorentz-factor bins
 
 using Bin = ZqXTRTableBin;
@@ -67,8 +71,11 @@ std::vector<ZqXTRTableBin> ZqReadXTRTableBins(const ZqVXTRenergyLoss& process,
 namespace {
 
 // The three files of the report: the yield and the spectrum per Lorentz
-// factor as CSV, and both with the process and particle as JSON.
-std::map<std::string, std::string> ReportFiles(const std::string& name,
+// factor as CSV, and both with the provenance, the CSV files of the report
+// (`tables`), process and particle as JSON.
+std::map<std::string, std::string> ReportFiles(const ZqProvenance& provenance,
+                                               const std::vector<std::string>& tables,
+                                               const std::string& name,
                                                const ZqParticleDefinition& particle,
                                                double chargeSquared, const std::vector<Bin>& bins) {
   std::ostringstream yield;
@@ -76,8 +83,10 @@ std::map<std::string, std::string> ReportFiles(const std::string& name,
   yield.precision(10);
   spectrum.precision(10);
   yield << "lorentz_factor,photons_per_crossing\n";
-  spectrum << "lorentz_factor,energy_low_keV,energy_high_keV,photons_per_crossing\n";
-  nlohmann::json document = {{"process", name},
+  spectrum << "lorentz_factor,energy_low_eV,energy_high_eV,photons_per_crossing\n";
+  nlohmann::json document = {{"provenance", provenance.ToJson()},
+                             {"files", tables},
+                             {"process", name},
                              {"particle", particle.GetParticleName()},
                              {"charge_squared", chargeSquared},
                              {"bins", nlohmann::json::array()}};
@@ -85,10 +94,10 @@ std::map<std::string, std::string> ReportFiles(const std::string& name,
     yield << bin.gamma << ',' << bin.photons << '\n';
     nlohmann::json intervals = nlohmann::json::array();
     for (std::size_t j = 0; j < bin.perInterval.size(); ++j) {
-      spectrum << bin.gamma << ',' << bin.energies[j] / kKeV << ',' << bin.energies[j + 1] / kKeV
-               << ',' << bin.perInterval[j] << '\n';
-      intervals.push_back({{"energy_low_keV", bin.energies[j] / kKeV},
-                           {"energy_high_keV", bin.energies[j + 1] / kKeV},
+      spectrum << bin.gamma << ',' << bin.energies[j] / kElectronVolt << ','
+               << bin.energies[j + 1] / kElectronVolt << ',' << bin.perInterval[j] << '\n';
+      intervals.push_back({{"energy_low_eV", bin.energies[j] / kElectronVolt},
+                           {"energy_high_eV", bin.energies[j + 1] / kElectronVolt},
                            {"photons_per_crossing", bin.perInterval[j]}});
     }
     document["bins"].push_back({{"lorentz_factor", bin.gamma},
@@ -215,13 +224,14 @@ std::string ReferenceReport(const ZqVXTRenergyLoss& radiator, const ZqProcessCon
 
 int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& out,
                           std::ostream& err) {
+  const ZqRunInfo info;
   const ZqProcessFactory factory;
   ZqRunConfig config;
   if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
     err << "zqxrays: " << error->What() << '\n';
     return kExitBadConfig;
   }
-  const ZqResultFolder output(options.output);
+  ZqResultFolder output(options.output);
   std::string why;
   if (!output.CheckTarget(why)) {
     err << "zqxrays: --output: " << why << '\n';
@@ -260,12 +270,18 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
   }
+  const ZqProvenance provenance = ZqProvenance::Of("xtr", config);
+  std::vector<std::string> tables = {"xtr-yield.csv", "xtr-spectrum.csv"};
+  if (entry != nullptr) {
+    tables.emplace_back("xtr-reference.csv");
+  }
   std::map<std::string, std::string> files =
-      ReportFiles(radiator->GetProcessName(), *particle, chargeSquared, bins);
+      ReportFiles(provenance, tables, radiator->GetProcessName(), *particle, chargeSquared, bins);
   if (entry != nullptr) {
     files["xtr-reference.csv"] =
         ReferenceReport(*radiator, *entry, *particle, chargeSquared, bins, out);
   }
+  files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
   if (!output.Write(files, why)) {
     err << "zqxrays: " << why << '\n';
     return kExitOutputFailed;

@@ -19,7 +19,7 @@ struct ZqRunConfig;
 struct ZqXTRTableReportOptions {
   std::string config;     // the run configuration (JSON)
   std::string process;    // the radiator's process name; may be empty with one radiator
-  std::string output;     // folder for "xtr-yield.csv", "xtr-spectrum.csv", "xtr-tables.json"
+  std::string output;     // folder for xtr-yield.csv, xtr-spectrum.csv, xtr-tables.json, run.json
   bool progress = false;  // a bar of the table build on the error stream
   bool reference = false; // also "xtr-reference.csv" and the deviations on `out`
 };

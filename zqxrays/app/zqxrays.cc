@@ -1,9 +1,10 @@
 // zqxrays: runs photon-emitting processes on a particle gun through a layered
 // set-up described by a JSON configuration, and writes per-process summaries
-// and histograms. A run may be split into ranges of events (--first-event),
-// whose result folders `merge` joins, or shared among the processes of an MPI
-// run, whose rank 0 merges and writes the result: either way the folder of
-// one run of all the events.
+// and histograms, optionally per-photon records, each with its provenance,
+// and run.json (what differs between two runs of one seed). A run may be
+// split into ranges of events (--first-event), whose result folders `merge`
+// joins, or shared among the processes of an MPI run, whose rank 0 merges and
+// writes the result: either way the folder of one run of all the events.
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration, 3 a
@@ -11,11 +12,15 @@
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
 #include "zqxrays/app/FolderMerge.hh"
+#include "zqxrays/app/PhotonRecorder.hh"
 #include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/ProgressBar.hh"
+#include "zqxrays/app/Provenance.hh"
 #include "zqxrays/app/RankGroup.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunPart.hh"
 #include "zqxrays/app/RunSummary.hh"
 #include "zqxrays/app/XTRTableReport.hh"
@@ -28,10 +33,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -90,7 +96,6 @@ void ShowTableProgress(const ZqRunSetup& setup) {
 
 // What a run is made of once its configuration has been checked.
 struct PreparedRun {
-  nlohmann::json configuration; // as read, for the identity of the run
   int firstEvent = 0;
   std::unique_ptr<ZqConfiguredRun> run;
 };
@@ -105,18 +110,20 @@ int Prepare(const RunOptions& options, const ZqRankGroup& group, const ZqProcess
     messages << "zqxrays: " << error->What() << '\n';
     return kExitBadConfig;
   }
-  std::ifstream text(options.config);
-  prepared.configuration = nlohmann::json::parse(text, nullptr, false);
-  if (!prepared.configuration.is_object()) {
-    messages << "zqxrays: " << options.config << ": changed while it was read\n";
-    return kExitBadConfig;
-  }
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
   prepared.firstEvent = options.firstEvent.value_or(0);
   if (prepared.firstEvent > std::numeric_limits<int>::max() - config.events) {
     messages << "zqxrays: --first-event " << prepared.firstEvent << " with " << config.events
              << " events: event numbers end at " << std::numeric_limits<int>::max() << '\n';
+    return kExitBadConfig;
+  }
+  const bool split = prepared.firstEvent > 0 || group.GetSize() > 1;
+  if (split && config.output.photons && config.output.photons->sample > 1) {
+    messages << "zqxrays: output.photons.sample " << config.output.photons->sample
+             << " keeps every k-th photon counted from the run's first event, which a range "
+                "from --first-event or a share of an MPI run cannot count: split runs keep "
+                "every photon (sample 1)\n";
     return kExitBadConfig;
   }
   std::string why;
@@ -168,29 +175,6 @@ int DefaultThreads(const ZqRankGroup& group) {
   return std::max(1, cores / group.GetLocalSize());
 }
 
-// Rank 0 merges the other processes' parts into its own in rank order, which
-// is event order, and writes the result folder.
-int WriteMerged(const RunOptions& options, ZqRunPart& part,
-                const std::vector<std::map<std::string, std::string>>& others) {
-  std::string why;
-  for (std::size_t rank = 1; rank < others.size(); ++rank) {
-    const auto next = ZqRunPart::FromFiles(others[rank], why);
-    if (!next) {
-      std::cerr << "zqxrays: the results of process " << rank << ": " << why
-                << "\nzqxrays: nothing was written" << std::endl;
-      return kExitFatal;
-    }
-    part.Append(*next);
-  }
-  part.GetResults().GetSummary().Print(std::cout);
-  if (!ZqResultFolder(options.output).Write(part.OutputFiles(), why)) {
-    std::cerr << "zqxrays: " << why << '\n';
-    return kExitOutputFailed;
-  }
-  std::cout << "Output written to " << options.output << '\n';
-  return 0;
-}
-
 // Drops what goes to standard output while it lives, when asked to; the
 // stream's own buffer comes back afterwards.
 class QuietStdout {
@@ -213,7 +197,100 @@ private:
   std::streambuf* fPrevious;
 };
 
+// A fresh folder of this machine's temporary files, removed with the object:
+// where a process other than rank 0 keeps its photon records until it sends
+// them.
+class ScratchFolder {
+public:
+  bool Make(std::string& error) {
+    std::string name = (std::filesystem::temp_directory_path() / "zqxrays-rank-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+      error = "cannot make a temporary folder for the photon records";
+      return false;
+    }
+    fPath = name;
+    return true;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!fPath.empty()) {
+      std::filesystem::remove_all(fPath, ignored);
+    }
+  }
+  const std::string& Path() const { return fPath; }
+
+private:
+  std::string fPath;
+};
+
+// The photon records that the configuration asks for, in `folder`; null
+// with the reason when the file cannot be created.
+std::unique_ptr<ZqPhotonRecorder> OpenPhotonRecords(const ZqPhotonRecordSettings& settings,
+                                                    const ZqRunSetup& setup,
+                                                    const ZqProvenance& provenance,
+                                                    const std::string& folder, std::string& why) {
+  auto recorder = std::make_unique<ZqPhotonRecorder>(setup.GetProcessNames(),
+                                                     setup.GetWorldVolume(), settings.sample);
+  if (!recorder->Open(settings.format, folder, provenance.ToJson(), why)) {
+    return nullptr;
+  }
+  return recorder;
+}
+
+// Rank 0 merges the other processes' parts into its own in rank order, which
+// is event order, with their photon records after its own, and writes the
+// result folder.
+int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& part,
+                const std::vector<std::map<std::string, std::string>>& others,
+                ZqPhotonRecorder* photons, ZqResultFolder& output, ZqRunInfo& info) {
+  // Every block is received, whatever follows, so that no process waits.
+  std::vector<double> rows;
+  for (int rank = 1; photons != nullptr && rank < group.GetSize(); ++rank) {
+    while (group.ReceiveFrom(rank, rows)) {
+      photons->AppendRows(rows);
+    }
+  }
+  std::string why;
+  for (std::size_t rank = 1; rank < others.size(); ++rank) {
+    const auto next = ZqRunPart::FromFiles(others[rank], why);
+    if (!next) {
+      std::cerr << "zqxrays: the results of process " << rank << ": " << why
+                << "\nzqxrays: nothing was written" << std::endl;
+      return kExitFatal;
+    }
+    part.Append(*next);
+  }
+  part.GetResults().GetSummary().Print(std::cout);
+  if (photons != nullptr && !photons->Close(why)) {
+    std::cerr << "zqxrays: " << why << '\n';
+    return kExitOutputFailed;
+  }
+  std::map<std::string, std::string> files = part.OutputFiles();
+  files["run.json"] = info.ToJson(part.GetProvenance()).dump(2) + "\n";
+  if (!output.Open(why) || !output.Commit(files, why)) {
+    std::cerr << "zqxrays: " << why << '\n';
+    return kExitOutputFailed;
+  }
+  std::cout << "Output written to " << options.output << '\n';
+  return 0;
+}
+
+// A process other than rank 0 closes its photon records and sends them to
+// rank 0, block by block, and then the end of its blocks in any case; false
+// with the reason when they cannot be written or read back.
+bool SendRecords(const ZqRankGroup& group, const ZqPhotonRecordSettings& settings,
+                 ZqPhotonRecorder& photons, const std::string& folder, std::string& why) {
+  const std::string file = folder + "/" + ZqPhotonRecorder::FileName(settings.format);
+  const auto send = [&group](const std::vector<double>& rows) { group.SendToRoot(rows); };
+  const bool sent =
+      photons.Close(why) &&
+      ZqPhotonRecorder::ReadRecords(settings.format, file, photons.GetColumns(), 8192, send, why);
+  group.SendToRoot({});
+  return sent;
+}
+
 int Run(const RunOptions& options, const ZqRankGroup& group) {
+  ZqRunInfo info;
   // Standard output of the other processes would repeat rank 0's (the
   // library's set-up lines among it); standard error stays.
   const QuietStdout quiet(group.GetRank() > 0);
@@ -226,8 +303,40 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   }
   ZqConfiguredRun& run = *prepared.run;
   const ZqRunConfig& config = run.GetConfig();
-  const ZqFatalReportHandler fatalReports(&run.GetSetup());
+  ZqResultFolder output(options.output);
+  ZqFatalReportHandler fatalReports(&run.GetSetup());
+  fatalReports.SetCleanup([&output] { output.Discard(); });
   const auto [first, count] = ShareOfEvents(group, prepared.firstEvent, config.events);
+  ZqProvenance provenance = ZqProvenance::Of("run", config);
+  provenance.firstEvent = prepared.firstEvent;
+  // This process's range: rank 0 writes its records with the provenance of
+  // the whole run, the others theirs in a folder of their own.
+  ZqProvenance share = provenance;
+  share.firstEvent = first;
+  share.events = count;
+  share.configuration["events"] = count;
+  std::string why;
+  ScratchFolder scratch;
+  std::unique_ptr<ZqPhotonRecorder> photons;
+  if (config.output.photons) {
+    const bool opened = group.GetRank() == 0 ? output.Open(why) : scratch.Make(why);
+    if (opened) {
+      photons = OpenPhotonRecords(
+          *config.output.photons, run.GetSetup(), group.GetRank() == 0 ? provenance : share,
+          group.GetRank() == 0 ? output.GetTemporary().string() : scratch.Path(), why);
+    }
+    if (!photons) {
+      std::cerr << "zqxrays: " << why << '\n';
+    }
+  }
+  if (const int agreed =
+          Agree(group, config.output.photons && !photons ? kExitOutputFailed : 0, "");
+      agreed != 0) {
+    return agreed;
+  }
+  if (photons) {
+    run.AddRecorder(photons.get());
+  }
   // Rank 0 shows its own events.
   ZqProgressBar bar(count, std::cerr);
   const bool showProgress = group.GetRank() == 0 && (options.progress || isatty(STDERR_FILENO));
@@ -235,19 +344,28 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
     ShowTableProgress(run.GetSetup());
   }
   const ZqThreadedRun::EventDone eventDone = [&bar]() { bar.EventDone(); };
-  std::string why;
-  const bool ran = run.RunRange(first, count, options.threads.value_or(DefaultThreads(group)),
-                                showProgress ? eventDone : nullptr, why);
+  const int threads = options.threads.value_or(DefaultThreads(group));
+  info.SetTableThreads(options.tableThreads);
+  info.SetThreads(std::max(1, std::min(threads, count)));
+  info.SetProcesses(group.GetSize());
+  const bool ran = run.RunRange(first, count, threads, showProgress ? eventDone : nullptr, why);
   if (!ran) {
     std::cerr << "zqxrays: " << why << "\nzqxrays: nothing was written" << std::endl;
   }
   if (const int agreed = Agree(group, ran ? 0 : kExitFatal, ""); agreed != 0) {
     return agreed;
   }
-  ZqRunPart part(ZqRunPart::IdentityOf(prepared.configuration, config.seed), first,
-                 run.TakeResults());
+  ZqRunPart part(share, run.TakeResults(), photons ? photons->ToJson() : nlohmann::json(),
+                 photons ? photons->GetColumns() : std::vector<ZqRecordColumn>());
   const auto gathered = group.GatherFiles(part.StateFiles());
-  const int written = group.GetRank() == 0 ? WriteMerged(options, part, gathered) : 0;
+  int written = 0;
+  if (group.GetRank() == 0) {
+    written = WriteMerged(group, options, part, gathered, photons.get(), output, info);
+  } else if (photons &&
+             !SendRecords(group, *config.output.photons, *photons, scratch.Path(), why)) {
+    std::cerr << "zqxrays: " << why << '\n';
+    written = kExitOutputFailed;
+  }
   return Agree(group, written, "");
 }
 
@@ -255,6 +373,7 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
   app.require_subcommand(1);
+  app.set_version_flag("--version", ZqProgramVersion());
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
   run->add_option("config", options.config, "the configuration (JSON)")->required();

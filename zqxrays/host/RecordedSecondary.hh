@@ -6,6 +6,8 @@
 
 #include <CLHEP/Vector/ThreeVector.h>
 
+class ZqVPhysicalVolume;
+
 struct ZqRecordedSecondary {
   int eventID = 0;
   ZqString particleName;
@@ -15,7 +17,8 @@ struct ZqRecordedSecondary {
   CLHEP::Hep3Vector position; // mm
   double time = 0.0;          // ns, global
   int parentID = 0;
-  ZqString creatorProcess;               // name of the creating process ("" if none)
+  ZqString creatorProcess;                          // name of the creating process ("" if none)
+  const ZqVPhysicalVolume* creatorVolume = nullptr; // where the creating step was made
   CLHEP::Hep3Vector parentStepDirection; // unit chord of the creating step (zero if 0 long)
   double parentPreStepBeta = 0.0;        // v/c at the creating step's pre-step point
   double parentPostStepBeta = 0.0;       // v/c at its post-step point

@@ -237,6 +237,7 @@ void ZqRunManager::RecordPhoton(const ZqTrack& secondary, const ZqStep& step) {
   record.parentID = secondary.GetParentID();
   record.creatorProcess =
       secondary.GetCreatorProcess() ? secondary.GetCreatorProcess()->GetProcessName() : "";
+  record.creatorVolume = step.GetPreStepPoint()->GetPhysicalVolume();
   const CLHEP::Hep3Vector chord = step.GetDeltaPosition();
   record.parentStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
   record.parentPreStepBeta = step.GetPreStepPoint()->GetBeta();

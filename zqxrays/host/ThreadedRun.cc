@@ -107,12 +107,15 @@ bool ZqThreadedRun::Run(int first, int count, const ObserverFactory& observerFor
   }
   fMaster.PrepareParticle(fMaster.GetParticleGun().particle);
   const int threads = std::min(std::max(fThreads, 1), count);
+  const int blockSize = BlockSize(count, threads, fMaxBlockSize);
   if (threads == 1) {
-    std::unique_ptr<ZqRunObserver> observer = observerFor();
-    fMaster.SetObserver(observer.get());
-    fMaster.RunEvents(first, count, fEventDone);
-    fMaster.SetObserver(nullptr);
-    sink(std::move(observer));
+    for (int start = first; start < first + count; start += blockSize) {
+      std::unique_ptr<ZqRunObserver> observer = observerFor();
+      fMaster.SetObserver(observer.get());
+      fMaster.RunEvents(start, std::min(blockSize, first + count - start), fEventDone);
+      fMaster.SetObserver(nullptr);
+      sink(std::move(observer));
+    }
     return true;
   }
   if (!fMaster.HasSeed()) {
@@ -120,7 +123,7 @@ bool ZqThreadedRun::Run(int first, int count, const ObserverFactory& observerFor
             "engine shared by the threads";
     return false;
   }
-  BlockQueue queue(first, count, BlockSize(count, threads, fMaxBlockSize), sink);
+  BlockQueue queue(first, count, blockSize, sink);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) {

@@ -12,7 +12,7 @@
 // give the same total as one observer of the whole range.
 //
 // With one thread (or one event) the events run on the calling thread with
-// the master run manager and its processes, as one block. With more, each
+// the master run manager and its processes, block after block. With more, each
 // thread gets a run manager of its own from the master's MakeWorker, on that
 // thread; the master's processes are first attached to the gun's particle
 // type (PrepareParticle), so that their tables are built once, before any

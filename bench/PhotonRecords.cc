@@ -1,0 +1,102 @@
+// Cost of photon records against the run summary's own work per photon: the
+// same stream of Cerenkov-like photons (1000 per event) goes to the summary's
+// histograms (BM_Summary), to HDF5 records (BM_Hdf5Records) and to CSV records
+// (BM_CsvRecords); each reports photons per second, so the ratios tell what
+// records add to a run. The files go to a temporary folder, removed after.
+#include "zqxrays/app/HistogramAxes.hh"
+#include "zqxrays/app/PhotonRecorder.hh"
+#include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/host/LayeredDetector.hh"
+#include "zqxrays/host/RecordedSecondary.hh"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kPhotonsPerEvent = 1000;
+
+struct Setup {
+  Setup() {
+    for (int i = 0; i < kPhotonsPerEvent; ++i) {
+      ZqRecordedSecondary photon;
+      const double phi = 0.001 * i;
+      photon.creatorProcess = "Cerenkov";
+      photon.creatorVolume = detector.GetWorldVolume();
+      photon.parentID = 1;
+      photon.position = {0, 0, 0.01 * i};
+      photon.direction = {0.6 * std::cos(phi), 0.6 * std::sin(phi), 0.8};
+      photon.polarization = {-0.8 * std::cos(phi), -0.8 * std::sin(phi), 0.6};
+      photon.kineticEnergy =
+          (2.0 + 1.5 * i / kPhotonsPerEvent) * ZqPhysicalConstants::kElectronVolt;
+      photon.time = 0.03 + 1e-5 * i;
+      photon.parentStepDirection = {0, 0, 1};
+      photons.push_back(photon);
+    }
+  }
+
+  ZqLayeredDetector detector{ZqMaterial::BuildNist("Water, Liquid"), 100, 100, 100};
+  std::vector<ZqRecordedSecondary> photons;
+  fs::path folder = fs::temp_directory_path() / ("zqxrays-bench-" + std::to_string(::getpid()));
+};
+
+Setup& TheSetup() {
+  static Setup setup;
+  return setup;
+}
+
+void RunEvents(benchmark::State& state, ZqRunObserver& observer) {
+  const Setup& setup = TheSetup();
+  int event = 0;
+  for (auto _ : state) {
+    observer.BeginEvent(event);
+    for (const ZqRecordedSecondary& photon : setup.photons) {
+      observer.RecordSecondary(photon);
+    }
+    observer.EndEvent(event++);
+  }
+  state.SetItemsProcessed(state.iterations() * kPhotonsPerEvent);
+}
+
+void BM_Summary(benchmark::State& state) {
+  const ZqHistogramAxes axes{
+      {50, 2.0, 3.5, false}, {50, 0.0, 1.0, false}, {50, 0.0, 1.0, false}, std::nullopt};
+  ZqRunSummary summary({"Cerenkov"}, {axes}, axes);
+  RunEvents(state, summary);
+}
+
+void Records(benchmark::State& state, ZqRecordFormat format) {
+  Setup& setup = TheSetup();
+  fs::remove_all(setup.folder);
+  fs::create_directories(setup.folder);
+  ZqPhotonRecorder recorder({"Cerenkov"}, *setup.detector.GetWorldVolume(), 1);
+  std::string error;
+  if (!recorder.Open(format, setup.folder.string(), {{"filetype", "bench"}}, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RunEvents(state, recorder);
+  recorder.Close(error);
+  fs::remove_all(setup.folder);
+}
+
+void BM_Hdf5Records(benchmark::State& state) {
+  Records(state, ZqRecordFormat::Hdf5);
+}
+
+void BM_CsvRecords(benchmark::State& state) {
+  Records(state, ZqRecordFormat::Csv);
+}
+
+// 3e5 photons each: the files stay below 100 MB.
+BENCHMARK(BM_Summary)->Iterations(300);
+BENCHMARK(BM_Hdf5Records)->Iterations(300);
+BENCHMARK(BM_CsvRecords)->Iterations(300);
+
+} // namespace

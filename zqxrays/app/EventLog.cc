@@ -1,0 +1,14 @@
+#include "zqxrays/app/EventLog.hh"
+
+void ZqEventLog::Replay(ZqRunObserver& observer) const {
+  for (const Event& event : fEvents) {
+    observer.BeginEvent(event.id);
+    for (const ZqRecordedSecondary& photon : event.photons) {
+      observer.RecordSecondary(photon);
+    }
+    if (event.signals) {
+      observer.RecordSignals(*event.signals);
+    }
+    observer.EndEvent(event.id);
+  }
+}

@@ -1,0 +1,6 @@
+#include "zqxrays/app/ProgramVersion.hh"
+
+const std::string& ZqProgramVersion() {
+  static const std::string version = ZQ_PROGRAM_VERSION;
+  return version;
+}
