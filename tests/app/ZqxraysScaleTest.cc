@@ -152,6 +152,64 @@ INSTANTIATE_TEST_SUITE_P(ShippedExamples, ZqxraysExampleSplitTest,
                            return name;
                          });
 
+// The photon records of a split run are those of the run in one go, byte for
+// byte, in both formats: written in event order by the threads, sent to rank
+// 0 by the other MPI process and joined by the merge; the counter's 100 events
+// make some 11 000 records, more than one HDF5 chunk of 8192.
+class ZqxraysSplitRecordsTest : public ZqxraysScaleTest,
+                                public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ZqxraysSplitRecordsTest, SplitRunsWriteTheRecordsOfOneRun) {
+  json config = json::parse(ZqReadFile(fs::path(ZQ_EXAMPLES_DIR) / "cerenkov-counter.json"));
+  config["output"] = {{"photons", {{"format", GetParam()}}}};
+  fRun.Write("config.json", config.dump());
+  const std::string run = Zqxrays() + " run config.json --seed 5 ";
+  std::vector<std::string> commands = {run + "--events 100 --threads 1 --output one",
+                                       run + "--events 100 --threads 3 --output threads",
+                                       run + "--first-event 0 --events 40 --output part0",
+                                       run + "--first-event 40 --events 30 --output part1",
+                                       run + "--first-event 70 --events 30 --output part2"};
+  const std::string mpirun = MpiRunTwo();
+  if (!mpirun.empty()) {
+    commands.push_back(mpirun + " " + run + "--events 100 --threads 2 --output mpi");
+  }
+  for (const int status : RunAtOnce(commands)) {
+    ASSERT_EQ(status, 0) << fStderr;
+  }
+  ASSERT_EQ(Merge("merged part1 part2 part0"), 0) << fStderr;
+  const auto one = Files("one");
+  const json records = json::parse(one.at("summary.json")).at("photon_records");
+  EXPECT_GT(records.at("records").get<int>(), 8192);
+  EXPECT_EQ(Files("threads"), one) << "--threads 3";
+  EXPECT_EQ(Files("merged"), one) << "three jobs merged";
+  if (!mpirun.empty()) {
+    EXPECT_EQ(Files("mpi"), one) << "mpirun -n 2";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ZqxraysSplitRecordsTest, ::testing::Values("csv", "hdf5"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+// Every k-th photon of the whole run cannot be told in a part of it.
+TEST_F(ZqxraysScaleTest, SplitRunsRefusePhotonSampling) {
+  json config = json::parse(ZqReadFile(fs::path(ZQ_EXAMPLES_DIR) / "cerenkov-counter.json"));
+  config["output"] = {{"photons", {{"format", "csv"}, {"sample", 2}}}};
+  fRun.Write("config.json", config.dump());
+  std::vector<std::string> commands = {Zqxrays() +
+                                       " run config.json --first-event 3 --events 2 --output a"};
+  const std::string mpirun = MpiRunTwo();
+  if (!mpirun.empty()) {
+    commands.push_back(mpirun + " " + Zqxrays() + " run config.json --events 2 --output b");
+  }
+  for (const int status : RunAtOnce(commands)) {
+    EXPECT_EQ(status, 2) << fStderr;
+  }
+  EXPECT_NE(fStderr.find("output.photons.sample 2"), std::string::npos) << fStderr;
+  EXPECT_FALSE(Exists("a") || Exists("b"));
+}
+
 // Parts of a quick run (a few hundred Cerenkov photons an event): events
 // [first, first + count) with a seed, of the Cerenkov or the scintillator
 // example.
