@@ -12,6 +12,8 @@ packages=(build-essential cmake pkg-config libclhep-dev libxrl-dev googletest li
 packages+=(pybind11-dev python3-dev python3-pytest)
 # Photon records (HDF5) and h5dump for their tests.
 packages+=(libhdf5-dev hdf5-tools)
+# The configuration schema's test validates the examples with it.
+packages+=(python3-jsonschema)
 # MPI, for runs shared among processes (optional at build time).
 packages+=(libopenmpi-dev openmpi-bin)
 missing=()

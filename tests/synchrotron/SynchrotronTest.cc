@@ -444,10 +444,11 @@ TEST(SynchrotronTest, SampledEnergiesFollowTheUniversalSpectrum) {
       {"in field", [&] { return inField.GetRandomEnergySR(gamma, field) / ecr; }},
       {"in matter", [&] { return inMat.GetRandomEnergySR(gamma, field) / ecr; }},
   };
-  // Mean 8 / (15 sqrt 3) and variance 211/675 - mean^2 of the spectrum; the
-  // fractions from the independent integrals, each within 5 sigma.
+  // Mean 8 / (15 sqrt 3) and variance 211/675 of the spectrum (its mean
+  // square is 11/27); the fractions from the independent integrals, each
+  // within 5 sigma.
   const double mean = 8.0 / (15.0 * std::sqrt(3.0));
-  const double sigma = std::sqrt(211.0 / 675.0 - mean * mean);
+  const double sigma = std::sqrt(211.0 / 675.0);
   struct Band {
     double low, high; // in units of Ecr
   };

@@ -12,8 +12,9 @@
 //
 // Only a folder that is missing, empty or holds nothing but results (regular
 // files named "summary.json", "xtr-tables.json", "run.json", "merge.json",
-// "*.csv" or "*.h5") is replaced, so that pointing the output at a folder of
-// other files loses none of them.
+// "validation.json", "report.md", "*.csv", "*.h5" or the figures "*.png") is
+// replaced, so that pointing the output at a folder of other files loses none
+// of them.
 #pragma once
 
 #include <filesystem>

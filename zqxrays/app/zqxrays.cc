@@ -8,11 +8,13 @@
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration, 3 a
-// fatal error during the run (in both cases nothing is written).
+// fatal error during the run (in both cases nothing is written); `validate`:
+// 4 a check failed (the report is written).
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
 #include "zqxrays/app/FolderMerge.hh"
 #include "zqxrays/app/PhotonRecorder.hh"
+#include "zqxrays/app/PlotScript.hh"
 #include "zqxrays/app/ProcessFactory.hh"
 #include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/ProgressBar.hh"
@@ -23,6 +25,7 @@
 #include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunPart.hh"
 #include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/app/ValidationSuite.hh"
 #include "zqxrays/app/XTRTableReport.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
@@ -369,6 +372,27 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   return Agree(group, written, "");
 }
 
+// zqxrays plot: the figures of a result folder, by the shipped plot script.
+int Plot(const std::string& folder, const std::string& output) {
+  std::error_code code;
+  if (!std::filesystem::is_directory(folder, code)) {
+    std::cerr << "zqxrays: plot: \"" << folder << "\" is not a folder\n";
+    return kExitBadConfig;
+  }
+  const ZqPlotScript script;
+  if (!script.Found()) {
+    std::cerr << "zqxrays: plot: the plot script was not found (looked for " << script.GetSearched()
+              << ")\n";
+    return kExitOutputFailed;
+  }
+  const int status = script.Run(folder, output.empty() ? folder : output);
+  if (status < 0) {
+    std::cerr << "zqxrays: plot: Python 3 could not be started\n";
+    return kExitOutputFailed;
+  }
+  return status == 0 ? 0 : status == kExitBadConfig ? kExitBadConfig : kExitOutputFailed;
+}
+
 int Main(int argc, char** argv, const ZqRankGroup& group) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
@@ -432,6 +456,29 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
       ->required();
   CLI::App* materials =
       app.add_subcommand("materials", "list the names of the NIST compounds a material may name");
+  std::string plotFolder;
+  std::string plotOutput;
+  CLI::App* plot = app.add_subcommand(
+      "plot", "draw PNG figures of a result folder of run, xtr or validate (Python 3, matplotlib)");
+  plot->add_option("folder", plotFolder, "the result folder")->required();
+  plot->add_option("--output", plotOutput, "folder for the figures (default: the result folder)")
+      ->check(notEmpty);
+  ZqValidationOptions validation;
+  std::string validationOutput = "zqxrays-validation";
+  CLI::App* validate = app.add_subcommand(
+      "validate", "run every process against an independent reference and write a report; "
+                  "exit status 4 when a check fails");
+  validate->add_flag("--quick", validation.quick, "smaller samples (seconds; CI runs it)");
+  validate->add_option("--output", validationOutput, "report folder, replaced as a whole")
+      ->check(notEmpty);
+  validate->add_option("--only", validation.only, "run only these sections")
+      ->check(CLI::IsMember(ZqValidationSectionKeys()));
+  // Hidden: plants a physics fault into one process, to show the report fails.
+  validate->add_option("--plant-fault", validation.fault, "")
+      ->check(CLI::IsMember(ZqValidationFaults()))
+      ->group("");
+  // Hidden: scales the sample sizes, for tests that need seconds, not minutes.
+  validate->add_option("--scale", validation.scale, "")->check(CLI::Range(1e-3, 1e3))->group("");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -456,6 +503,12 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
       std::cout << name << '\n';
     }
     return 0;
+  }
+  if (plot->parsed()) {
+    return Plot(plotFolder, plotOutput);
+  }
+  if (validate->parsed()) {
+    return ZqRunValidation(validation, validationOutput, std::cout, std::cerr);
   }
   if (tables->parsed()) {
     xtr.progress = xtr.progress || isatty(STDERR_FILENO);

@@ -3,6 +3,7 @@
 // energies and Sternheimer density-effect fits of each material. Stopping
 // powers are compared in MeV cm2/g, ranges in g/cm2.
 #include "support/RecordingExceptionHandler.hh"
+#include "zqxrays/app/PublishedStoppingPowers.hh"
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/eloss/StoppingPower.hh"
 #include "zqxrays/binding/materials/IonisationParameters.hh"
@@ -10,6 +11,7 @@
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
@@ -45,15 +47,16 @@ double GramsPerCm2PerMm(const char* name) {
 // Published properties of the materials (NIST stopping-power tables, the
 // Sternheimer-Berger-Seltzer 1984 density-effect fits as listed in the PDG
 // tables of atomic and nuclear properties): <Z/A>, I (eV), plasma energy (eV),
-// -C, x0, x1, a, m, radiation length (g/cm2), minimum muon dE/dx (MeV cm2/g).
+// -C, x0, x1, a, m, radiation length (g/cm2). The published stopping powers
+// themselves are shared with `zqxrays validate` (PublishedStoppingPowers.hh).
 struct Published {
   const char* name;
-  double zOverA, I, plasma, C, x0, x1, a, m, radiationLength, minIonisation;
+  double zOverA, I, plasma, C, x0, x1, a, m, radiationLength;
 };
 const Published kPublished[] = {
-    {kWater, 0.55509, 75.0, 21.469, 3.5017, 0.2400, 2.8004, 0.09116, 3.4773, 36.08, 1.992},
-    {kPolystyrene, 0.53768, 68.7, 21.754, 3.2999, 0.1647, 2.5031, 0.16454, 3.2224, 43.79, 1.936},
-    {kAir, 0.49919, 85.7, 0.707, 10.5961, 1.7418, 4.2759, 0.10914, 3.3994, 36.62, 1.815},
+    {kWater, 0.55509, 75.0, 21.469, 3.5017, 0.2400, 2.8004, 0.09116, 3.4773, 36.08},
+    {kPolystyrene, 0.53768, 68.7, 21.754, 3.2999, 0.1647, 2.5031, 0.16454, 3.2224, 43.79},
+    {kAir, 0.49919, 85.7, 0.707, 10.5961, 1.7418, 4.2759, 0.10914, 3.3994, 36.62},
 };
 
 double PublishedDelta(const Published& p, double betaGammaSquared) {
@@ -109,33 +112,24 @@ double IntegrateInverseDEDX(const ZqParticleDefinition* particle, const ZqMateri
 
 } // namespace
 
-// Values typed from the NIST PSTAR (protons) and ESTAR (electrons) tables for
-// liquid water: stopping power in MeV cm2/g, CSDA range in g/cm2.
+// The published PSTAR and ESTAR values for liquid water that `zqxrays
+// validate` reports too: stopping powers in MeV cm2/g, CSDA ranges in g/cm2.
 TEST(LossTableTest, WaterAgreesWithPublishedTables) {
   const ZqMaterialCutsCouple* water = Couple(kWater);
   const double unit = GramsPerCm2PerMm(kWater);
   ZqLossTableManager* manager = ZqLossTableManager::Instance();
-  const ZqParticleDefinition* proton = ZqProton::Definition();
-  struct Case {
-    double T, dedx, range;
-  };
-  for (const Case& c :
-       {Case{10.0, 45.67, 0.1230}, Case{100.0, 7.289, 7.718}, Case{1000.0, 2.211, 0.0}}) {
-    SCOPED_TRACE("proton " + std::to_string(c.T) + " MeV");
-    EXPECT_NEAR(manager->GetDEDX(proton, c.T, water) / unit, c.dedx, kTolerance * c.dedx);
-    if (c.range > 0.0) {
-      EXPECT_NEAR(manager->GetRange(proton, c.T, water) * unit, c.range, kTolerance * c.range);
-    }
-  }
-  // Electrons: collision stopping power at 1 and 10 MeV, CSDA range at 1 MeV.
   const ZqIonisationParameters parameters(Material(kWater));
-  const ZqStoppingPower electron(ZqElectron::Definition(), parameters);
-  EXPECT_NEAR(electron.CollisionDEDX(1.0) / unit, 1.849, kTolerance * 1.849);
-  EXPECT_NEAR(electron.CollisionDEDX(10.0) / unit, 1.968, kTolerance * 1.968);
-  EXPECT_NEAR(manager->GetRange(ZqElectron::Definition(), 1.0, water) * unit, 0.4367,
-              kTolerance * 0.4367);
-  // Below 10 MeV the proton stopping power has no shell corrections: within 5 % at 1 MeV.
-  EXPECT_NEAR(manager->GetDEDX(proton, 1.0, water) / unit, 260.8, 0.05 * 260.8);
+  for (const ZqPublishedLoss& entry : kZqPublishedWaterLosses) {
+    SCOPED_TRACE(std::string(entry.particle) + " " + std::to_string(entry.kineticEnergy) + " MeV");
+    const ZqParticleDefinition* particle = ZqParticleTable::Instance().Find(entry.particle);
+    const double T = entry.kineticEnergy;
+    const double value = entry.quantity == ZqPublishedQuantity::StoppingPower
+                             ? manager->GetDEDX(particle, T, water) / unit
+                         : entry.quantity == ZqPublishedQuantity::CollisionStoppingPower
+                             ? ZqStoppingPower(particle, parameters).CollisionDEDX(T) / unit
+                             : manager->GetRange(particle, T, water) * unit;
+    EXPECT_NEAR(value, entry.value, entry.tolerance * entry.value);
+  }
 }
 
 // Mean excitation energy (Bragg additivity), plasma energy and radiation length
@@ -204,14 +198,15 @@ TEST(LossTableTest, StoppingPowersAgreeWithPublishedParameterFormulas) {
 // The minimum of the muon stopping power (PDG) in each material.
 TEST(LossTableTest, MuonMinimumIonisationMatchesPdg) {
   ZqLossTableManager* manager = ZqLossTableManager::Instance();
-  for (const Published& p : kPublished) {
-    SCOPED_TRACE(p.name);
+  for (const ZqPublishedMinimumIonisation& p : kZqPublishedMuonMinima) {
+    SCOPED_TRACE(p.material);
     double minimum = DBL_MAX;
     for (double T = 100.0; T < 2000.0; T *= 1.01) {
-      minimum = std::min(minimum, manager->GetDEDX(ZqMuonPlus::Definition(), T, Couple(p.name)));
+      minimum =
+          std::min(minimum, manager->GetDEDX(ZqMuonPlus::Definition(), T, Couple(p.material)));
     }
-    minimum /= GramsPerCm2PerMm(p.name);
-    EXPECT_NEAR(minimum, p.minIonisation, kTolerance * p.minIonisation);
+    minimum /= GramsPerCm2PerMm(p.material);
+    EXPECT_NEAR(minimum, p.value, kZqPublishedMinimumTolerance * p.value);
   }
 }
 

@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""Draws the PNG figures of a zqxrays result folder.
+
+    zqxrays-plot.py FOLDER [--output OUT] [--quiet]
+
+FOLDER is what `zqxrays run` (summary.json and its histogram CSV files),
+`zqxrays xtr` (xtr-tables.json, xtr-yield.csv, xtr-spectrum.csv and, with
+--reference, xtr-reference.csv) or `zqxrays validate` (validation.json and
+one CSV per figure) wrote. The figures go into OUT (default: FOLDER), one PNG
+per histogram of a run (named after its CSV file), the yield against the
+Lorentz factor and the spectra at a few Lorentz factors of an xtr folder, and
+the figures of a validation report. Axes carry the units of the columns they
+show (log axes where a histogram is log-binned); a caption line below each
+figure gives the provenance. Every PNG is written under a temporary name and
+renamed into place, so a figure is either whole or absent; the figures written
+are listed on standard output unless --quiet.
+
+Exit status: 0 done, 1 a figure could not be drawn or written (e.g. no
+matplotlib: Debian's python3-matplotlib), 2 FOLDER is no result folder.
+"""
+
+import argparse
+import csv
+import json
+import math
+import os
+import re
+import sys
+import tempfile
+
+EXIT_FAILED = 1
+EXIT_NOT_RESULTS = 2
+
+# A histogram's bin columns: "<quantity>_low[_<unit>]" and "<quantity>_high[_<unit>]".
+BIN_EDGE = re.compile(r"^(?P<quantity>.+)_(?P<edge>low|high)(?:_(?P<unit>[A-Za-z0-9^]+))?$")
+
+
+class NotResults(Exception):
+    """The folder holds none of the results the script knows."""
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    if not rows:
+        raise ValueError(f"{path} is empty")
+    header, body = rows[0], rows[1:]
+    return header, body
+
+
+def axis_label(quantity, unit):
+    text = quantity.replace("_", " ")
+    return f"{text} ({unit})" if unit else text
+
+
+def caption(provenance, what):
+    """One line: program and version, command, seed, events, schema version."""
+    if not provenance:
+        return what
+    parts = [f"{provenance.get('program', 'zqxrays')} {provenance.get('program_version', '')}".strip()]
+    if provenance.get("command"):
+        parts.append(provenance["command"])
+    if "seed" in provenance:
+        parts.append(f"seed {provenance['seed']}")
+    if "events" in provenance:
+        parts.append(f"{provenance['events']} events")
+    if "schema_version" in provenance:
+        parts.append(f"schema {provenance['schema_version']}")
+    return f"{what}  |  " + ", ".join(parts)
+
+
+class Figures:
+    """Makes figures with matplotlib's Agg backend and writes them atomically."""
+
+    def __init__(self, output):
+        import matplotlib
+
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+
+        self.plt = plt
+        self.output = output
+        self.written = []
+        os.makedirs(output, exist_ok=True)
+
+    def new(self, title, xlabel, ylabel, logx=False, logy=False):
+        fig, ax = self.plt.subplots(figsize=(7.5, 5.0))
+        ax.set_title(title, fontsize=11)
+        ax.set_xlabel(xlabel)
+        ax.set_ylabel(ylabel)
+        if logx:
+            ax.set_xscale("log")
+        if logy:
+            ax.set_yscale("log")
+        ax.grid(True, which="major", alpha=0.3)
+        return fig, ax
+
+    def save(self, fig, ax, name, caption_text):
+        if ax.get_legend_handles_labels()[0]:
+            ax.legend(fontsize=8)
+        fig.text(0.01, 0.01, caption_text, fontsize=7, color="0.3", ha="left", va="bottom")
+        fig.tight_layout(rect=(0, 0.04, 1, 1))
+        handle, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".png", dir=self.output)
+        os.close(handle)
+        try:
+            fig.savefig(temporary, format="png", dpi=110)
+            os.replace(temporary, os.path.join(self.output, name))
+        except BaseException:
+            os.unlink(temporary)
+            raise
+        finally:
+            self.plt.close(fig)
+        self.written.append(name)
+
+
+def histogram_from_csv(path):
+    """Edges, counts and the axis label of a histogram CSV (low, high, count columns)."""
+    header, body = read_csv(path)
+    low = high = None
+    for i, name in enumerate(header):
+        match = BIN_EDGE.match(name)
+        if match and match["edge"] == "low":
+            low, quantity, unit = i, match["quantity"], match["unit"]
+        elif match and match["edge"] == "high":
+            high = i
+    if low is None or high is None or len(header) < 3:
+        return None
+    count = next((i for i, name in enumerate(header) if i not in (low, high)), None)
+    edges = [float(row[low]) for row in body]
+    if body:
+        edges.append(float(body[-1][high]))
+    counts = [float(row[count]) for row in body]
+    return edges, counts, axis_label(quantity, unit), header[count].replace("_", " ")
+
+
+def histogram_entries(node, path=()):
+    """Every histogram a summary names: an object with a CSV "file", and where it sits."""
+    if isinstance(node, dict):
+        if isinstance(node.get("file"), str) and node["file"].endswith(".csv"):
+            yield path, node
+        for key, value in node.items():
+            if key != "provenance":
+                yield from histogram_entries(value, path + (str(key),))
+    elif isinstance(node, list):
+        for i, value in enumerate(node):
+            yield from histogram_entries(value, path + (str(i),))
+
+
+def log_spaced(edges):
+    """Whether edges are spaced by a constant ratio rather than a constant step."""
+    if len(edges) < 3 or edges[0] <= 0:
+        return False
+    ratios = [b / a for a, b in zip(edges, edges[1:])]
+    steps = [b - a for a, b in zip(edges, edges[1:])]
+    return max(ratios) - min(ratios) < 1e-6 * max(ratios) and max(steps) > 1.5 * min(steps)
+
+
+def occupied_range(edges, counts, log_x):
+    """The x range to show: the whole axis, or the occupied bins (one bin of margin) when
+    they fill less than half of it."""
+    filled = [i for i, c in enumerate(counts) if c > 0]
+    if not filled:
+        return None
+    first, last = max(filled[0] - 1, 0), min(filled[-1] + 2, len(edges) - 1)
+    span = (lambda a, b: math.log(b / a)) if log_x else (lambda a, b: b - a)
+    if span(edges[first], edges[last]) >= 0.5 * span(edges[0], edges[-1]):
+        return None
+    return edges[first], edges[last]
+
+
+def draw_histogram(figures, folder, entry, title, provenance):
+    data = histogram_from_csv(os.path.join(folder, entry["file"]))
+    if data is None:
+        return
+    edges, counts, xlabel, ylabel = data
+    if not counts:
+        return
+    if entry.get("unit") and "(" not in xlabel:
+        xlabel = f"{xlabel} (in units of the {entry['unit']})"
+    log_x = bool(entry["log"]) if "log" in entry else log_spaced(edges)
+    log_x = log_x and edges[0] > 0
+    positive = [c for c in counts if c > 0]
+    log_y = bool(positive) and max(positive) / min(positive) > 1e3
+    name = os.path.splitext(entry["file"])[0]
+    fig, ax = figures.new(title, xlabel, ylabel, log_x, log_y)
+    baseline = 0.5 * min(positive) if log_y else 0.0
+    ax.stairs([max(c, baseline) for c in counts], edges, fill=True, alpha=0.6, baseline=baseline)
+    shown = occupied_range(edges, counts, log_x)
+    notes = [f"{sum(counts):g} in range"]
+    notes += [f"{key} {entry[key]}" for key in ("underflow", "overflow") if entry.get(key)]
+    if shown:
+        ax.set_xlim(*shown)
+        notes.append(f"axis {edges[0]:g} to {edges[-1]:g}, shown where filled")
+    ax.text(0.98, 0.97, "; ".join(notes), transform=ax.transAxes, ha="right", va="top", fontsize=8)
+    if not positive:
+        ax.text(0.5, 0.5, "no entries", transform=ax.transAxes, ha="center", fontsize=12)
+    figures.save(fig, ax, f"{name}.png", caption(provenance, f"zqxrays run: {entry['file']}"))
+
+
+def plot_run(figures, folder):
+    with open(os.path.join(folder, "summary.json")) as f:
+        summary = json.load(f)
+    provenance = summary.get("provenance")
+    for path, entry in histogram_entries(summary):
+        parent = summary
+        for key in path[:-1]:
+            parent = parent[int(key)] if isinstance(parent, list) else parent[key]
+        owner = parent.get("name") if isinstance(parent, dict) else None
+        title = f"{owner or '/'.join(path[:-1])}: {path[-1].replace('_', ' ')}"
+        draw_histogram(figures, folder, entry, title, provenance)
+
+
+def energy_key(keys, edge):
+    """The key of a spectrum interval's energy edge ("energy_low_eV", ...) and its unit."""
+    for key in keys:
+        match = BIN_EDGE.match(key)
+        if match and match["edge"] == edge and match["quantity"] == "energy":
+            return key, match["unit"] or ""
+    raise ValueError(f"no energy_{edge}_<unit> key in {sorted(keys)}")
+
+
+def plot_xtr(figures, folder):
+    with open(os.path.join(folder, "xtr-tables.json")) as f:
+        tables = json.load(f)
+    provenance = tables.get("provenance")
+    process = tables.get("process", "XTR")
+    particle = tables.get("particle", "")
+    bins = tables["bins"]
+    what = f"zqxrays xtr: {process}, {particle}"
+    gammas = [b["lorentz_factor"] for b in bins]
+    yields = [b["photons_per_crossing"] for b in bins]
+    fig, ax = figures.new(f"{process}: XTR photons per crossing ({particle})", "Lorentz factor",
+                          "photons per crossing", logx=True)
+    ax.plot(gammas, yields, "o-", markersize=3, label=process)
+    figures.save(fig, ax, "xtr-yield.png", caption(provenance, what))
+
+    # Spectra at up to four Lorentz factors spread over the bins that radiate.
+    radiating = [i for i, b in enumerate(bins) if b["photons_per_crossing"] > 0 and b["spectrum"]]
+    if radiating:
+        picks = sorted({radiating[round(k * (len(radiating) - 1) / 3)] for k in range(4)})
+        low, unit = energy_key(bins[picks[0]]["spectrum"][0].keys(), "low")
+        high, _ = energy_key(bins[picks[0]]["spectrum"][0].keys(), "high")
+        fig, ax = figures.new(f"{process}: XTR spectra ({particle})", axis_label("photon energy", unit),
+                              f"photons per crossing per {unit}", logx=True, logy=True)
+        for i in picks:
+            spectrum = bins[i]["spectrum"]
+            edges = [s[low] for s in spectrum] + [spectrum[-1][high]]
+            density = [s["photons_per_crossing"] / (s[high] - s[low]) for s in spectrum]
+            ax.stairs(density, edges, baseline=None, label=f"gamma {bins[i]['lorentz_factor']:.4g}")
+        figures.save(fig, ax, "xtr-spectra.png", caption(provenance, what))
+
+    reference = os.path.join(folder, "xtr-reference.csv")
+    if os.path.exists(reference):
+        header, body = read_csv(reference)
+        fig, ax = figures.new(f"{process}: periodic-stack reference and the regular kinds",
+                              "Lorentz factor", "photons per crossing", logx=True)
+        x = [float(row[0]) for row in body]
+        for j, name in enumerate(header[1:], start=1):
+            label = name.replace("_photons_per_crossing", "")
+            style = "k-" if j == 1 else "o--"
+            ax.plot(x, [float(row[j]) for row in body], style, markersize=4, label=label)
+        figures.save(fig, ax, "xtr-reference.png", caption(provenance, what))
+
+
+def plot_validation(figures, folder):
+    with open(os.path.join(folder, "validation.json")) as f:
+        report = json.load(f)
+    what = (f"zqxrays {report.get('program_version', '')} validate"
+            + (" --quick" if report.get("quick") else "")
+            + (f", planted fault {report['planted_fault']}" if report.get("planted_fault") else ""))
+    for section in report["sections"]:
+        for figure in section["figures"]:
+            header, body = read_csv(os.path.join(folder, figure["data"]))
+            series = {}
+            for label, style, x, y in body:
+                series.setdefault((label, style), ([], []))
+                series[(label, style)][0].append(float(x))
+                series[(label, style)][1].append(float(y))
+            fig, ax = figures.new(figure["title"], figure["x_label"], figure["y_label"],
+                                  figure["log_x"], figure["log_y"])
+            markers = iter(["o", "s", "^", "D", "v", "P", "X"])
+            for (label, style), (x, y) in series.items():
+                if figure["log_y"]:  # empty bins and zeros have no place on a log axis
+                    y = [b if b > 0 else float("nan") for b in y]
+                if style == "steps":
+                    ax.step(x, y, where="post", label=label)
+                elif style == "points":
+                    ax.plot(x, y, next(markers, "o"), markersize=6, fillstyle="none", label=label)
+                else:
+                    ax.plot(x, y, "-", label=label)
+            figures.save(fig, ax, figure["file"], caption(None, what))
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="PNG figures of a zqxrays result folder")
+    parser.add_argument("folder", help="a result folder of zqxrays run, xtr or validate")
+    parser.add_argument("--output", help="folder for the figures (default: the result folder)")
+    parser.add_argument("--quiet", action="store_true", help="do not list the figures written")
+    options = parser.parse_args(argv)
+    folder = options.folder
+    kinds = [("validation.json", plot_validation), ("xtr-tables.json", plot_xtr),
+             ("summary.json", plot_run)]
+    present = [(name, plot) for name, plot in kinds if os.path.isfile(os.path.join(folder, name))]
+    if not present:
+        print(f"zqxrays-plot: {folder} holds no summary.json, xtr-tables.json or validation.json",
+              file=sys.stderr)
+        return EXIT_NOT_RESULTS
+    try:
+        figures = Figures(options.output or folder)
+    except ImportError as error:
+        print(f"zqxrays-plot: matplotlib is needed (Debian: python3-matplotlib): {error}",
+              file=sys.stderr)
+        return EXIT_FAILED
+    try:
+        for _, plot in present:
+            plot(figures, folder)
+    except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
+        print(f"zqxrays-plot: {folder}: {type(error).__name__}: {error}", file=sys.stderr)
+        return EXIT_FAILED
+    for name in [] if options.quiet else figures.written:
+        print(os.path.join(options.output or folder, name))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
