@@ -112,7 +112,29 @@ hid_t NewRowType(const std::vector<ZqRecordColumn>& columns, std::vector<std::si
   return row;
 }
 
-// Whether the file's row type has exactly these fields, in order.
+// Whether an enumeration of the file has exactly these names, the i-th of
+// value i (HDF5 converts enumerations of other names unsafely).
+bool SameLabels(hid_t type, const std::vector<std::string>& labels) {
+  if (H5Tget_class(type) != H5T_ENUM || H5Tget_nmembers(type) != static_cast<int>(labels.size()) ||
+      H5Tget_size(type) != sizeof(std::int32_t)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    char* name = H5Tget_member_name(type, static_cast<unsigned>(i));
+    std::int32_t value = -1;
+    const bool same = name != nullptr && labels[i] == name &&
+                      H5Tget_member_value(type, static_cast<unsigned>(i), &value) >= 0 &&
+                      value == static_cast<std::int32_t>(i);
+    H5free_memory(name);
+    if (!same) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the file's row type has exactly these fields, in order, labels of
+// the same names.
 bool SameFields(hid_t fileType, const std::vector<ZqRecordColumn>& columns) {
   if (H5Tget_class(fileType) != H5T_COMPOUND ||
       H5Tget_nmembers(fileType) != static_cast<int>(columns.size())) {
@@ -120,9 +142,11 @@ bool SameFields(hid_t fileType, const std::vector<ZqRecordColumn>& columns) {
   }
   for (std::size_t i = 0; i < columns.size(); ++i) {
     char* name = H5Tget_member_name(fileType, static_cast<unsigned>(i));
-    const bool same = name != nullptr && columns[i].name == name;
+    const bool sameName = name != nullptr && columns[i].name == name;
     H5free_memory(name);
-    if (!same) {
+    const Handle field(H5Tget_member_type(fileType, static_cast<unsigned>(i)), H5Tclose);
+    if (!sameName || !field.valid() ||
+        (columns[i].type == ZqRecordType::Label && !SameLabels(field.get(), columns[i].labels))) {
       return false;
     }
   }
@@ -210,7 +234,7 @@ bool ZqRecordReader::ReadHdf5(const std::string& path, const std::string& datase
   if (!fileType.valid() || !SameFields(fileType.get(), columns) || !rowType.valid() ||
       !space.valid() || H5Sget_simple_extent_ndims(space.get()) != 1 ||
       H5Sget_simple_extent_dims(space.get(), &rows, nullptr) < 0) {
-    error = Quoted(path) + ": the table " + Quoted(dataset) + " has other columns";
+    error = Quoted(path) + ": the table " + Quoted(dataset) + " has other columns or labels";
     return false;
   }
   const std::size_t rowBytes = H5Tget_size(rowType.get());
@@ -223,8 +247,7 @@ bool ZqRecordReader::ReadHdf5(const std::string& path, const std::string& datase
         H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &start, nullptr, &count, nullptr) < 0 ||
         H5Dread(table.get(), rowType.get(), memory.get(), space.get(), H5P_DEFAULT, packed.data()) <
             0) {
-      error = "cannot read the rows of " + Quoted(path) + " from " + std::to_string(start) +
-              " (damaged, or labels that are not those of the run)";
+      error = "cannot read the rows of " + Quoted(path) + " from " + std::to_string(start);
       return false;
     }
     block.clear();
@@ -243,6 +266,11 @@ bool ZqRecordReader::ReadHdf5(const std::string& path, const std::string& datase
         } else {
           std::int32_t value = 0;
           std::memcpy(&value, field, sizeof value);
+          if (value < 0 || static_cast<std::size_t>(value) >= columns[i].labels.size()) {
+            error = Quoted(path) + " row " + std::to_string(start + row) + ": a " +
+                    Quoted(columns[i].name) + " of no label";
+            return false;
+          }
           block.push_back(static_cast<double>(value));
         }
       }
