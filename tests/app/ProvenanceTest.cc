@@ -133,8 +133,7 @@ TEST_F(ProvenanceTest, EveryOutputRecordsHowItWasMade) {
   // merge.json, which states its own provenance.
   ExpectProvenance(json::parse(ZqReadFile(out / "merge.json")).at("provenance"), "run", ran,
                    version);
-  named.insert({"summary.json", "run.json", "merge.json",
-                summary.at("photon_records").at("file")});
+  named.insert({"summary.json", "run.json", "merge.json", summary.at("photon_records").at("file")});
   EXPECT_EQ(files, named);
 }
 
