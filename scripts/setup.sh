@@ -10,6 +10,8 @@ packages=(build-essential cmake pkg-config libclhep-dev libxrl-dev googletest li
           libxxhash-dev)
 # The Python module, its tests and examples.
 packages+=(pybind11-dev python3-dev python3-pytest)
+# Inline sincos of the optical photon generators (header-only).
+packages+=(libvdt-dev)
 # Photon records (HDF5) and h5dump for their tests.
 packages+=(libhdf5-dev hdf5-tools)
 # The configuration schema's test validates the examples with it.

@@ -6,6 +6,9 @@ void ZqEventLog::Replay(ZqRunObserver& observer) const {
     for (const ZqRecordedSecondary& photon : event.photons) {
       observer.RecordSecondary(photon);
     }
+    for (const ZqRecordedGenstep& genstep : event.gensteps) {
+      observer.RecordGenstep(genstep);
+    }
     if (event.signals) {
       observer.RecordSignals(*event.signals);
     }

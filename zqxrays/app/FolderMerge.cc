@@ -1,6 +1,6 @@
 #include "zqxrays/app/FolderMerge.hh"
 
-#include "zqxrays/app/PhotonRecorder.hh"
+#include "zqxrays/app/RecordTable.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunPart.hh"
@@ -56,29 +56,23 @@ bool ReadStateFiles(const std::string& folder, std::map<std::string, std::string
   return true;
 }
 
-// The parts' photon records, in event order, as one file of the merged
+// The parts' records of one table, in event order, as one file of the merged
 // provenance in the output's temporary folder: 0, or the exit status with the
 // reason (records of a folder that cannot be read, a file that cannot be
 // written).
-int WriteRecords(const std::vector<Input>& inputs, const ZqRunPart& merged, ZqResultFolder& target,
-                 std::string& error) {
-  const nlohmann::json& records = merged.GetPhotonRecords();
-  const ZqRecordFormat format =
-      records.at("format") == "csv" ? ZqRecordFormat::Csv : ZqRecordFormat::Hdf5;
+int WriteRecords(const std::vector<Input>& inputs, const ZqRecordTable& table,
+                 const ZqRunPart& merged, ZqResultFolder& target, std::string& error) {
   if (!target.Open(error)) {
     return kExitWriteFailed;
   }
-  const auto writer = ZqPhotonRecorder::CreateWriter(
-      format, target.GetTemporary().string(), merged.GetRecordColumns(),
-      records.at("sample").get<long>(), merged.GetProvenance().ToJson(), error);
+  const auto writer =
+      table.CreateWriter(target.GetTemporary().string(), merged.GetProvenance().ToJson(), error);
   if (!writer) {
     return kExitWriteFailed;
   }
   for (const Input& input : inputs) {
-    const fs::path file = fs::path(input.folder) / records.at("file").get<std::string>();
     const auto append = [&writer](const std::vector<double>& rows) { writer->Append(rows); };
-    if (!ZqPhotonRecorder::ReadRecords(format, file.string(), merged.GetRecordColumns(), kBlockRows,
-                                       append, error)) {
+    if (!table.Read(input.folder, kBlockRows, append, error)) {
       error = input.folder + ": " + error;
       return kExitRefused;
     }
@@ -86,8 +80,9 @@ int WriteRecords(const std::vector<Input>& inputs, const ZqRunPart& merged, ZqRe
   if (!writer->Close(error)) {
     return kExitWriteFailed;
   }
-  if (writer->GetRows() != records.at("records").get<std::size_t>()) {
-    error = "the photon records of the folders are not as many as their summaries say";
+  if (writer->GetRows() != table.summary.at("records").get<std::size_t>()) {
+    error = "the records of " + table.summary.at("file").get<std::string>() +
+            " in the folders are not as many as their summaries say";
     return kExitRefused;
   }
   return 0;
@@ -168,8 +163,8 @@ int ZqMergeResultFolders(const std::string& output, const std::vector<std::strin
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     merged.Append(*inputs[i].part);
   }
-  if (!merged.GetPhotonRecords().is_null()) {
-    if (const int status = WriteRecords(inputs, merged, target, error); status != 0) {
+  for (const ZqRecordTable& table : merged.GetRecordTables()) {
+    if (const int status = WriteRecords(inputs, table, merged, target, error); status != 0) {
       err << "zqxrays merge: " << error << "; nothing was written\n";
       return status;
     }

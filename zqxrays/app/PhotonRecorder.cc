@@ -1,15 +1,11 @@
 #include "zqxrays/app/PhotonRecorder.hh"
 
-#include "zqxrays/app/CsvRecordWriter.hh"
-#include "zqxrays/app/Hdf5RecordWriter.hh"
-#include "zqxrays/app/RecordReader.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -75,42 +71,20 @@ ZqPhotonRecorder::ZqPhotonRecorder(const std::vector<std::string>& processes,
               {"volume", Type::Label, volumeLabels}};
 }
 
-std::unique_ptr<ZqRecordWriter>
-ZqPhotonRecorder::CreateWriter(ZqRecordFormat format, const std::string& folder,
-                               const std::vector<ZqRecordColumn>& columns, long sample,
-                               const nlohmann::json& provenance, std::string& error) {
-  const std::string path = (std::filesystem::path(folder) / FileName(format)).string();
-  if (format == ZqRecordFormat::Csv) {
-    return ZqCsvRecordWriter::Create(path, columns, error);
-  }
-  nlohmann::json attributes = provenance;
-  attributes["filetype"] = "zqxrays-photons";
-  attributes["version"] = kVersion;
-  attributes["sample"] = sample;
-  return ZqHdf5RecordWriter::Create(path, "photons", columns, attributes, error);
-}
-
-bool ZqPhotonRecorder::ReadRecords(ZqRecordFormat format, const std::string& path,
-                                   const std::vector<ZqRecordColumn>& columns,
-                                   std::size_t blockRows,
-                                   const std::function<void(const std::vector<double>&)>& sink,
-                                   std::string& error) {
-  return format == ZqRecordFormat::Csv
-             ? ZqRecordReader::ReadCsv(path, columns, blockRows, sink, error)
-             : ZqRecordReader::ReadHdf5(path, "photons", columns, blockRows, sink, error);
-}
-
 bool ZqPhotonRecorder::Open(ZqRecordFormat format, const std::string& folder,
                             const nlohmann::json& provenance, std::string& error) {
-  std::unique_ptr<ZqRecordWriter> writer =
-      CreateWriter(format, folder, fColumns, fSample, provenance, error);
-  if (!writer) {
-    return false;
-  }
   fFile = FileName(format);
   fFormat = format == ZqRecordFormat::Hdf5 ? "hdf5" : "csv";
-  fWriter = std::move(writer);
-  return true;
+  fWriter = Table().CreateWriter(folder, provenance, error);
+  return fWriter != nullptr;
+}
+
+ZqRecordTable ZqPhotonRecorder::Table() const {
+  return {"photon_records",
+          ToJson(),
+          fColumns,
+          "photons",
+          {{"filetype", "zqxrays-photons"}, {"version", kVersion}, {"sample", fSample}}};
 }
 
 void ZqPhotonRecorder::AppendRows(const std::vector<double>& rows) {

@@ -9,12 +9,12 @@
 #pragma once
 
 #include "zqxrays/app/OutputSettings.hh"
+#include "zqxrays/app/RecordTable.hh"
 #include "zqxrays/app/RecordWriter.hh"
 #include "zqxrays/host/RunObserver.hh"
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,19 +45,6 @@ public:
   // the reason.
   bool Open(ZqRecordFormat format, const std::string& folder, const nlohmann::json& provenance,
             std::string& error);
-  // The writer of records of these columns that Open makes in a folder, for
-  // records written once more (a merge of runs); null with the reason.
-  static std::unique_ptr<ZqRecordWriter> CreateWriter(ZqRecordFormat format,
-                                                      const std::string& folder,
-                                                      const std::vector<ZqRecordColumn>& columns,
-                                                      long sample, const nlohmann::json& provenance,
-                                                      std::string& error);
-  // Reads back the records of such a writer's file, at most `blockRows` rows
-  // at a time; false with the reason.
-  static bool ReadRecords(ZqRecordFormat format, const std::string& path,
-                          const std::vector<ZqRecordColumn>& columns, std::size_t blockRows,
-                          const std::function<void(const std::vector<double>&)>& sink,
-                          std::string& error);
   // Appends records of the same columns made elsewhere (by another process,
   // of the events after these), rows of one value per column.
   void AppendRows(const std::vector<double>& rows);
@@ -73,6 +60,8 @@ public:
   // For summary.json: file, format, sample, photons (all the run made) and
   // records (those kept).
   nlohmann::json ToJson() const;
+  // The table of the records (after Open), for writing it once more.
+  ZqRecordTable Table() const;
 
 private:
   std::vector<ZqRecordColumn> fColumns;

@@ -775,7 +775,7 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
-                                     "output"});
+                                     "output", "optical_photons"});
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
@@ -798,6 +798,16 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   if (document.contains("output")) {
     if (const auto error = ZqParseOutputSettings(document.at("output"), "output", config.output)) {
       Fail(error->field, error->message);
+    }
+  }
+  if (document.contains("optical_photons")) {
+    if (const auto error = ZqParseOpticalPhotonSettings(document.at("optical_photons"),
+                                                        "optical_photons", config.opticalPhotons)) {
+      Fail(error->field, error->message);
+    }
+    if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks && config.transport.optical) {
+      Fail("optical_photons.mode", "makes no optical photon to transport: transport.optical "
+                                   "must be false with it");
     }
   }
   CheckProcessNeeds(config);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "zqxrays/app/HistogramSettings.hh"
+#include "zqxrays/app/OpticalPhotonSettings.hh"
 #include "zqxrays/app/OutputSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
@@ -110,6 +111,7 @@ struct ZqRunConfig {
   int events = 100;
   long seed = 12345;
   ZqOutputSettings output;
+  ZqOpticalPhotonSettings opticalPhotons;
   nlohmann::json document; // the configuration as read
 };
 

@@ -1,45 +1,13 @@
 #include "zqxrays/app/RunPart.hh"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
 
 constexpr const char* kFormat = "zqxrays-merge";
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 constexpr const char* kEventTable = "events.csv";
-
-const char* TypeName(ZqRecordType type) {
-  return type == ZqRecordType::Integer ? "integer" : type == ZqRecordType::Real ? "real" : "label";
-}
-
-nlohmann::json ColumnsJson(const std::vector<ZqRecordColumn>& columns) {
-  nlohmann::json json = nlohmann::json::array();
-  for (const ZqRecordColumn& column : columns) {
-    json.push_back(
-        {{"name", column.name}, {"type", TypeName(column.type)}, {"labels", column.labels}});
-  }
-  return json;
-}
-
-std::vector<ZqRecordColumn> ColumnsFromJson(const nlohmann::json& json) {
-  std::vector<ZqRecordColumn> columns;
-  for (const nlohmann::json& column : json) {
-    const auto type = column.at("type").get<std::string>();
-    if (type != "integer" && type != "real" && type != "label") {
-      throw std::invalid_argument("a column of type \"" + type + "\"");
-    }
-    columns.push_back({column.at("name").get<std::string>(),
-                       type == "integer" ? ZqRecordType::Integer
-                       : type == "real"  ? ZqRecordType::Real
-                                         : ZqRecordType::Label,
-                       column.at("labels").get<std::vector<std::string>>()});
-  }
-  return columns;
-}
-
-bool SameColumns(const std::vector<ZqRecordColumn>& a, const std::vector<ZqRecordColumn>& b) {
-  return ColumnsJson(a) == ColumnsJson(b);
-}
 
 // The configuration without the number of events, which differs between
 // parts, and the seed, compared by itself.
@@ -52,9 +20,9 @@ nlohmann::json WithoutEvents(nlohmann::json configuration) {
 } // namespace
 
 ZqRunPart::ZqRunPart(ZqProvenance provenance, std::unique_ptr<ZqRunResults> results,
-                     nlohmann::json photonRecords, const std::vector<ZqRecordColumn>& recordColumns)
+                     std::vector<ZqRecordTable> recordTables)
     : fProvenance(std::move(provenance)), fResults(std::move(results)),
-      fPhotonRecords(std::move(photonRecords)), fRecordColumns(recordColumns) {
+      fRecordTables(std::move(recordTables)) {
   if (fProvenance.events != fResults->GetSummary().GetNumberOfEvents()) {
     throw std::invalid_argument("ZqRunPart: a provenance of another number of events");
   }
@@ -66,16 +34,16 @@ long long ZqRunPart::GetEndEvent() const {
 
 nlohmann::json ZqRunPart::StateJson() const {
   const ZqDetectorSummary* detector = fResults->GetDetector();
-  nlohmann::json records = fPhotonRecords;
-  if (!records.is_null()) {
-    records["columns"] = ColumnsJson(fRecordColumns);
+  nlohmann::json tables = nlohmann::json::array();
+  for (const ZqRecordTable& table : fRecordTables) {
+    tables.push_back(table.ToJson());
   }
   return {{"format", kFormat},
           {"version", kVersion},
           {"provenance", fProvenance.ToJson()},
           {"summary", fResults->GetSummary().GetState()},
           {"layers", detector ? detector->GetState() : nlohmann::json()},
-          {"photon_records", records}};
+          {"record_tables", tables}};
 }
 
 std::map<std::string, std::string> ZqRunPart::StateFiles() const {
@@ -89,8 +57,8 @@ std::map<std::string, std::string> ZqRunPart::StateFiles() const {
 std::map<std::string, std::string> ZqRunPart::OutputFiles() {
   ZqRunSummary& summary = fResults->GetSummary();
   summary.AddEntry("provenance", fProvenance.ToJson());
-  if (!fPhotonRecords.is_null()) {
-    summary.AddEntry("photon_records", fPhotonRecords);
+  for (const ZqRecordTable& table : fRecordTables) {
+    summary.AddEntry(table.entry, table.summary);
   }
   std::map<std::string, std::string> files = summary.OutputFiles();
   files[kStateFile] = StateJson().dump(2) + "\n";
@@ -131,15 +99,13 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
       }
       detector = ZqDetectorSummary::FromState(json.at("layers"), *rows);
     }
-    nlohmann::json records = json.at("photon_records");
-    std::vector<ZqRecordColumn> columns;
-    if (!records.is_null()) {
-      columns = ColumnsFromJson(records.at("columns"));
-      records.erase("columns");
+    std::vector<ZqRecordTable> tables;
+    for (const nlohmann::json& table : json.at("record_tables")) {
+      tables.push_back(ZqRecordTable::FromJson(table));
     }
     return std::make_unique<ZqRunPart>(std::move(provenance),
                                        std::make_unique<ZqRunResults>(summary, detector),
-                                       std::move(records), columns);
+                                       std::move(tables));
   } catch (const std::exception& e) {
     error = std::string(kStateFile) + ": not as this program writes it (" + e.what() + ")";
     return nullptr;
@@ -158,12 +124,12 @@ std::string ZqRunPart::DifferenceFrom(const ZqRunPart& other) const {
   if (a.seed != b.seed) {
     return "seeds (" + std::to_string(a.seed) + " and " + std::to_string(b.seed) + ")";
   }
-  const nlohmann::json& p = fPhotonRecords;
-  const nlohmann::json& q = other.fPhotonRecords;
-  if (p.is_null() != q.is_null() ||
-      (!p.is_null() && (p.at("format") != q.at("format") || p.at("sample") != q.at("sample") ||
-                        !SameColumns(fRecordColumns, other.fRecordColumns)))) {
-    return "photon records";
+  const std::vector<ZqRecordTable>& p = fRecordTables;
+  const std::vector<ZqRecordTable>& q = other.fRecordTables;
+  if (p.size() != q.size() ||
+      !std::equal(p.begin(), p.end(), q.begin(),
+                  [](const ZqRecordTable& a, const ZqRecordTable& b) { return a.SameKind(b); })) {
+    return "record tables";
   }
   return "";
 }
@@ -175,10 +141,7 @@ void ZqRunPart::Append(const ZqRunPart& next) {
   fResults->Merge(*next.fResults);
   fProvenance.events += next.fProvenance.events;
   fProvenance.configuration["events"] = fProvenance.events;
-  if (!fPhotonRecords.is_null()) {
-    for (const char* count : {"photons", "records"}) {
-      fPhotonRecords[count] = fPhotonRecords.at(count).get<long long>() +
-                              next.fPhotonRecords.at(count).get<long long>();
-    }
+  for (std::size_t i = 0; i < fRecordTables.size(); ++i) {
+    fRecordTables[i].AddCounts(next.fRecordTables[i]);
   }
 }

@@ -1,19 +1,19 @@
 // The results of a range of consecutive events of a run, with the run's
 // provenance (program version, configuration, seed; the range as its
-// `first_event` and `events`) and, when the run keeps photon records, what
-// they are. Parts of one run whose ranges follow each other merge (Append)
-// exactly into the part of their joint range: its files are byte for byte
-// those of one run of all its events, whatever the split.
+// `first_event` and `events`) and the tables of records it writes (photon
+// records, generation records or photon counts), when it writes any. Parts of one run whose ranges
+// follow each other merge (Append) exactly into the part of their joint range: its files are byte
+// for byte those of one run of all its events, whatever the split.
 //
 // A part is written as the result folder of `zqxrays run` (OutputFiles), in
 // which "merge.json" holds what the merge needs and no other file holds with
 // all its digits:
-//   "format": "zqxrays-merge", "version": 2 (of this layout),
+//   "format": "zqxrays-merge", "version": 3 (of this layout),
 //   "provenance": the part's, as in summary.json,
 //   "summary": the per-process statistics (see ZqRunSummary::GetState),
 //   "layers": the read-out layers (see ZqDetectorSummary::GetState), or null,
-//   "photon_records": as in summary.json with the records' "columns" (each
-//   "name", "type" integer, real or label, and "labels"), or null;
+//   "record_tables": the tables of records, in the order of summary.json
+//   (see ZqRecordTable::ToJson), an empty list without records;
 // with read-out layers the events themselves are the rows of "events.csv",
 // whose values read back as the doubles they were. The same files rebuild the
 // part elsewhere (FromFiles): in another program run, or on the first process
@@ -21,7 +21,7 @@
 #pragma once
 
 #include "zqxrays/app/Provenance.hh"
-#include "zqxrays/app/RecordColumn.hh"
+#include "zqxrays/app/RecordTable.hh"
 #include "zqxrays/app/RunResults.hh"
 
 #include <nlohmann/json.hpp>
@@ -36,9 +36,9 @@ public:
   static constexpr const char* kStateFile = "merge.json";
 
   // The provenance gives the range (its events those of the results); the
-  // photon records are summary.json's entry, or null without records.
+  // tables are the part's records, each with the counts of its own events.
   ZqRunPart(ZqProvenance provenance, std::unique_ptr<ZqRunResults> results,
-            nlohmann::json photonRecords, const std::vector<ZqRecordColumn>& recordColumns);
+            std::vector<ZqRecordTable> recordTables);
 
   // The part written as `files` (name and content, those of StateFiles at
   // least), or null with the reason.
@@ -47,13 +47,13 @@ public:
 
   // merge.json and, with read-out layers, events.csv: what FromFiles needs.
   std::map<std::string, std::string> StateFiles() const;
-  // Every file of the result folder but the photon records and run.json: the
-  // summary's files, with the provenance and the records' entry, and
+  // Every file of the result folder but the records and run.json: the
+  // summary's files, with the provenance and the record tables' entries, and
   // merge.json.
   std::map<std::string, std::string> OutputFiles();
 
   // What differs between the runs of two parts ("configurations", "seeds (1
-  // and 2)", "program versions (...)", "photon records"), or "" for parts of
+  // and 2)", "program versions (...)", "record tables"), or "" for parts of
   // one run.
   std::string DifferenceFrom(const ZqRunPart& other) const;
   // Adds the part of the same run whose range starts where this one ends.
@@ -64,15 +64,13 @@ public:
   long long GetEndEvent() const;
   const ZqProvenance& GetProvenance() const { return fProvenance; }
   const ZqRunResults& GetResults() const { return *fResults; }
-  // summary.json's photon_records entry, null without records.
-  const nlohmann::json& GetPhotonRecords() const { return fPhotonRecords; }
-  const std::vector<ZqRecordColumn>& GetRecordColumns() const { return fRecordColumns; }
+  // The tables of records, with the counts of the part's events.
+  const std::vector<ZqRecordTable>& GetRecordTables() const { return fRecordTables; }
 
 private:
   nlohmann::json StateJson() const;
 
   ZqProvenance fProvenance;
   std::unique_ptr<ZqRunResults> fResults;
-  nlohmann::json fPhotonRecords;
-  std::vector<ZqRecordColumn> fRecordColumns;
+  std::vector<ZqRecordTable> fRecordTables;
 };

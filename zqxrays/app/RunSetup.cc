@@ -12,6 +12,8 @@
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
+#include "zqxrays/optical/Cerenkov.hh"
+#include "zqxrays/optical/Scintillation.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <algorithm>
@@ -108,6 +110,19 @@ const char* SourceKey(ZqMaterialSource source) {
     return "element";
   }
   return "";
+}
+
+// The optical processes make generation records instead of photons in the
+// record modes, and streams of their own per step when asked.
+void SetPhotonMode(ZqVProcess& process, const ZqOpticalPhotonSettings& settings) {
+  const bool records = settings.mode != ZqOpticalPhotonMode::Tracks;
+  if (auto* cerenkov = dynamic_cast<ZqCerenkov*>(&process)) {
+    cerenkov->SetRecordGensteps(records);
+    cerenkov->SetStepPhotonStreams(settings.stepStreams);
+  } else if (auto* scintillation = dynamic_cast<ZqScintillation*>(&process)) {
+    scintillation->SetRecordGensteps(records);
+    scintillation->SetStepPhotonStreams(settings.stepStreams);
+  }
 }
 
 } // namespace
@@ -253,6 +268,7 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
       return SettingError(entry, reports.Take(why.empty() ? "cannot be built" : why));
     }
     process->SetVerboseLevel(entry.verbose);
+    SetPhotonMode(*process, config.opticalPhotons);
     fRunManager.AddProcess(process.get());
     if (dynamic_cast<const ZqVXTRenergyLoss*>(process.get()) != nullptr) {
       fRunManager.MarkXTRProcess(process.get());

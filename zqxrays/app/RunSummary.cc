@@ -3,6 +3,7 @@
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/host/RecordedGenstep.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <algorithm>
@@ -173,6 +174,10 @@ void ZqRunSummary::BeginEvent(int) {
   for (ProcessStats& stats : fStats) {
     stats.eventCount = 0;
   }
+}
+
+void ZqRunSummary::RecordGenstep(const ZqRecordedGenstep& genstep) {
+  Stats(genstep.creatorProcess).eventCount += genstep.genstep.numberOfPhotons;
 }
 
 void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {

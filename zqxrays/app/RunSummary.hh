@@ -49,6 +49,10 @@ public:
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
+  // Counts the photons of a generation record (made in place of photon
+  // tracks): they add to the process's photons but, never made, to none of
+  // its histograms and energies.
+  void RecordGenstep(const ZqRecordedGenstep& genstep) override;
   void EndEvent(int eventID) override;
 
   // Adds the statistics of a summary of the events that follow this one's, of

@@ -1,6 +1,7 @@
 // zqxrays: runs photon-emitting processes on a particle gun through a layered
 // set-up described by a JSON configuration, and writes per-process summaries
-// and histograms, optionally per-photon records, each with its provenance,
+// and histograms, optionally per-photon records and the optical photons'
+// generation records or counts, each with its provenance,
 // and run.json (what differs between two runs of one seed). A run may be
 // split into ranges of events (--first-event), whose result folders `merge`
 // joins, or shared among the processes of an MPI run, whose rank 0 merges and
@@ -13,6 +14,7 @@
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
 #include "zqxrays/app/FolderMerge.hh"
+#include "zqxrays/app/OpticalRecords.hh"
 #include "zqxrays/app/PhotonRecorder.hh"
 #include "zqxrays/app/PlotScript.hh"
 #include "zqxrays/app/ProcessFactory.hh"
@@ -20,6 +22,7 @@
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/Provenance.hh"
 #include "zqxrays/app/RankGroup.hh"
+#include "zqxrays/app/RecordTable.hh"
 #include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunInfo.hh"
@@ -37,6 +40,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -201,14 +205,13 @@ private:
 };
 
 // A fresh folder of this machine's temporary files, removed with the object:
-// where a process other than rank 0 keeps its photon records until it sends
-// them.
+// where a process other than rank 0 keeps its records until it sends them.
 class ScratchFolder {
 public:
   bool Make(std::string& error) {
     std::string name = (std::filesystem::temp_directory_path() / "zqxrays-rank-XXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr) {
-      error = "cannot make a temporary folder for the photon records";
+      error = "cannot make a temporary folder for the records";
       return false;
     }
     fPath = name;
@@ -226,31 +229,81 @@ private:
   std::string fPath;
 };
 
-// The photon records that the configuration asks for, in `folder`; null
-// with the reason when the file cannot be created.
-std::unique_ptr<ZqPhotonRecorder> OpenPhotonRecords(const ZqPhotonRecordSettings& settings,
-                                                    const ZqRunSetup& setup,
-                                                    const ZqProvenance& provenance,
-                                                    const std::string& folder, std::string& why) {
-  auto recorder = std::make_unique<ZqPhotonRecorder>(setup.GetProcessNames(),
-                                                     setup.GetWorldVolume(), settings.sample);
-  if (!recorder->Open(settings.format, folder, provenance.ToJson(), why)) {
-    return nullptr;
-  }
-  return recorder;
+// A table of records that the run writes as its events end: the photon
+// records, or the optical photons' generation records or counts.
+struct RecordFile {
+  // The table with the counts of this process's events (before any Append).
+  std::function<ZqRecordTable()> table;
+  // Appends the rows of the events after these (another process's).
+  std::function<void(const std::vector<double>&)> append;
+  std::function<bool(std::string&)> close;
+};
+
+template <class Recorder> RecordFile FileOf(Recorder& recorder) {
+  return {[&recorder] { return recorder.Table(); },
+          [&recorder](const std::vector<double>& rows) { recorder.AppendRows(rows); },
+          [&recorder](std::string& why) { return recorder.Close(why); }};
 }
 
+// The record files that the configuration asks for, in the order of
+// summary.json: photon records, then optical records.
+struct Records {
+  std::unique_ptr<ZqPhotonRecorder> photons;
+  std::unique_ptr<ZqOpticalRecords> optical;
+  std::vector<RecordFile> files;
+
+  // Creates the files in `folder`; false with the reason when one cannot be
+  // created.
+  bool Open(const ZqRunConfig& config, const ZqRunSetup& setup, const ZqProvenance& provenance,
+            const std::string& folder, std::string& why) {
+    if (config.output.photons) {
+      photons = std::make_unique<ZqPhotonRecorder>(setup.GetProcessNames(), setup.GetWorldVolume(),
+                                                   config.output.photons->sample);
+      if (!photons->Open(config.output.photons->format, folder, provenance.ToJson(), why)) {
+        return false;
+      }
+      files.push_back(FileOf(*photons));
+    }
+    if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks) {
+      optical = std::make_unique<ZqOpticalRecords>(config.opticalPhotons, setup.GetProcessNames(),
+                                                   setup.GetWorldVolume());
+      if (!optical->Open(folder, provenance.ToJson(), why)) {
+        return false;
+      }
+      files.push_back(FileOf(*optical));
+    }
+    return true;
+  }
+  void AddTo(ZqConfiguredRun& run) const {
+    for (ZqRunObserver* recorder :
+         {static_cast<ZqRunObserver*>(photons.get()), static_cast<ZqRunObserver*>(optical.get())}) {
+      if (recorder != nullptr) {
+        run.AddRecorder(recorder);
+      }
+    }
+  }
+  std::vector<ZqRecordTable> Tables() const {
+    std::vector<ZqRecordTable> tables;
+    for (const RecordFile& file : files) {
+      tables.push_back(file.table());
+    }
+    return tables;
+  }
+};
+
 // Rank 0 merges the other processes' parts into its own in rank order, which
-// is event order, with their photon records after its own, and writes the
-// result folder.
+// is event order, with their records after its own, table by table, and
+// writes the result folder.
 int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& part,
-                const std::vector<std::map<std::string, std::string>>& others,
-                ZqPhotonRecorder* photons, ZqResultFolder& output, ZqRunInfo& info) {
+                const std::vector<std::map<std::string, std::string>>& others, Records& records,
+                ZqResultFolder& output, ZqRunInfo& info) {
   // Every block is received, whatever follows, so that no process waits.
   std::vector<double> rows;
-  for (int rank = 1; photons != nullptr && rank < group.GetSize(); ++rank) {
-    while (group.ReceiveFrom(rank, rows)) {
-      photons->AppendRows(rows);
+  for (const RecordFile& file : records.files) {
+    for (int rank = 1; rank < group.GetSize(); ++rank) {
+      while (group.ReceiveFrom(rank, rows)) {
+        file.append(rows);
+      }
     }
   }
   std::string why;
@@ -264,9 +317,11 @@ int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& 
     part.Append(*next);
   }
   part.GetResults().GetSummary().Print(std::cout);
-  if (photons != nullptr && !photons->Close(why)) {
-    std::cerr << "zqxrays: " << why << '\n';
-    return kExitOutputFailed;
+  for (const RecordFile& file : records.files) {
+    if (!file.close(why)) {
+      std::cerr << "zqxrays: " << why << '\n';
+      return kExitOutputFailed;
+    }
   }
   std::map<std::string, std::string> files = part.OutputFiles();
   files["run.json"] = info.ToJson(part.GetProvenance()).dump(2) + "\n";
@@ -278,17 +333,18 @@ int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& 
   return 0;
 }
 
-// A process other than rank 0 closes its photon records and sends them to
-// rank 0, block by block, and then the end of its blocks in any case; false
-// with the reason when they cannot be written or read back.
-bool SendRecords(const ZqRankGroup& group, const ZqPhotonRecordSettings& settings,
-                 ZqPhotonRecorder& photons, const std::string& folder, std::string& why) {
-  const std::string file = folder + "/" + ZqPhotonRecorder::FileName(settings.format);
+// A process other than rank 0 closes its record files and sends them to rank
+// 0, table by table and block by block, each table's blocks ended in any
+// case; false with the reason of the first file that cannot be written or
+// read back.
+bool SendRecords(const ZqRankGroup& group, const Records& records, const std::string& folder,
+                 std::string& why) {
   const auto send = [&group](const std::vector<double>& rows) { group.SendToRoot(rows); };
-  const bool sent =
-      photons.Close(why) &&
-      ZqPhotonRecorder::ReadRecords(settings.format, file, photons.GetColumns(), 8192, send, why);
-  group.SendToRoot({});
+  bool sent = true;
+  for (const RecordFile& file : records.files) {
+    sent = sent && file.close(why) && file.table().Read(folder, 8192, send, why);
+    group.SendToRoot({});
+  }
   return sent;
 }
 
@@ -320,26 +376,23 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   share.configuration["events"] = count;
   std::string why;
   ScratchFolder scratch;
-  std::unique_ptr<ZqPhotonRecorder> photons;
-  if (config.output.photons) {
-    const bool opened = group.GetRank() == 0 ? output.Open(why) : scratch.Make(why);
-    if (opened) {
-      photons = OpenPhotonRecords(
-          *config.output.photons, run.GetSetup(), group.GetRank() == 0 ? provenance : share,
-          group.GetRank() == 0 ? output.GetTemporary().string() : scratch.Path(), why);
-    }
-    if (!photons) {
+  Records records;
+  const bool wanted =
+      config.output.photons || config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks;
+  bool opened = true;
+  if (wanted) {
+    opened =
+        (group.GetRank() == 0 ? output.Open(why) : scratch.Make(why)) &&
+        records.Open(config, run.GetSetup(), group.GetRank() == 0 ? provenance : share,
+                     group.GetRank() == 0 ? output.GetTemporary().string() : scratch.Path(), why);
+    if (!opened) {
       std::cerr << "zqxrays: " << why << '\n';
     }
   }
-  if (const int agreed =
-          Agree(group, config.output.photons && !photons ? kExitOutputFailed : 0, "");
-      agreed != 0) {
+  if (const int agreed = Agree(group, opened ? 0 : kExitOutputFailed, ""); agreed != 0) {
     return agreed;
   }
-  if (photons) {
-    run.AddRecorder(photons.get());
-  }
+  records.AddTo(run);
   // Rank 0 shows its own events.
   ZqProgressBar bar(count, std::cerr);
   const bool showProgress = group.GetRank() == 0 && (options.progress || isatty(STDERR_FILENO));
@@ -358,14 +411,12 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   if (const int agreed = Agree(group, ran ? 0 : kExitFatal, ""); agreed != 0) {
     return agreed;
   }
-  ZqRunPart part(share, run.TakeResults(), photons ? photons->ToJson() : nlohmann::json(),
-                 photons ? photons->GetColumns() : std::vector<ZqRecordColumn>());
+  ZqRunPart part(share, run.TakeResults(), records.Tables());
   const auto gathered = group.GatherFiles(part.StateFiles());
   int written = 0;
   if (group.GetRank() == 0) {
-    written = WriteMerged(group, options, part, gathered, photons.get(), output, info);
-  } else if (photons &&
-             !SendRecords(group, *config.output.photons, *photons, scratch.Path(), why)) {
+    written = WriteMerged(group, options, part, gathered, records, output, info);
+  } else if (!SendRecords(group, records, scratch.Path(), why)) {
     std::cerr << "zqxrays: " << why << '\n';
     written = kExitOutputFailed;
   }

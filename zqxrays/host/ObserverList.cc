@@ -12,6 +12,12 @@ void ZqObserverList::RecordSecondary(const ZqRecordedSecondary& secondary) {
   }
 }
 
+void ZqObserverList::RecordGenstep(const ZqRecordedGenstep& genstep) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->RecordGenstep(genstep);
+  }
+}
+
 void ZqObserverList::UserSteppingAction(const ZqTrack& track, const ZqStep& step) {
   for (ZqRunObserver* observer : fObservers) {
     observer->UserSteppingAction(track, step);

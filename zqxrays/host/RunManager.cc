@@ -11,6 +11,7 @@
 #include "zqxrays/binding/process/StepPoint.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/process/VProcess.hh"
+#include "zqxrays/host/RecordedGenstep.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/RunObserver.hh"
 #include "zqxrays/host/transport/LandauStraggling.hh"
@@ -43,6 +44,18 @@ ZqRunManager::ZqRunManager()
   fStepping.SetSecondaryHandler([this](std::unique_ptr<ZqTrack> secondary, const ZqStep& step) {
     HandleSecondary(std::move(secondary), step);
   });
+  fStepping.SetGenstepHandler(
+      [this](const ZqOpticalGenstep& genstep, const ZqVProcess& process, const ZqStep& step) {
+        if (fObserver != nullptr) {
+          ZqRecordedGenstep record;
+          record.eventID = fEventID;
+          record.creatorProcess = process.GetProcessName();
+          record.volume = step.GetPreStepPoint()->GetPhysicalVolume();
+          record.stepNumber = fTrack != nullptr ? fTrack->GetCurrentStepNumber() : 0;
+          record.genstep = genstep;
+          fObserver->RecordGenstep(record);
+        }
+      });
   fStepping.SetStepAction([this](const ZqTrack& track, const ZqStep& step) {
     if (fStraggling) {
       DepositIonisation(track, step);

@@ -4,6 +4,7 @@
 class ZqDetectorSignals;
 class ZqStep;
 class ZqTrack;
+struct ZqRecordedGenstep;
 struct ZqRecordedSecondary;
 
 class ZqRunObserver {
@@ -12,6 +13,9 @@ public:
   virtual void BeginEvent(int /*eventID*/) {}
   // An optical photon or gamma at its creation (then killed).
   virtual void RecordSecondary(const ZqRecordedSecondary& /*secondary*/) {}
+  // A generation record of optical photons made in place of their tracks
+  // (genstep mode of the optical processes).
+  virtual void RecordGenstep(const ZqRecordedGenstep& /*genstep*/) {}
   // After every step of every tracked particle.
   virtual void UserSteppingAction(const ZqTrack& /*track*/, const ZqStep& /*step*/) {}
   // The event's signals of the read-out layers, just before EndEvent; only in

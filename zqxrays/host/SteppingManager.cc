@@ -415,4 +415,11 @@ void ZqSteppingManager::Apply(ZqTrack& track, ZqParticleChange* change, const Zq
       fSecondaryHandler(std::move(secondary), fStep);
     }
   }
+  if (!change->GetGensteps().empty()) {
+    for (const ZqOpticalGenstep& genstep : change->TakeGensteps()) {
+      if (fGenstepHandler && process != nullptr) {
+        fGenstepHandler(genstep, *process, fStep);
+      }
+    }
+  }
 }

@@ -38,6 +38,7 @@
 
 class ZqNavigator;
 class ZqParticleChange;
+struct ZqOpticalGenstep;
 class ZqTrack;
 class ZqVProcess;
 
@@ -46,6 +47,10 @@ public:
   // Receives each secondary as it is created, with the step that created it;
   // parent ID and creator process are set, the track ID is the receiver's.
   using SecondaryHandler = std::function<void(std::unique_ptr<ZqTrack>, const ZqStep&)>;
+  // Receives each generation record a process handed over in place of photon
+  // tracks, with that process and the step.
+  using GenstepHandler =
+      std::function<void(const ZqOpticalGenstep&, const ZqVProcess&, const ZqStep&)>;
   // Called after every step, once all DoIts were applied.
   using StepAction = std::function<void(const ZqTrack&, const ZqStep&)>;
 
@@ -57,6 +62,7 @@ public:
   explicit ZqSteppingManager(ZqNavigator* navigator);
 
   void SetSecondaryHandler(SecondaryHandler handler) { fSecondaryHandler = std::move(handler); }
+  void SetGenstepHandler(GenstepHandler handler) { fGenstepHandler = std::move(handler); }
   void SetStepAction(StepAction action) { fStepAction = std::move(action); }
   void SetMaxStepsPerTrack(long maxSteps) { fMaxSteps = maxSteps; }
   long GetMaxStepsPerTrack() const { return fMaxSteps; }
@@ -109,6 +115,7 @@ private:
   ZqNavigator* fNavigator;
   ZqStep fStep;
   SecondaryHandler fSecondaryHandler;
+  GenstepHandler fGenstepHandler;
   StepAction fStepAction;
   long fMaxSteps = kDefaultMaxSteps;
   double fPreviousStepSize = 0.0;

@@ -3,6 +3,7 @@
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/EventEngine.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
@@ -13,6 +14,7 @@
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/optical/CerenkovGenerator.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -23,7 +25,6 @@
 
 namespace {
 using ZqPhysicalConstants::kSpeedOfLight;
-using ZqPhysicalConstants::kTwoPi;
 // alpha / (hbar c): 369.81 photons per eV per cm, in photons per MeV per mm.
 constexpr double kYieldFactor = 3.6981e7;
 constexpr double kMinStep = 0.001; // mm; shorter ranges above threshold make no light
@@ -43,7 +44,9 @@ ZqCerenkov::ZqCerenkov(const ZqString& processName, ZqProcessType type)
 ZqCerenkov::ZqCerenkov(const ZqCerenkov& master)
     : ZqVProcess(master), fCerenkovIntegrals(master.fCerenkovIntegrals),
       fStackPhotonsFirst(master.fStackPhotonsFirst), fBetaChangeLimit(master.fBetaChangeLimit),
-      fPhotonsPerStepLimit(master.fPhotonsPerStepLimit), fFiniteGuard(master.fFiniteGuard) {
+      fPhotonsPerStepLimit(master.fPhotonsPerStepLimit),
+      fStepPhotonStreams(master.fStepPhotonStreams), fRecordGensteps(master.fRecordGensteps),
+      fFiniteGuard(master.fFiniteGuard) {
   fpParticleChange = &fParticleChange;
 }
 
@@ -231,107 +234,36 @@ ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& s
   if (!fFiniteGuard.Admits(track, &step)) {
     return &fParticleChange;
   }
-
-  const ZqStepPoint* pre = step.GetPreStepPoint();
-  const ZqStepPoint* post = step.GetPostStepPoint();
-  const CLHEP::Hep3Vector x0 = pre->GetPosition();
-  const CLHEP::Hep3Vector chord = post->GetPosition() - x0;
-  const CLHEP::Hep3Vector p0 = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
-  const double t0 = pre->GetGlobalTime();
-  const double length = step.GetStepLength();
-  const double vPre = pre->GetVelocity();
-  const double vPost = post->GetVelocity();
-
-  const ZqMaterial* material = track.GetMaterial();
-  const ZqPhysicsOrderedFreeVector* rindex = RadiatingIndex(material);
+  const ZqPhysicsOrderedFreeVector* rindex = RadiatingIndex(track.GetMaterial());
   if (rindex == nullptr) {
     return &fParticleChange;
   }
-
-  const double charge = track.GetDefinition()->GetPDGCharge();
-  const double beta1 = vPre / kSpeedOfLight;
-  const double beta2 = vPost / kSpeedOfLight;
-  const double beta = 0.5 * (beta1 + beta2);
-
-  const double photonsPerMm = GetAverageNumberOfPhotons(charge, beta, material, rindex);
-  if (photonsPerMm <= 0.0) {
+  const std::optional<ZqOpticalGenstep> genstep = PreGenerate(track, step, *rindex);
+  if (!genstep) {
     fParticleChange.SetNumberOfSecondaries(0);
     return &fParticleChange;
   }
-  const int numberOfPhotons = ZqPoissonDeviate(photonsPerMm * length);
-  if (numberOfPhotons <= 0) {
+  if (fRecordGensteps) {
     fParticleChange.SetNumberOfSecondaries(0);
-    return &fParticleChange;
-  }
-
-  fParticleChange.SetNumberOfSecondaries(numberOfPhotons);
-  if (fStackPhotonsFirst && track.GetTrackStatus() == fAlive) {
-    fParticleChange.ProposeTrackStatus(fSuspend);
-  }
-
-  const double pMin = rindex->GetFirstEnergy();
-  const double dp = rindex->GetLastEnergy() - pMin;
-  const double inverseBeta = 1.0 / beta;
-  const double maxCos = inverseBeta / rindex->GetLastValue();
-  const double maxSin2 = (1.0 - maxCos) * (1.0 + maxCos);
-  // Yields at the two ends of the step, as they are. Even a rising index gives
-  // a slightly negative yield just above threshold, where the tabulated 1/n^2,
-  // linear between nodes, lies above the true one; the emission point below is
-  // then refused where the interpolated yield is negative. When neither end has
-  // a positive yield no point could be accepted: the point is then uniform.
-  double mean1 = GetAverageNumberOfPhotons(charge, beta1, material, rindex);
-  double mean2 = GetAverageNumberOfPhotons(charge, beta2, material, rindex);
-  if (mean1 <= 0.0 && mean2 <= 0.0) {
-    mean1 = 0.0;
-    mean2 = 0.0;
-  }
-  const double meanMax = std::max(mean1, mean2);
-  const double meanVelocity = 0.5 * (vPre + vPost); // the parent's, mm/ns
-  const ZqParticleDefinition* photon = ZqOpticalPhoton::OpticalPhoton();
-  const ZqTouchableHandle& touchable = pre->GetTouchableHandle();
-  const int parentID = track.GetTrackID();
-
-  for (int i = 0; i < numberOfPhotons; ++i) {
-    // Energy flat in the index range, accepted with the Frank-Tamm weight sin^2(theta).
-    double energy;
-    double cosTheta;
-    double sin2Theta;
-    do {
-      energy = pMin + ZqFlatRandom() * dp;
-      cosTheta = inverseBeta / rindex->Value(energy);
-      sin2Theta = (1.0 - cosTheta) * (1.0 + cosTheta);
-    } while (ZqFlatRandom() * maxSin2 > sin2Theta);
-
-    const double phi = kTwoPi * ZqFlatRandom();
-    const double sinTheta = std::sqrt(sin2Theta);
-    const double cosPhi = std::cos(phi);
-    const double sinPhi = std::sin(phi);
-    CLHEP::Hep3Vector direction(sinTheta * cosPhi, sinTheta * sinPhi, cosTheta);
-    direction.rotateUz(p0);
-    // In the plane of the direction and the chord, perpendicular to the direction.
-    CLHEP::Hep3Vector polarization(cosTheta * cosPhi, cosTheta * sinPhi, -sinTheta);
-    polarization.rotateUz(p0);
-
-    // The same photon as built from the momentum and then given its energy,
-    // without computing a kinetic energy only to overwrite it.
-    auto* particle = new ZqDynamicParticle(photon, direction, energy);
-    particle->SetPolarization(polarization);
-
-    // Emission point along the chord, weighted by the yield falling (or
-    // rising) linearly from the pre-step to the post-step point.
-    double fraction;
-    double delta;
-    double expected;
-    do {
-      fraction = ZqFlatRandom();
-      delta = fraction * length;
-      expected = mean1 - delta * (mean1 - mean2) / length;
-    } while (ZqFlatRandom() * meanMax > expected);
-
-    auto* secondary = new ZqTrack(particle, t0 + delta / meanVelocity, x0 + fraction * chord);
-    secondary->SetTouchableHandle(touchable);
-    secondary->SetParentID(parentID);
-    fParticleChange.AddSecondary(secondary);
+    fParticleChange.AddGenstep(*genstep);
+  } else {
+    fParticleChange.SetNumberOfSecondaries(genstep->numberOfPhotons);
+    if (fStackPhotonsFirst && track.GetTrackStatus() == fAlive) {
+      fParticleChange.ProposeTrackStatus(fSuspend);
+    }
+    const ZqCerenkovGenerator generate(*genstep, *rindex);
+    CLHEP::HepRandomEngine& engine = PhotonEngine(*genstep);
+    const ZqParticleDefinition* opticalPhoton = ZqOpticalPhoton::OpticalPhoton();
+    const ZqTouchableHandle& touchable = step.GetPreStepPoint()->GetTouchableHandle();
+    for (int i = 0; i < genstep->numberOfPhotons; ++i) {
+      const ZqGeneratedPhoton photon = generate(engine);
+      auto* particle = new ZqDynamicParticle(opticalPhoton, ZqDynamicParticle::UnitDirection(),
+                                             photon.direction, photon.energy, photon.polarization);
+      auto* secondary = new ZqTrack(particle, photon.time, photon.position);
+      secondary->SetTouchableHandle(touchable);
+      secondary->SetParentID(genstep->parentID);
+      fParticleChange.AddSecondary(secondary);
+    }
   }
 
   if (fVerboseLevel > 0) {
@@ -339,4 +271,88 @@ ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& s
            << fParticleChange.GetNumberOfSecondaries() << std::endl;
   }
   return &fParticleChange;
+}
+
+std::optional<ZqOpticalGenstep> ZqCerenkov::PreGenerate(const ZqTrack& track, const ZqStep& step,
+                                                        const ZqPhysicsOrderedFreeVector& rindex) {
+  const ZqStepPoint* pre = step.GetPreStepPoint();
+  const ZqStepPoint* post = step.GetPostStepPoint();
+  const ZqMaterial* material = track.GetMaterial();
+  ZqOpticalGenstep genstep;
+  genstep.process = ZqOpticalGenstepProcess::Cerenkov;
+  genstep.materialIndex = material->GetIndex();
+  genstep.parentID = track.GetTrackID();
+  genstep.charge = track.GetDefinition()->GetPDGCharge();
+  genstep.preStepPosition = pre->GetPosition();
+  genstep.postStepPosition = post->GetPosition();
+  genstep.preStepTime = pre->GetGlobalTime();
+  genstep.postStepTime = post->GetGlobalTime();
+  genstep.preStepSpeed = pre->GetVelocity();
+  genstep.postStepSpeed = post->GetVelocity();
+  genstep.stepLength = step.GetStepLength();
+
+  const double beta1 = genstep.preStepSpeed / kSpeedOfLight;
+  const double beta2 = genstep.postStepSpeed / kSpeedOfLight;
+  const double beta = 0.5 * (beta1 + beta2);
+  const double photonsPerMm = GetAverageNumberOfPhotons(genstep.charge, beta, material, &rindex);
+  if (photonsPerMm <= 0.0) {
+    return std::nullopt;
+  }
+  genstep.meanNumberOfPhotons = photonsPerMm * genstep.stepLength;
+  genstep.numberOfPhotons = ZqPoissonDeviate(genstep.meanNumberOfPhotons);
+  if (genstep.numberOfPhotons <= 0) {
+    return std::nullopt;
+  }
+  if (fStepPhotonStreams || fRecordGensteps) {
+    genstep.seed = ZqStreamSeed();
+  }
+
+  genstep.minEnergy = rindex.GetFirstEnergy();
+  genstep.maxEnergy = rindex.GetLastEnergy();
+  genstep.minIndex = rindex.GetFirstValue();
+  genstep.maxIndex = rindex.GetLastValue();
+  // Yields at the two ends of the step, as they are. Even a rising index gives
+  // a slightly negative yield just above threshold, where the tabulated 1/n^2,
+  // linear between nodes, lies above the true one; the emission point is then
+  // refused where the interpolated yield is negative. When neither end has a
+  // positive yield no point could be accepted: the point is then uniform.
+  genstep.preStepYield = GetAverageNumberOfPhotons(genstep.charge, beta1, material, &rindex);
+  genstep.postStepYield = GetAverageNumberOfPhotons(genstep.charge, beta2, material, &rindex);
+  if (genstep.preStepYield <= 0.0 && genstep.postStepYield <= 0.0) {
+    genstep.preStepYield = 0.0;
+    genstep.postStepYield = 0.0;
+  }
+  return genstep;
+}
+
+CLHEP::HepRandomEngine& ZqCerenkov::PhotonEngine(const ZqOpticalGenstep& genstep) {
+  if (!fStepPhotonStreams) {
+    return ZqThreadEngine();
+  }
+  if (!fPhotonStream) {
+    fPhotonStream = std::make_unique<ZqEventEngine>();
+  }
+  fPhotonStream->StartStream(genstep.seed);
+  return fPhotonStream->GetEngine();
+}
+
+std::vector<ZqGeneratedPhoton> ZqCerenkov::GeneratePhotons(const ZqOpticalGenstep& genstep) const {
+  std::vector<ZqGeneratedPhoton> photons;
+  if (genstep.process != ZqOpticalGenstepProcess::Cerenkov ||
+      genstep.materialIndex >= ZqMaterial::GetNumberOfMaterials()) {
+    return photons;
+  }
+  const ZqPhysicsOrderedFreeVector* rindex =
+      RadiatingIndex((*ZqMaterial::GetMaterialTable())[genstep.materialIndex]);
+  if (rindex == nullptr || genstep.numberOfPhotons <= 0) {
+    return photons;
+  }
+  ZqEventEngine stream;
+  stream.StartStream(genstep.seed);
+  const ZqCerenkovGenerator generate(genstep, *rindex);
+  photons.reserve(static_cast<std::size_t>(genstep.numberOfPhotons));
+  for (int i = 0; i < genstep.numberOfPhotons; ++i) {
+    photons.push_back(generate(stream.GetEngine()));
+  }
+  return photons;
 }

@@ -3,7 +3,7 @@
 #include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
-#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/numerics/EventEngine.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
@@ -13,6 +13,7 @@
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/optical/ScintillationGenerator.hh"
 
 #include <algorithm>
 #include <cfloat>
@@ -24,11 +25,7 @@
 #include <typeinfo>
 
 namespace {
-using ZqPhysicalConstants::kTwoPi;
 constexpr double kGaussianCountAbove = 10.0; // mean photon number above which the count is Gaussian
-// Largest rise time, in decay times, for which the emission time is drawn by
-// rejection; beyond it a photon would need over a hundred tries on average.
-constexpr double kMaxRiseOverDecay = 100.0;
 
 // A time constant the emission-time sampling can use: at least 0 and finite.
 bool IsUsableTime(double tau) {
@@ -104,6 +101,7 @@ ZqScintillation::ZqScintillation(const ZqScintillation& master)
       fStackPhotonsFirst(master.fStackPhotonsFirst), fUseRiseTime(master.fUseRiseTime),
       fYieldFactor(master.fYieldFactor), fFastYieldShare(master.fFastYieldShare),
       fYieldByParticleType(master.fYieldByParticleType), fSaturationModel(master.fSaturationModel),
+      fStepPhotonStreams(master.fStepPhotonStreams), fRecordGensteps(master.fRecordGensteps),
       fFiniteGuard(master.fFiniteGuard), fReported(master.fReported) {
   fpParticleChange = &fParticleChange;
 }
@@ -222,19 +220,19 @@ ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqSt
     fParticleChange.SetNumberOfSecondaries(0);
     return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
   }
-  fParticleChange.SetNumberOfSecondaries(number);
-  if (fStackPhotonsFirst && track.GetTrackStatus() == fAlive) {
+  fParticleChange.SetNumberOfSecondaries(fRecordGensteps ? 0 : number);
+  if (fStackPhotonsFirst && !fRecordGensteps && track.GetTrackStatus() == fAlive) {
     fParticleChange.ProposeTrackStatus(fSuspend);
   }
 
+  const StepPhotons photons{mean, *material, *properties, track, step};
   if (hasFast && hasSlow) {
     const double share = FastShare(*material, *properties);
     const int fastCount = static_cast<int>(number * share);
-    EmitComponent(FastComponent(), fastCount, *material, *properties, track, step);
-    EmitComponent(SlowComponent(), number - fastCount, *material, *properties, track, step);
+    EmitComponent(FastComponent(), fastCount, photons);
+    EmitComponent(SlowComponent(), number - fastCount, photons);
   } else {
-    EmitComponent(hasFast ? FastComponent() : SlowComponent(), number, *material, *properties,
-                  track, step);
+    EmitComponent(hasFast ? FastComponent() : SlowComponent(), number, photons);
   }
 
   if (fVerboseLevel > 0) {
@@ -320,22 +318,22 @@ double ZqScintillation::FastShare(const ZqMaterial& material,
 }
 
 ZqScintillation::Component ZqScintillation::FastComponent() const {
-  return {"FASTCOMPONENT", "FASTTIMECONSTANT", "FASTSCINTILLATIONRISETIME",
+  return {1, "FASTCOMPONENT", "FASTTIMECONSTANT", "FASTSCINTILLATIONRISETIME",
           fFastSpectrumIntegrals.get()};
 }
 
 ZqScintillation::Component ZqScintillation::SlowComponent() const {
-  return {"SLOWCOMPONENT", "SLOWTIMECONSTANT", "SLOWSCINTILLATIONRISETIME",
+  return {2, "SLOWCOMPONENT", "SLOWTIMECONSTANT", "SLOWSCINTILLATIONRISETIME",
           fSlowSpectrumIntegrals.get()};
 }
 
-// Reads the component's time constants (even for a count of 0) and emits its photons.
+// Reads the component's time constants (even for a count of 0), writes its
+// generation record and emits its photons, or hands the record over.
 void ZqScintillation::EmitComponent(const Component& component, int count,
-                                    const ZqMaterial& material,
-                                    const ZqMaterialPropertiesTable& properties,
-                                    const ZqTrack& track, const ZqStep& step) {
-  double decay = properties.GetConstProperty(component.timeKey);
-  const double rise = fUseRiseTime ? properties.GetConstProperty(component.riseKey) : 0.0;
+                                    const StepPhotons& photons) {
+  const ZqMaterial& material = photons.material;
+  double decay = photons.properties.GetConstProperty(component.timeKey);
+  const double rise = fUseRiseTime ? photons.properties.GetConstProperty(component.riseKey) : 0.0;
   if (count <= 0) {
     return;
   }
@@ -355,98 +353,106 @@ void ZqScintillation::EmitComponent(const Component& component, int count,
     WarnOnce("ZqScintillation::PostStepDoIt", "Scint04", text.str());
     decay = 0.0;
   }
-  EmitPhotons(count, *integral, rise, decay, track, step);
-}
+  if (rise != 0.0) {
+    WarnOfUnusableTimes(rise, decay);
+  }
 
-// The photons of one component. Uniform numbers per photon, in order: energy,
-// cos(theta), phi, polarisation angle, point along the step (charged parent
-// only), then the delay (one, or two per try of sample_time).
-void ZqScintillation::EmitPhotons(int count, const ZqPhysicsOrderedFreeVector& integral,
-                                  double rise, double decay, const ZqTrack& track,
-                                  const ZqStep& step) {
-  const ZqStepPoint* pre = step.GetPreStepPoint();
-  const ZqStepPoint* post = step.GetPostStepPoint();
-  const CLHEP::Hep3Vector x0 = pre->GetPosition();
-  const CLHEP::Hep3Vector chord = post->GetPosition() - x0;
-  const double t0 = pre->GetGlobalTime();
-  const double length = step.GetStepLength();
-  const double meanSpeed = 0.5 * (pre->GetVelocity() + post->GetVelocity()); // mm/ns
-  // A neutral parent leaves its energy through its secondaries at the end of the step.
-  const bool neutral = track.GetDefinition()->GetPDGCharge() == 0.0;
-  const double integralMax = integral.GetLastValue();
+  const ZqStepPoint* pre = photons.step.GetPreStepPoint();
+  const ZqStepPoint* post = photons.step.GetPostStepPoint();
+  ZqOpticalGenstep genstep;
+  genstep.process = ZqOpticalGenstepProcess::Scintillation;
+  genstep.materialIndex = material.GetIndex();
+  genstep.parentID = photons.track.GetTrackID();
+  genstep.charge = photons.track.GetDefinition()->GetPDGCharge();
+  genstep.preStepPosition = pre->GetPosition();
+  genstep.postStepPosition = post->GetPosition();
+  genstep.preStepTime = pre->GetGlobalTime();
+  genstep.postStepTime = post->GetGlobalTime();
+  genstep.preStepSpeed = pre->GetVelocity();
+  genstep.postStepSpeed = post->GetVelocity();
+  genstep.stepLength = photons.step.GetStepLength();
+  genstep.meanNumberOfPhotons = photons.mean;
+  genstep.numberOfPhotons = count;
+  genstep.minEnergy = integral->GetFirstEnergy();
+  genstep.maxEnergy = integral->GetLastEnergy();
+  genstep.component = component.number;
+  genstep.riseTime = rise;
+  genstep.decayTime = decay;
+  if (fStepPhotonStreams || fRecordGensteps) {
+    genstep.seed = ZqStreamSeed();
+  }
+  if (fRecordGensteps) {
+    fParticleChange.AddGenstep(genstep);
+    return;
+  }
+
+  ZqScintillationGenerator generate(genstep, *integral);
+  CLHEP::HepRandomEngine& engine = PhotonEngine(genstep);
   const ZqParticleDefinition* opticalPhoton = ZqOpticalPhoton::OpticalPhoton();
-
   for (int i = 0; i < count; ++i) {
-    const double integralValue = ZqFlatRandom() * integralMax;
-    const double energy = integral.GetEnergy(integralValue);
+    const ZqGeneratedPhoton photon = generate(engine);
     if (fVerboseLevel > 1) {
-      Zqcout << "sampledEnergy = " << energy << std::endl;
-      Zqcout << "CIIvalue =        " << integralValue << std::endl;
+      Zqcout << "sampledEnergy = " << photon.energy << std::endl;
+      Zqcout << "CIIvalue =        " << generate.GetLastIntegralValue() << std::endl;
     }
-
-    const double cost = 1.0 - 2.0 * ZqFlatRandom();
-    const double sint = std::sqrt((1.0 - cost) * (1.0 + cost));
-    const double phi = kTwoPi * ZqFlatRandom();
-    const double sinp = std::sin(phi);
-    const double cosp = std::cos(phi);
-    const CLHEP::Hep3Vector direction(sint * cosp, sint * sinp, cost);
-
-    // Linear polarisation at a uniform angle in the plane perpendicular to the direction.
-    const CLHEP::Hep3Vector theta(cost * cosp, cost * sinp, -sint);
-    const CLHEP::Hep3Vector phiHat = direction.cross(theta);
-    const double angle = kTwoPi * ZqFlatRandom();
-    CLHEP::Hep3Vector polarization = std::cos(angle) * theta + std::sin(angle) * phiHat;
-    const double norm = polarization.mag();
-    if (norm > 0.0) {
-      polarization /= norm;
-    }
-
-    // Direction and energy at once: the same particle as from a momentum
-    // followed by setting the energy, without the momentum's kinematics.
-    auto* photon = new ZqDynamicParticle(opticalPhoton, direction, energy);
-    photon->SetPolarization(polarization);
-
-    const double fraction = neutral ? 1.0 : ZqFlatRandom();
-    // A particle at rest (zero speed) takes no time to cover a zero length.
-    double dt = meanSpeed > 0.0 ? fraction * length / meanSpeed : 0.0;
-    dt += rise != 0.0 ? sample_time(rise, decay) : -decay * std::log(ZqFlatRandom());
-
-    auto* secondary = new ZqTrack(photon, t0 + dt, x0 + fraction * chord);
+    auto* particle = new ZqDynamicParticle(opticalPhoton, ZqDynamicParticle::UnitDirection(),
+                                           photon.direction, photon.energy, photon.polarization);
+    auto* secondary = new ZqTrack(particle, photon.time, photon.position);
     secondary->SetTouchableHandle(pre->GetTouchableHandle());
-    secondary->SetParentID(track.GetTrackID());
+    secondary->SetParentID(genstep.parentID);
     fParticleChange.AddSecondary(secondary);
   }
 }
 
-double ZqScintillation::sample_time(double tau1, double tau2) {
+CLHEP::HepRandomEngine& ZqScintillation::PhotonEngine(const ZqOpticalGenstep& genstep) {
+  if (!fStepPhotonStreams) {
+    return ZqThreadEngine();
+  }
+  if (!fPhotonStream) {
+    fPhotonStream = std::make_unique<ZqEventEngine>();
+  }
+  fPhotonStream->StartStream(genstep.seed);
+  return fPhotonStream->GetEngine();
+}
+
+std::vector<ZqGeneratedPhoton>
+ZqScintillation::GeneratePhotons(const ZqOpticalGenstep& genstep) const {
+  std::vector<ZqGeneratedPhoton> photons;
+  const ZqPhysicsTable* table = genstep.component == 1   ? fFastSpectrumIntegrals.get()
+                                : genstep.component == 2 ? fSlowSpectrumIntegrals.get()
+                                                         : nullptr;
+  if (genstep.process != ZqOpticalGenstepProcess::Scintillation || table == nullptr ||
+      genstep.materialIndex >= table->size() || genstep.numberOfPhotons <= 0) {
+    return photons;
+  }
+  const auto* integral =
+      static_cast<const ZqPhysicsOrderedFreeVector*>((*table)(genstep.materialIndex));
+  if (integral->IsEmpty()) {
+    return photons;
+  }
+  ZqEventEngine stream;
+  stream.StartStream(genstep.seed);
+  ZqScintillationGenerator generate(genstep, *integral);
+  photons.reserve(static_cast<std::size_t>(genstep.numberOfPhotons));
+  for (int i = 0; i < genstep.numberOfPhotons; ++i) {
+    photons.push_back(generate(stream.GetEngine()));
+  }
+  return photons;
+}
+
+void ZqScintillation::WarnOfUnusableTimes(double tau1, double tau2) {
   if (!(tau2 > 0.0) || std::isinf(tau2)) {
-    // The density narrows to t = 0 as the decay time goes to 0.
     WarnOnce("ZqScintillation::sample_time", "Scint04",
              "Scintillation with a rise time needs a finite decay time above 0: photons are "
              "emitted without delay.");
-    return 0.0;
-  }
-  if (!IsUsableTime(tau1)) {
+  } else if (!IsUsableTime(tau1)) {
     WarnOnce("ZqScintillation::sample_time", "Scint04",
              "Scintillation rise time negative or not finite: the rise is ignored and the delay "
              "is the pure exponential decay.");
-    return -tau2 * std::log(ZqFlatRandom());
   }
-  if (tau1 > kMaxRiseOverDecay * tau2) {
-    // The density is that of the sum of two exponential times, of means tau2
-    // and tau1 tau2 / (tau1 + tau2): drawn directly, two numbers.
-    const double decayTime = -tau2 * std::log(ZqFlatRandom());
-    return decayTime - tau2 / (1.0 + tau2 / tau1) * std::log(ZqFlatRandom());
-  }
-  while (true) {
-    const double u1 = ZqFlatRandom();
-    const double u2 = ZqFlatRandom();
-    const double t = -tau2 * std::log(1.0 - u1);
-    const double density =
-        std::exp(-t / tau2) * (1.0 - std::exp(-t / tau1)) / tau2 / tau2 * (tau1 + tau2);
-    const double envelope = std::exp(-t / tau2) / tau2 * ((tau1 + tau2) / tau2);
-    if (u2 <= density / envelope) {
-      return t;
-    }
-  }
+}
+
+double ZqScintillation::sample_time(double tau1, double tau2) {
+  WarnOfUnusableTimes(tau1, tau2);
+  return ZqScintillationGenerator::SampleDelay(tau1, tau2, ZqThreadEngine());
 }

@@ -9,6 +9,18 @@
 // running integrals of the spectra are tabulated per material at construction,
 // so every scintillating material must exist before the process is built.
 //
+// Each DoIt that emits is split in two: a pre-generator draws the step's
+// photon count, splits it between the components and writes one generation
+// record (ZqOpticalGenstep) per component that emits, and a generator
+// (ZqScintillationGenerator) makes the photons from each record. By default
+// the photons become tracks at once and draw from the thread's engine, as
+// they always did. With SetStepPhotonStreams each record's photons draw from
+// a stream of their own, seeded by one draw of the thread's engine per
+// record (fast, then slow, after the count); with SetRecordGensteps the step
+// hands its records to the host in the particle change instead of photon
+// tracks (always with streams of their own), and GeneratePhotons regenerates
+// exactly the photons the step would have made.
+//
 // Threads: the two tables are built once and shared, read-only, by the worker
 // instances made by CloneForWorker (with the same settings and saturation
 // model, which must then be safe to read from several threads: ZqEmSaturation
@@ -17,13 +29,20 @@
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
+#include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VRestDiscreteProcess.hh"
 #include "zqxrays/binding/support/ReportOnce.hh"
+#include "zqxrays/optical/GeneratedPhoton.hh"
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+namespace CLHEP {
+class HepRandomEngine;
+}
+class ZqEventEngine;
 class ZqEmSaturation;
 class ZqMaterial;
 class ZqMaterialPropertiesTable;
@@ -69,6 +88,20 @@ public:
   // warning while the yields come by particle type, which ignore it.
   void SetSaturationModel(ZqEmSaturation* model);
   ZqEmSaturation* GetSaturationModel() const { return fSaturationModel; }
+  // Each record's photons from a stream of their own (default false: from the
+  // thread's engine).
+  void SetStepPhotonStreams(bool ownStreams) { fStepPhotonStreams = ownStreams; }
+  bool GetStepPhotonStreams() const { return fStepPhotonStreams; }
+  // Generation records in the particle change instead of photon tracks
+  // (default false); the photon counts are drawn as with photon tracks of
+  // streams of their own.
+  void SetRecordGensteps(bool recordGensteps) { fRecordGensteps = recordGensteps; }
+  bool GetRecordGensteps() const { return fRecordGensteps; }
+
+  // The photons of a record made by a scintillation process with a stream of
+  // its own per record, in the order the step made them. No photons for a
+  // record of another process or without a spectrum.
+  std::vector<ZqGeneratedPhoton> GeneratePhotons(const ZqOpticalGenstep& genstep) const;
 
   // Running integrals of the spectra, one vector per material index.
   const ZqPhysicsTable* GetFastIntegralTable() const { return fFastSpectrumIntegrals.get(); }
@@ -94,8 +127,9 @@ protected:
   ZqScintillation(const ZqScintillation& master);
 
 private:
-  // Keys and table of one emission component.
+  // Number (1 fast, 2 slow), keys and table of one emission component.
   struct Component {
+    int number;
     const char* spectrumKey;
     const char* timeKey;
     const char* riseKey;
@@ -111,11 +145,19 @@ private:
   // The deposit that gives light: Birks-reduced when a saturation model is set.
   double VisibleDeposit(const ZqTrack& track, const ZqStep& step) const;
   double FastShare(const ZqMaterial& material, const ZqMaterialPropertiesTable& properties);
-  void EmitComponent(const Component& component, int count, const ZqMaterial& material,
-                     const ZqMaterialPropertiesTable& properties, const ZqTrack& track,
-                     const ZqStep& step);
-  void EmitPhotons(int count, const ZqPhysicsOrderedFreeVector& integral, double rise, double decay,
-                   const ZqTrack& track, const ZqStep& step);
+  // What every component of a step's photons shares.
+  struct StepPhotons {
+    double mean;
+    const ZqMaterial& material;
+    const ZqMaterialPropertiesTable& properties;
+    const ZqTrack& track;
+    const ZqStep& step;
+  };
+  void EmitComponent(const Component& component, int count, const StepPhotons& photons);
+  // The engine a record's photons draw from.
+  CLHEP::HepRandomEngine& PhotonEngine(const ZqOpticalGenstep& genstep);
+  // The warnings of sample_time for times it cannot use as they are.
+  void WarnOfUnusableTimes(double tau1, double tau2);
   // A warning raised once per distinct text, for causes that would repeat every step.
   void WarnOnce(const char* origin, const char* code, const ZqString& text);
 
@@ -128,6 +170,9 @@ private:
   double fFastYieldShare = 1.0;
   bool fYieldByParticleType = false;
   ZqEmSaturation* fSaturationModel = nullptr; // not owned
+  bool fStepPhotonStreams = false;
+  bool fRecordGensteps = false;
+  std::unique_ptr<ZqEventEngine> fPhotonStream; // this instance's, made on first use
 
   ZqParticleChange fParticleChange;
   ZqFiniteGuard fFiniteGuard{"ZqScintillation"};

@@ -18,7 +18,11 @@ std::uint64_t ZqEventEngine::SplitMix64(std::uint64_t& state) {
 
 void ZqEventEngine::StartEvent(std::uint64_t seed, std::uint64_t event) {
   std::uint64_t runKey = seed;
-  std::uint64_t generator = SplitMix64(runKey) ^ event;
+  StartStream(SplitMix64(runKey) ^ event);
+}
+
+void ZqEventEngine::StartStream(std::uint64_t key) {
+  std::uint64_t generator = key;
   // fState[0] is the engine's id; the words follow; the last entry is the
   // position, at the end so that the first draw twists the new state.
   for (std::size_t i = 0; i < kStateWords; i += 2) {

@@ -25,7 +25,13 @@
 // filled from a whole SplitMix64 sequence avoids the Mersenne Twister's slow
 // start from states with few bits set.
 //
-// One object per thread; StartEvent costs about a microsecond.
+// The same construction, started from any 64-bit key k (StartStream: the
+// first 312 outputs of SplitMix64 started at k fill the state), gives the
+// optical processes a stream of their own per step: the key is the step's
+// generation-record seed (ZqStreamSeed), so that the record alone reproduces
+// the step's photons.
+//
+// One object per thread; StartEvent and StartStream cost about a microsecond.
 #pragma once
 
 #include <CLHEP/Random/MTwistEngine.h>
@@ -40,6 +46,9 @@ public:
   // Puts the engine into the state that starts event `event` of the run of
   // seed `seed`.
   void StartEvent(std::uint64_t seed, std::uint64_t event);
+  // Puts the engine into the state of the stream of key `key`; StartEvent(s,
+  // k) is StartStream(SplitMix64(s) XOR k), SplitMix64 started at s.
+  void StartStream(std::uint64_t key);
   CLHEP::HepRandomEngine& GetEngine() { return fEngine; }
 
   // One step of SplitMix64: advances the state and returns the output.

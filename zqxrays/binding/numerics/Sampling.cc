@@ -82,6 +82,11 @@ double ZqFlatRandom() {
   return Engine().flat();
 }
 
+std::uint64_t ZqStreamSeed() {
+  constexpr double kTwoTo53 = 9007199254740992.0;
+  return static_cast<std::uint64_t>(ZqFlatRandom() * kTwoTo53);
+}
+
 int ZqPoissonDeviate(double mean) {
   constexpr double inversionLimit = 16.0; // largest mean sampled by inversion
   // A mean that is not a number fails the comparison and takes the Gaussian branch.

@@ -8,6 +8,8 @@
 // a program that samples on several threads gives each thread an engine.
 #pragma once
 
+#include <cstdint>
+
 namespace CLHEP {
 class HepRandomEngine;
 }
@@ -22,6 +24,11 @@ CLHEP::HepRandomEngine& ZqThreadEngine();
 
 // A uniform number on (0, 1) as the thread's engine delivers it; one draw.
 double ZqFlatRandom();
+
+// The seed of a random stream of its own (ZqEventEngine::StartStream), from
+// one draw u of the thread's engine: floor(u 2^53), below 2^53, so that it is
+// held exactly by a double and by any 64-bit integer column of a file.
+std::uint64_t ZqStreamSeed();
 
 // A Poisson-distributed count of the given mean. Up to a mean of 16 the count
 // is found by inversion of the cumulative distribution from one draw; above it

@@ -1,11 +1,10 @@
 // A particle in motion: its type, kinetic energy, direction and polarisation.
 #pragma once
 
+#include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/support/ObjectPool.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
-
-class ZqParticleDefinition;
 
 class ZqDynamicParticle {
 public:
@@ -16,6 +15,16 @@ public:
   // Direction (made unit) and kinetic energy in MeV.
   ZqDynamicParticle(const ZqParticleDefinition* definition, const CLHEP::Hep3Vector& direction,
                     double kineticEnergy);
+  // Marks a direction that is already a unit vector.
+  struct UnitDirection {};
+  // A direction that is a unit vector already (a generator's, say), taken as
+  // it is without being normalised again, with the kinetic energy (MeV) and
+  // the polarisation.
+  ZqDynamicParticle(const ZqParticleDefinition* definition, UnitDirection,
+                    const CLHEP::Hep3Vector& direction, double kineticEnergy,
+                    const CLHEP::Hep3Vector& polarization)
+      : fDefinition(definition), fMass(definition->GetPDGMass()), fKineticEnergy(kineticEnergy),
+        fDirection(direction), fPolarization(polarization) {}
   // From a momentum vector (MeV): direction and kinetic energy follow from it.
   ZqDynamicParticle(const ZqParticleDefinition* definition, const CLHEP::Hep3Vector& momentum);
 

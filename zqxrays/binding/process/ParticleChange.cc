@@ -22,6 +22,7 @@ ZqParticleChange::~ZqParticleChange() = default;
 void ZqParticleChange::Initialize(const ZqTrack& track) {
   fTrack = &track;
   fSecondaries.clear();
+  fGensteps.clear();
   fDeclared = 0;
   fRefused = false;
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
@@ -82,5 +83,11 @@ std::vector<std::unique_ptr<ZqTrack>> ZqParticleChange::TakeSecondaries() {
   taken.swap(fSecondaries);
   fDeclared = 0;
   fRefused = false;
+  return taken;
+}
+
+std::vector<ZqOpticalGenstep> ZqParticleChange::TakeGensteps() {
+  std::vector<ZqOpticalGenstep> taken;
+  taken.swap(fGensteps);
   return taken;
 }

@@ -7,8 +7,13 @@
 // kDefaultMaxSecondariesPerStep, about 200 bytes per photon held) is a fatal
 // report naming the count and the bound, and the step then gets no secondaries.
 // The host may set another bound.
+//
+// A process that hands the generation of its photons to the host (genstep
+// mode of the optical processes) adds generation records instead of photon
+// tracks: one record per step, whatever its number of photons.
 #pragma once
 
+#include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/support/Types.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
@@ -48,6 +53,12 @@ public:
   ZqTrack* GetSecondary(int i) const { return fSecondaries[static_cast<std::size_t>(i)].get(); }
   std::vector<std::unique_ptr<ZqTrack>> TakeSecondaries();
 
+  // Generation records of the step's optical photons (not photon tracks).
+  void AddGenstep(const ZqOpticalGenstep& genstep) { fGensteps.push_back(genstep); }
+  const std::vector<ZqOpticalGenstep>& GetGensteps() const { return fGensteps; }
+  // Hands the records over, leaving none.
+  std::vector<ZqOpticalGenstep> TakeGensteps();
+
   void ProposeEnergy(double kineticEnergy) { fEnergy = kineticEnergy; }
   double GetEnergy() const { return fEnergy; }
   void ProposeMomentumDirection(const CLHEP::Hep3Vector& direction) { fDirection = direction; }
@@ -68,6 +79,7 @@ public:
 private:
   const ZqTrack* fTrack = nullptr;
   std::vector<std::unique_ptr<ZqTrack>> fSecondaries;
+  std::vector<ZqOpticalGenstep> fGensteps;
   int fDeclared = 0;
   bool fRefused = false; // the last declaration was beyond the bound
   double fEnergy = 0.0;

@@ -36,6 +36,51 @@ public:
   double GetMinEnergy() const { return fEnergies.empty() ? 0.0 : fEnergies.front(); }
   double GetMaxEnergy() const { return fEnergies.empty() ? 0.0 : fEnergies.back(); }
 
+  // Lookups of one vector that keep their place: the same values as Value,
+  // bit for bit, found without a search where the abscissae are roughly
+  // even (a guess from the abscissa's share of the range, corrected by a step
+  // or two). Inline, for the loops that look up one vector many times (the
+  // refractive index of every Cerenkov photon). The vector must outlive the
+  // cursor and keep its nodes.
+  class Cursor {
+  public:
+    explicit Cursor(const ZqPhysicsVector& vector)
+        : fVector(vector), fNodes(vector.fEnergies.size()),
+          fScale(fNodes > 1 ? static_cast<double>(fNodes - 1) /
+                                  (vector.fEnergies.back() - vector.fEnergies.front())
+                            : 0.0) {}
+    double Value(double energy) const {
+      const std::vector<double>& e = fVector.fEnergies;
+      // Outside the nodes (or not a number), one node, or a range beyond the
+      // doubles: the vector's own lookup, with its warning.
+      if (fNodes < 2 || !(energy >= e.front() && energy <= e.back()) || !std::isfinite(fScale)) {
+        return fVector.Value(energy);
+      }
+      // The last interval [E_i, E_i+1] with E_i <= energy, as Value finds it.
+      const double guess = (energy - e.front()) * fScale;
+      std::size_t i =
+          guess < static_cast<double>(fNodes - 2) ? static_cast<std::size_t>(guess) : fNodes - 2;
+      while (i + 2 < fNodes && e[i + 1] <= energy) {
+        ++i;
+      }
+      while (i > 0 && e[i] > energy) {
+        --i;
+      }
+      const double e1 = e[i];
+      const double e2 = e[i + 1];
+      const std::vector<double>& v = fVector.fValues;
+      if (e2 <= e1) {
+        return v[i + 1];
+      }
+      return Lerp(v[i], v[i + 1], Fraction(energy, e1, e2));
+    }
+
+  private:
+    const ZqPhysicsVector& fVector;
+    std::size_t fNodes;
+    double fScale; // intervals per unit abscissa
+  };
+
 protected:
   ZqPhysicsVector() = default;
   // Every change of the nodes (a value, an abscissa, a new node) must call this:

@@ -1,0 +1,58 @@
+// Makes the scintillation photons of one generation record (one emission
+// component of one step), one per call: the second half of
+// ZqScintillation::PostStepDoIt, which the DoIt itself uses, so that photons
+// made at once and photons regenerated from a record agree by construction.
+//
+// Per photon, from the engine given to each call and in this order: the
+// energy by inversion of the component's integrated spectrum; cos(theta) and
+// phi of an isotropic direction; the angle of a linear polarisation
+// perpendicular to it; the point along the chord (charged parents only; a
+// neutral one emits at the post-step point); the delay: an exponential of the
+// decay time (one number) or, with a rise time, SampleDelay (two per try).
+//
+// A generator holds no shared mutable state: one per record, on any thread.
+#pragma once
+
+#include "zqxrays/binding/process/OpticalGenstep.hh"
+#include "zqxrays/optical/GeneratedPhoton.hh"
+
+namespace CLHEP {
+class HepRandomEngine;
+}
+class ZqPhysicsOrderedFreeVector;
+
+class ZqScintillationGenerator {
+public:
+  // A record of one component whose running spectrum integral this is (not
+  // owned; it must outlive the generator and have points). The record's
+  // times must be usable as the process leaves them: a decay time of 0 or
+  // more without a rise time.
+  ZqScintillationGenerator(const ZqOpticalGenstep& genstep,
+                           const ZqPhysicsOrderedFreeVector& integral);
+
+  ZqGeneratedPhoton operator()(CLHEP::HepRandomEngine& engine);
+  // The integral value the last photon's energy was drawn at (for verbose lines).
+  double GetLastIntegralValue() const { return fLastIntegralValue; }
+
+  // The emission delay (ns) of a scintillator with rise time tau1 and decay
+  // time tau2, with density (tau1 + tau2) / tau2^2 * exp(-t/tau2) * (1 -
+  // exp(-t/tau1)): by rejection from the exponential of mean tau2 (two
+  // numbers per try, accepted when the second is at most 1 - exp(-t/tau1));
+  // for tau1 above 100 tau2 as the sum of two exponential times (two
+  // numbers). A tau2 of 0 or below or not finite gives 0 (no number); a tau1
+  // below 0 or not finite the pure decay (one number).
+  static double SampleDelay(double tau1, double tau2, CLHEP::HepRandomEngine& engine);
+
+private:
+  const ZqPhysicsOrderedFreeVector& fIntegral;
+  CLHEP::Hep3Vector fStart; // mm
+  CLHEP::Hep3Vector fChord; // mm
+  double fStartTime;        // ns
+  double fLength;           // mm
+  double fMeanSpeed;        // mm/ns
+  bool fNeutral;
+  double fIntegralMax;
+  double fRise;  // ns
+  double fDecay; // ns
+  double fLastIntegralValue = 0.0;
+};
