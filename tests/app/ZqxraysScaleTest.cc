@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -192,6 +193,86 @@ INSTANTIATE_TEST_SUITE_P(Formats, ZqxraysSplitRecordsTest, ::testing::Values("cs
                            return info.param;
                          });
 
+// The optical photons' records of a split run are those of the run in one
+// go, byte for byte: generation records or photon counts, alone or beside the
+// photon records (two tables of one part, both sent to rank 0 and merged).
+// An electron crosses the foam radiator (X-ray photons, tracks) and then the
+// scintillator, where Cerenkov light and the fast component make two records
+// an event, so 4500 events make more than one HDF5 chunk of 8192.
+json RadiatorAndScintillator() {
+  json config = json::parse(ZqReadFile(fs::path(ZQ_EXAMPLES_DIR) / "scintillator-muon.json"));
+  const json foam = json::parse(ZqReadFile(fs::path(ZQ_EXAMPLES_DIR) / "xtr-foam.json"));
+  config["materials"].push_back(foam.at("materials").at(0));
+  config["world"] = foam.at("world");
+  config["layers"].insert(config["layers"].begin(), foam.at("layers").at(0));
+  config["gun"] = foam.at("gun");
+  config["gun"]["kinetic_energy_MeV"] = 900;
+  config["processes"].push_back({{"type", "Cerenkov"}});
+  config["processes"].push_back(foam.at("processes").at(0));
+  return config;
+}
+
+struct OpticalSplit {
+  const char* name;
+  json opticalPhotons;
+  json output;
+};
+
+void PrintTo(const OpticalSplit& split, std::ostream* out) {
+  *out << split.name;
+}
+
+class ZqxraysSplitOpticalRecordsTest : public ZqxraysScaleTest,
+                                       public ::testing::WithParamInterface<OpticalSplit> {};
+
+TEST_P(ZqxraysSplitOpticalRecordsTest, SplitRunsWriteTheOpticalRecordsOfOneRun) {
+  json config = RadiatorAndScintillator();
+  config["optical_photons"] = GetParam().opticalPhotons;
+  config["output"] = GetParam().output;
+  fRun.Write("config.json", config.dump());
+  const std::string run = Zqxrays() + " run config.json --seed 9 ";
+  // The run in one go builds the XTR tables, which the others read back.
+  ASSERT_EQ(RunAtOnce({run + "--events 4500 --threads 1 --output one"}), std::vector<int>{0})
+      << fStderr;
+  std::vector<std::string> commands = {run + "--events 4500 --threads 3 --output threads",
+                                       run + "--first-event 0 --events 2000 --output part0",
+                                       run + "--first-event 2000 --events 1001 --output part1",
+                                       run + "--first-event 3001 --events 1499 --output part2"};
+  const std::string mpirun = MpiRunTwo();
+  if (!mpirun.empty()) {
+    commands.push_back(mpirun + " " + run + "--events 4500 --threads 2 --output mpi");
+  }
+  for (const int status : RunAtOnce(commands)) {
+    ASSERT_EQ(status, 0) << fStderr;
+  }
+  ASSERT_EQ(Merge("merged part2 part0 part1"), 0) << fStderr;
+  const auto one = Files("one");
+  const json summary = json::parse(one.at("summary.json"));
+  const json& records = summary.at("optical_records");
+  ASSERT_TRUE(one.count(records.at("file").get<std::string>())) << records;
+  EXPECT_GT(records.at("records").get<int>(), 8192);
+  if (summary.contains("photon_records")) {
+    EXPECT_GT(summary.at("photon_records").at("records").get<int>(), 0);
+  }
+  EXPECT_EQ(Files("threads"), one) << "--threads 3";
+  EXPECT_EQ(Files("merged"), one) << "three jobs merged";
+  if (!mpirun.empty()) {
+    EXPECT_EQ(Files("mpi"), one) << "mpirun -n 2";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ZqxraysSplitOpticalRecordsTest,
+    ::testing::Values(
+        OpticalSplit{"gensteps_hdf5", {{"mode", "gensteps"}, {"format", "hdf5"}}, json::object()},
+        OpticalSplit{"step_counts_csv",
+                     {{"mode", "counts"}, {"format", "csv"}, {"counts_per", "step"}},
+                     json::object()},
+        OpticalSplit{"event_counts_with_photon_records",
+                     {{"mode", "counts"}, {"format", "hdf5"}},
+                     {{"photons", {{"format", "hdf5"}}}}}),
+    [](const ::testing::TestParamInfo<OpticalSplit>& info) { return info.param.name; });
+
 // Every k-th photon of the whole run cannot be told in a part of it.
 TEST_F(ZqxraysScaleTest, SplitRunsRefusePhotonSampling) {
   json config = json::parse(ZqReadFile(fs::path(ZQ_EXAMPLES_DIR) / "cerenkov-counter.json"));
@@ -283,17 +364,43 @@ TEST_F(ZqxraysScaleTest, MergeRefusesFoldersItCannotReadNamingTheFolder) {
   const std::string text = ZqReadFile(dir / "b" / "merge.json");
   fRun.Write("damaged/merge.json", text.substr(0, text.size() / 2));
   fs::create_directories(dir / "empty");
+  // A record file named by a path out of the folder, the merged one's
+  // included: neither read nor written.
+  fs::copy(dir / "b", dir / "escaping");
+  state = json::parse(ZqReadFile(dir / "b" / "merge.json"));
+  state["record_tables"] = {{{"entry", "photon_records"},
+                             {"summary",
+                              {{"file", "../b/summary.csv"},
+                               {"format", "csv"},
+                               {"sample", 1},
+                               {"records", 0},
+                               {"photons", 0}}},
+                             {"columns", json::array()},
+                             {"dataset", "photons"},
+                             {"attributes", json::object()}}};
+  fRun.Write("escaping/merge.json", state.dump(2));
+  const auto names = [&dir](const std::string& folder) {
+    std::vector<std::string> all;
+    for (const auto& [name, content] : ZqFolderContent(dir / folder)) {
+      all.push_back(name);
+    }
+    return all;
+  };
+  const std::vector<std::string> before = names("b");
 
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a older", "different program versions"},
       {"a damaged", "damaged: merge.json: not as this program writes it"},
       {"a empty", "empty: no merge.json"},
-      {"a nowhere", "nowhere: not a folder"}};
+      {"a nowhere", "nowhere: not a folder"},
+      {"escaping", "escaping: merge.json: not as this program writes it (a record file "
+                   "\"../b/summary.csv\" of format \"csv\")"}};
   for (const auto& [folders, cause] : cases) {
     EXPECT_EQ(Merge("merged " + folders), 2) << folders;
     EXPECT_NE(fStderr.find(cause), std::string::npos) << folders << ": " << fStderr;
     EXPECT_FALSE(Exists("merged")) << folders;
   }
+  EXPECT_EQ(names("b"), before) << "a file written out of the merged folder";
   EXPECT_EQ(Merge("merged b a"), 0) << fStderr;
 }
 
