@@ -5,6 +5,7 @@
 // differs between two runs of one seed is in run.json alone: every other
 // file is the same byte for byte, even a second later.
 #include "support/Hdf5File.hh"
+#include "support/ProgramConfigs.hh"
 #include "support/ZqxraysRun.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
@@ -36,27 +37,6 @@ json RunConfig(const std::string& format) {
       {"processes", {{{"type", "Cerenkov"}, {"max_photons_per_step", 100}}}},
       {"events", 10},
       {"output", {{"photons", {{"format", format}, {"sample", 3}}}}}};
-}
-
-json XtrConfig() {
-  return {
-      {"materials", {{{"nist", "Polypropylene"}}, {{"nist", "Air, Dry (near sea level)"}}}},
-      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {1000, 1000, 1000}}}},
-      {"layers",
-       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}}}},
-      {"gun",
-       {{"particle", "e-"},
-        {"kinetic_energy_MeV", 2000},
-        {"position_mm", {0, 0, -400}},
-        {"direction", {0, 0, 1}}}},
-      {"processes",
-       {{{"type", "RegularXTRadiator"},
-         {"radiator_layer", "radiator"},
-         {"plate_material", "Polypropylene"},
-         {"gas_material", "Air, Dry (near sea level)"},
-         {"plate_thickness_mm", 0.015},
-         {"gas_thickness_mm", 0.2},
-         {"plate_count", 20}}}}};
 }
 
 class ProvenanceTest : public ::testing::Test {
@@ -130,7 +110,10 @@ TEST_F(ProvenanceTest, EveryOutputRecordsHowItWasMade) {
   for (const auto& entry : fs::directory_iterator(out)) {
     files.insert(entry.path().filename().string());
   }
-  named.insert({"summary.json", "run.json", summary.at("photon_records").at("file")});
+  // merge.json, which states its own provenance.
+  ExpectProvenance(json::parse(ZqReadFile(out / "merge.json")).at("provenance"), "run", ran,
+                   version);
+  named.insert({"summary.json", "run.json", "merge.json", summary.at("photon_records").at("file")});
   EXPECT_EQ(files, named);
 }
 
@@ -138,9 +121,9 @@ TEST_F(ProvenanceTest, EveryOutputRecordsHowItWasMade) {
 // its tables span 1 to 91.2 keV.
 TEST_F(ProvenanceTest, XtrRecordsHowItWasMadeAndGivesEnergiesInElectronvolts) {
   const std::string version = Version();
-  fRun.Write("xtr.json", XtrConfig().dump());
+  fRun.Write("xtr.json", ZqRegularStackConfig().dump());
   ASSERT_EQ(fRun.Run("xtr xtr.json --output tables"), 0) << fRun.Stderr();
-  json ran = XtrConfig();
+  json ran = ZqRegularStackConfig();
   ran["events"] = 100; // the defaults, recorded
   ran["seed"] = 12345;
   const fs::path out = fRun.Dir() / "tables";
@@ -174,7 +157,7 @@ TEST_F(ProvenanceTest, OneSeedGivesIdenticalFoldersApartFromRunJson) {
     SCOPED_TRACE(format);
     auto a = ZqFolderContent(fRun.Dir() / ("a-" + format));
     auto b = ZqFolderContent(fRun.Dir() / ("b-" + format));
-    EXPECT_EQ(a.size(), 6u); // summary, run, records, three histograms
+    EXPECT_EQ(a.size(), 7u); // summary, run, merge state, records, three histograms
     EXPECT_NE(a.at("run.json"), b.at("run.json"));
     a.erase("run.json");
     b.erase("run.json");

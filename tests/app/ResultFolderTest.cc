@@ -3,6 +3,7 @@
 // way the writing can fail (the name taken by a file or by a folder of other
 // files, a parent one may not write into, a full disk) leaves the previous
 // result byte for byte and no temporary folder.
+#include "support/ProgramConfigs.hh"
 #include "support/ZqxraysRun.hh"
 
 #include <nlohmann/json.hpp>
@@ -15,50 +16,9 @@ using json = nlohmann::json;
 
 namespace {
 
-json CerenkovConfig() {
-  return {{"materials",
-           {{{"nist", "Water, Liquid"},
-             {"properties",
-              {{"RINDEX",
-                {{"energies_eV", {2.0, 2.5, 3.0, 3.5}},
-                 {"values", {1.3330, 1.3370, 1.3422, 1.3492}}}}}}},
-            {{"nist", "Air, Dry (near sea level)"}}}},
-          {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {200, 200, 200}}}},
-          {"layers", {{{"material", "Water, Liquid"}, {"thickness_mm", 10}}}},
-          {"gun",
-           {{"particle", "mu-"},
-            {"kinetic_energy_MeV", 10000},
-            {"position_mm", {0, 0, -50}},
-            {"direction", {0, 0, 1}}}},
-          {"processes", {{{"type", "Cerenkov"}, {"max_photons_per_step", 300}}}},
-          {"events", 2},
-          {"seed", 7}};
-}
-
-json XtrConfig() {
-  return {
-      {"materials", {{{"nist", "Polypropylene"}}, {{"nist", "Air, Dry (near sea level)"}}}},
-      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {1000, 1000, 1000}}}},
-      {"layers",
-       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}}}},
-      {"gun",
-       {{"particle", "e-"},
-        {"kinetic_energy_MeV", 2000},
-        {"position_mm", {0, 0, -400}},
-        {"direction", {0, 0, 1}}}},
-      {"processes",
-       {{{"type", "RegularXTRadiator"},
-         {"radiator_layer", "radiator"},
-         {"plate_material", "Polypropylene"},
-         {"gas_material", "Air, Dry (near sea level)"},
-         {"plate_thickness_mm", 0.015},
-         {"gas_thickness_mm", 0.2},
-         {"plate_count", 20}}}}};
-}
-
 TEST(ResultFolderTest, NewResultReplacesThePreviousOneWhole) {
   ZqxraysRun run;
-  run.Write("config.json", CerenkovConfig().dump());
+  run.Write("config.json", ZqCerenkovSlabConfig().dump());
   ASSERT_EQ(run.Run("run config.json --output out --seed 8"), 0) << run.Stderr();
   const auto fresh = ZqFolderContent(run.Dir() / "out");
   ASSERT_EQ(run.Run("run config.json --output out"), 0) << run.Stderr();
@@ -120,7 +80,8 @@ TEST(ResultFolderTest, FailuresLeaveThePreviousResultAndNoTemporaryFolder) {
     SCOPED_TRACE(fault.what);
     ZqxraysRun run;
     const std::string command = fault.command;
-    run.Write("config.json", (command == "run" ? CerenkovConfig() : XtrConfig()).dump());
+    run.Write("config.json",
+              (command == "run" ? ZqCerenkovSlabConfig() : ZqRegularStackConfig()).dump());
     const fs::path result = run.Dir() / fault.output;
     fs::create_directories(result.parent_path());
     if (fault.previous) {

@@ -1,5 +1,6 @@
 // `zqxrays xtr` reports the photons per crossing of the gun's particle: the
 // tables' unit-charge yield times the charge squared, as tracking applies it.
+#include "support/ProgramConfigs.hh"
 #include "support/ZqxraysRun.hh"
 
 #include <nlohmann/json.hpp>
@@ -10,27 +11,6 @@
 using json = nlohmann::json;
 
 namespace {
-
-json Config(const std::string& particle) {
-  return {
-      {"materials", {{{"nist", "Polypropylene"}}, {{"nist", "Air, Dry (near sea level)"}}}},
-      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {1000, 1000, 1000}}}},
-      {"layers",
-       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}}}},
-      {"gun",
-       {{"particle", particle},
-        {"kinetic_energy_MeV", 2000},
-        {"position_mm", {0, 0, -400}},
-        {"direction", {0, 0, 1}}}},
-      {"processes",
-       {{{"type", "RegularXTRadiator"},
-         {"radiator_layer", "radiator"},
-         {"plate_material", "Polypropylene"},
-         {"gas_material", "Air, Dry (near sea level)"},
-         {"plate_thickness_mm", 0.015},
-         {"gas_thickness_mm", 0.2},
-         {"plate_count", 20}}}}};
-}
 
 // Lorentz factor and yield per row of xtr-yield.csv.
 std::vector<std::pair<double, double>> Yields(const std::string& csv) {
@@ -47,8 +27,8 @@ std::vector<std::pair<double, double>> Yields(const std::string& csv) {
 
 TEST(XTRTableReportTest, YieldsPerCrossingCarryTheChargeSquared) {
   ZqxraysRun run;
-  run.Write("electron.json", Config("e-").dump());
-  run.Write("alpha.json", Config("alpha").dump());
+  run.Write("electron.json", ZqRegularStackConfig("e-").dump());
+  run.Write("alpha.json", ZqRegularStackConfig("alpha").dump());
   ASSERT_EQ(run.Run("xtr electron.json --output electron"), 0) << run.Stderr();
   ASSERT_EQ(run.Run("xtr alpha.json --output alpha"), 0) << run.Stderr();
   const auto electron = Yields(ZqReadFile(run.Dir() / "electron" / "xtr-yield.csv"));

@@ -32,6 +32,8 @@ public:
   ZqConfiguredRun(const ZqConfiguredRun&) = delete;
   ZqConfiguredRun& operator=(const ZqConfiguredRun&) = delete;
 
+  // The configuration as run.
+  const ZqRunConfig& GetConfig() const { return fConfig; }
   ZqRunSetup& GetSetup() { return *fSetup; }
   ZqRunSummary& GetSummary() { return fResults->GetSummary(); }
   // What the events feed: the summary and the read-out layers' signals.
@@ -51,6 +53,12 @@ public:
   // several threads at once. False, with the reason, when the processes
   // cannot run on several threads.
   bool Run(int threads, const ZqThreadedRun::EventDone& eventDone, std::string& error);
+  // The same for the events [first, first + count) of the run, each drawn as
+  // in the run of all its events.
+  bool RunRange(int first, int count, int threads, const ZqThreadedRun::EventDone& eventDone,
+                std::string& error);
+  // The recorders' results, handed over: the run records nothing afterwards.
+  std::unique_ptr<ZqRunResults> TakeResults() { return std::move(fResults); }
 
 private:
   ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRunSetup> setup,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -54,7 +55,7 @@ double ZqDetectorSummary::Quantity::Rms(long long events) const {
 ZqDetectorSummary::ZqDetectorSummary(const std::vector<std::string>& sensitive,
                                      const std::vector<std::string>& photodetectors,
                                      double maxDeposit)
-    : fTable(Columns(sensitive, photodetectors)) {
+    : fMaxDeposit(maxDeposit), fTable(Columns(sensitive, photodetectors)) {
   constexpr double kMinDeposit = 1e-6; // MeV
   const double top = std::max(maxDeposit, 1e3 * kMinDeposit);
   const ZqHistogramAxis energy{static_cast<int>(std::ceil(20.0 * std::log10(top / kMinDeposit))),
@@ -103,9 +104,39 @@ void ZqDetectorSummary::Record(const std::vector<double>& row) {
 }
 
 void ZqDetectorSummary::Merge(const ZqDetectorSummary& later) {
-  for (std::size_t i = 0; i < later.fTable.GetNumberOfRows(); ++i) {
-    Record(later.fTable.GetRow(i));
+  Replay(later.fTable);
+}
+
+void ZqDetectorSummary::Replay(const ZqEventTableCsv& table) {
+  if (table.GetColumns() != fTable.GetColumns()) {
+    throw std::invalid_argument("ZqDetectorSummary: an event table of other columns");
   }
+  for (std::size_t i = 0; i < table.GetNumberOfRows(); ++i) {
+    Record(table.GetRow(i));
+  }
+}
+
+nlohmann::json ZqDetectorSummary::GetState() const {
+  std::vector<std::string> sensitive;
+  for (const SensitiveStats& stats : fSensitive) {
+    sensitive.push_back(stats.name);
+  }
+  std::vector<std::string> photodetectors;
+  for (const PhotodetectorStats& stats : fPhotodetectors) {
+    photodetectors.push_back(stats.name);
+  }
+  return {{"sensitive", sensitive},
+          {"photodetectors", photodetectors},
+          {"deposit_max_MeV", fMaxDeposit}};
+}
+
+ZqDetectorSummary ZqDetectorSummary::FromState(const nlohmann::json& state,
+                                               const ZqEventTableCsv& table) {
+  ZqDetectorSummary summary(state.at("sensitive").get<std::vector<std::string>>(),
+                            state.at("photodetectors").get<std::vector<std::string>>(),
+                            state.at("deposit_max_MeV").get<double>());
+  summary.Replay(table);
+  return summary;
 }
 
 nlohmann::json ZqDetectorSummary::HistogramEntry(const std::string& file, Quantity& quantity) {

@@ -41,6 +41,18 @@ public:
   // summary before any event) of the events that follow this one's.
   void Merge(const ZqDetectorSummary& later);
 
+  // What rebuilds this summary besides its event table: the layer names
+  // ("sensitive", "photodetectors") and the top of the energy histograms
+  // ("deposit_max_MeV", with the digits that read back as the same double).
+  nlohmann::json GetState() const;
+  // The summary of a state that GetState() wrote and of the event table of
+  // its events (as Content() wrote it and Parse read it back), which are
+  // replayed: the statistics are those of the summary that wrote both.
+  // Throws (nlohmann::json::exception, std::invalid_argument) on a state of
+  // another form or a table of other columns.
+  static ZqDetectorSummary FromState(const nlohmann::json& state, const ZqEventTableCsv& table);
+  const ZqEventTableCsv& GetTable() const { return fTable; }
+
   nlohmann::json ToJson() override;
   std::map<std::string, std::string> OutputFiles() override;
   void Print(std::ostream& out) override;
@@ -70,9 +82,12 @@ private:
   // sensitive layer, the count of each photodetector) to the statistics and
   // the table.
   void Record(const std::vector<double>& row);
+  // Records every row of a table of the same columns, in order.
+  void Replay(const ZqEventTableCsv& table);
 
   std::vector<SensitiveStats> fSensitive;
   std::vector<PhotodetectorStats> fPhotodetectors;
+  double fMaxDeposit; // MeV, as given
   ZqEventTableCsv fTable;
   long long fEvents = 0;
   int fEventID = 0;

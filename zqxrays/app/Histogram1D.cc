@@ -59,6 +59,13 @@ void ZqHistogram1D::Merge(const ZqHistogram1D& other) {
   }
 }
 
+void ZqHistogram1D::AddCount(int bin, long long count) {
+  if (bin < -1 || bin > fAxis.bins) {
+    throw std::out_of_range("ZqHistogram1D: no bin " + std::to_string(bin));
+  }
+  fHistogram[bin] += count;
+}
+
 double ZqHistogram1D::GetBinLow(int bin) const {
   if (bin <= 0) {
     return fAxis.min;

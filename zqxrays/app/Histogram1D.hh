@@ -27,6 +27,10 @@ public:
   // Adds the counts of a histogram of the same axis (std::invalid_argument
   // for another axis).
   void Merge(const ZqHistogram1D& other);
+  // Adds `count` entries to a bin, -1 being the underflow and `bins` the
+  // overflow (std::out_of_range beyond them), as a histogram is rebuilt from
+  // its counts.
+  void AddCount(int bin, long long count);
 
   const ZqHistogramAxis& GetAxis() const { return fAxis; }
   int GetNumberOfBins() const { return fAxis.bins; }

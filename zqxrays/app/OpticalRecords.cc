@@ -1,7 +1,5 @@
 #include "zqxrays/app/OpticalRecords.hh"
 
-#include "zqxrays/app/CsvRecordWriter.hh"
-#include "zqxrays/app/Hdf5RecordWriter.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -9,7 +7,6 @@
 #include "zqxrays/host/RecordedGenstep.hh"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -99,17 +96,23 @@ ZqOpticalRecords::ZqOpticalRecords(const ZqOpticalPhotonSettings& settings,
 
 bool ZqOpticalRecords::Open(const std::string& folder, const nlohmann::json& provenance,
                             std::string& error) {
-  const std::string path = (std::filesystem::path(folder) / FileName(fSettings)).string();
-  if (fSettings.format == ZqRecordFormat::Hdf5) {
-    nlohmann::json attributes = provenance;
-    attributes["filetype"] = Counts(fSettings) ? "zqxrays-photon-counts" : "zqxrays-gensteps";
-    attributes["version"] = kVersion;
-    fWriter = ZqHdf5RecordWriter::Create(path, Counts(fSettings) ? "photon_counts" : "gensteps",
-                                         fColumns, attributes, error);
-  } else {
-    fWriter = ZqCsvRecordWriter::Create(path, fColumns, error);
-  }
+  fWriter = Table().CreateWriter(folder, provenance, error);
   return fWriter != nullptr;
+}
+
+ZqRecordTable ZqOpticalRecords::Table() const {
+  return {"optical_records",
+          ToJson(),
+          fColumns,
+          Counts(fSettings) ? "photon_counts" : "gensteps",
+          {{"filetype", Counts(fSettings) ? "zqxrays-photon-counts" : "zqxrays-gensteps"},
+           {"version", kVersion}}};
+}
+
+void ZqOpticalRecords::AppendRows(const std::vector<double>& rows) {
+  if (fWriter) {
+    fWriter->Append(rows);
+  }
 }
 
 void ZqOpticalRecords::BeginEvent(int) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "zqxrays/app/OpticalPhotonSettings.hh"
+#include "zqxrays/app/RecordTable.hh"
 #include "zqxrays/app/RecordWriter.hh"
 #include "zqxrays/host/RunObserver.hh"
 
@@ -58,6 +59,11 @@ public:
   bool Close(std::string& error);
   // For summary.json: file, format, mode, records (rows) and photons.
   nlohmann::json ToJson() const;
+  // The table of the records, for writing it once more.
+  ZqRecordTable Table() const;
+  // Appends rows of the same columns made elsewhere (by another process, of
+  // the events after these).
+  void AppendRows(const std::vector<double>& rows);
 
 private:
   void AddCount(const ZqRecordedGenstep& genstep, int process, int volume);

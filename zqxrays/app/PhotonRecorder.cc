@@ -1,14 +1,11 @@
 #include "zqxrays/app/PhotonRecorder.hh"
 
-#include "zqxrays/app/CsvRecordWriter.hh"
-#include "zqxrays/app/Hdf5RecordWriter.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -77,24 +74,24 @@ ZqPhotonRecorder::ZqPhotonRecorder(const std::vector<std::string>& processes,
 
 bool ZqPhotonRecorder::Open(ZqRecordFormat format, const std::string& folder,
                             const nlohmann::json& provenance, std::string& error) {
-  const std::string path = (std::filesystem::path(folder) / FileName(format)).string();
-  std::unique_ptr<ZqRecordWriter> writer;
-  if (format == ZqRecordFormat::Hdf5) {
-    nlohmann::json attributes = provenance;
-    attributes["filetype"] = "zqxrays-photons";
-    attributes["version"] = kVersion;
-    attributes["sample"] = fSample;
-    writer = ZqHdf5RecordWriter::Create(path, "photons", fColumns, attributes, error);
-  } else {
-    writer = ZqCsvRecordWriter::Create(path, fColumns, error);
-  }
-  if (!writer) {
-    return false;
-  }
   fFile = FileName(format);
   fFormat = format == ZqRecordFormat::Hdf5 ? "hdf5" : "csv";
-  fWriter = std::move(writer);
-  return true;
+  fWriter = Table().CreateWriter(folder, provenance, error);
+  return fWriter != nullptr;
+}
+
+ZqRecordTable ZqPhotonRecorder::Table() const {
+  return {"photon_records",
+          ToJson(),
+          fColumns,
+          "photons",
+          {{"filetype", "zqxrays-photons"}, {"version", kVersion}, {"sample", fSample}}};
+}
+
+void ZqPhotonRecorder::AppendRows(const std::vector<double>& rows) {
+  if (fWriter) {
+    fWriter->Append(rows);
+  }
 }
 
 void ZqPhotonRecorder::SetWriter(std::unique_ptr<ZqRecordWriter> writer) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "zqxrays/app/OutputSettings.hh"
+#include "zqxrays/app/RecordTable.hh"
 #include "zqxrays/app/RecordWriter.hh"
 #include "zqxrays/host/RunObserver.hh"
 
@@ -46,6 +47,9 @@ public:
   // the reason.
   bool Open(ZqRecordFormat format, const std::string& folder, const nlohmann::json& provenance,
             std::string& error);
+  // Appends records of the same columns made elsewhere (by another process,
+  // of the events after these), rows of one value per column.
+  void AppendRows(const std::vector<double>& rows);
   // Writes the records through this writer instead (which has GetColumns()).
   void SetWriter(std::unique_ptr<ZqRecordWriter> writer);
 
@@ -58,6 +62,8 @@ public:
   // For summary.json: file, format, sample, photons (all the run made) and
   // records (those kept).
   nlohmann::json ToJson() const;
+  // The table of the records (after Open), for writing it once more.
+  ZqRecordTable Table() const;
 
 private:
   // The label of a photon's process: by its index, else by its name; -1

@@ -23,11 +23,15 @@ struct ZqProvenance {
   nlohmann::json configuration;
   long seed = 0;
   int events = 0;
+  int firstEvent = 0; // of a range of the run's events (--first-event)
 
   // The provenance of a command run on a checked configuration.
   static ZqProvenance Of(const std::string& command, const ZqRunConfig& config);
   // As the "provenance" object of the JSON outputs, and the attributes of the
   // HDF5 ones: program, program_version, schema_version, command, seed,
-  // events, configuration.
+  // events, first_event, configuration.
   nlohmann::json ToJson() const;
+  // The provenance that ToJson() wrote (nlohmann::json::exception for another
+  // form).
+  static ZqProvenance FromJson(const nlohmann::json& json);
 };

@@ -28,6 +28,8 @@ public:
   // The summary, with the layers as its section.
   const ZqRunSummary& GetSummary() const { return fSummary; }
   ZqRunSummary& GetSummary() { return fSummary; }
+  // The read-out layers' summary, or null without read-out layers.
+  const ZqDetectorSummary* GetDetector() const { return fDetector.get(); }
 
 private:
   ZqRunSummary fSummary;

@@ -49,6 +49,84 @@ nlohmann::json HistogramJson(const ZqHistogram1D& histogram, const std::string& 
           {"overflow", histogram.GetOverflow()}};
 }
 
+// A histogram's axis and every count, flows included; the axis edges in
+// `unit` (a key suffix such as "_eV").
+nlohmann::json HistogramState(const ZqHistogram1D& histogram, const std::string& unit) {
+  const ZqHistogramAxis& axis = histogram.GetAxis();
+  std::vector<long long> counts;
+  for (int bin = 0; bin < axis.bins; ++bin) {
+    counts.push_back(histogram.GetCount(bin));
+  }
+  return {{"bins", axis.bins},
+          {"min" + unit, axis.min},
+          {"max" + unit, axis.max},
+          {"log", axis.log},
+          {"underflow", histogram.GetUnderflow()},
+          {"counts", counts},
+          {"overflow", histogram.GetOverflow()}};
+}
+
+// The counts are checked against the bins before any bin is made, so that a
+// state claims no more memory than its own counts take.
+ZqHistogram1D HistogramFromState(const nlohmann::json& state, const std::string& unit) {
+  const auto counts = state.at("counts").get<std::vector<long long>>();
+  const int bins = state.at("bins").get<int>();
+  if (bins < 1 || counts.size() != static_cast<std::size_t>(bins)) {
+    throw std::invalid_argument(std::to_string(counts.size()) + " counts for " +
+                                std::to_string(bins) + " bins");
+  }
+  ZqHistogram1D histogram({bins, state.at("min" + unit).get<double>(),
+                           state.at("max" + unit).get<double>(), state.at("log").get<bool>()});
+  histogram.AddCount(-1, state.at("underflow").get<long long>());
+  for (std::size_t bin = 0; bin < counts.size(); ++bin) {
+    histogram.AddCount(static_cast<int>(bin), counts[bin]);
+  }
+  histogram.AddCount(histogram.GetNumberOfBins(), state.at("overflow").get<long long>());
+  return histogram;
+}
+
+std::string DecimalText(unsigned __int128 value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    value /= 10;
+  } while (value > 0);
+  return digits;
+}
+
+// A signed sum as its sign and the decimal digits of its magnitude.
+std::string SignedDecimalText(__int128 value) {
+  const auto magnitude = value < 0 ? ~static_cast<unsigned __int128>(value) + 1
+                                   : static_cast<unsigned __int128>(value);
+  return (value < 0 ? "-" : "") + DecimalText(magnitude);
+}
+
+unsigned __int128 DecimalValue(const std::string& digits) {
+  constexpr auto kMax = ~static_cast<unsigned __int128>(0);
+  unsigned __int128 value = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (c < '0' || c > '9' || value > (kMax - digit) / 10) {
+      throw std::invalid_argument("\"" + digits + "\" is not a 128-bit count");
+    }
+    value = value * 10 + digit;
+  }
+  if (digits.empty()) {
+    throw std::invalid_argument("an empty count");
+  }
+  return value;
+}
+
+__int128 SignedDecimalValue(const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const unsigned __int128 magnitude = DecimalValue(negative ? text.substr(1) : text);
+  constexpr auto kLimit = static_cast<unsigned __int128>(1) << 127;
+  if (magnitude > (negative ? kLimit : kLimit - 1)) {
+    throw std::invalid_argument("\"" + text + "\" is not a signed 128-bit sum");
+  }
+  return negative ? static_cast<__int128>(~magnitude + 1) : static_cast<__int128>(magnitude);
+}
+
 } // namespace
 
 ZqRunSummary::ZqRunSummary(const std::vector<std::string>& processNames,
@@ -169,6 +247,56 @@ void ZqRunSummary::Merge(const ZqRunSummary& later) {
   }
 }
 
+nlohmann::json ZqRunSummary::GetState() const {
+  nlohmann::json processes = nlohmann::json::array();
+  for (const ProcessStats& stats : fStats) {
+    processes.push_back(
+        {{"name", stats.name},
+         {"photons_total", stats.total},
+         {"photons_squared_sum", DecimalText(stats.sumSquares)},
+         {"energy_min_MeV", stats.minEnergy},
+         {"energy_max_MeV", stats.maxEnergy},
+         {"energy_sum_quanta", SignedDecimalText(stats.energySum)},
+         {"energy_scale_unit", stats.scaleName},
+         {"energy", HistogramState(stats.energy, "_eV")},
+         {"angle", HistogramState(stats.angle, "_rad")},
+         {"time", HistogramState(stats.time, "_ns")},
+         {"energy_scaled",
+          stats.scaledEnergy ? HistogramState(*stats.scaledEnergy, "") : nlohmann::json()}});
+  }
+  return {{"events", fEvents}, {"processes", processes}};
+}
+
+ZqRunSummary ZqRunSummary::FromState(const nlohmann::json& state) {
+  ZqRunSummary summary({}, {}, ZqHistogramAxes());
+  summary.fEvents = state.at("events").get<int>();
+  for (const nlohmann::json& process : state.at("processes")) {
+    const nlohmann::json& scaled = process.at("energy_scaled");
+    std::optional<ZqHistogram1D> scaledEnergy;
+    if (!scaled.is_null()) {
+      scaledEnergy = HistogramFromState(scaled, "");
+    }
+    const auto name = process.at("name").get<std::string>();
+    if (summary.fIndex.count(name) > 0) {
+      throw std::invalid_argument("process \"" + name + "\" given twice");
+    }
+    summary.fIndex[name] = summary.fStats.size();
+    summary.fStats.push_back(
+        {name, 0, process.at("photons_total").get<long long>(),
+         DecimalValue(process.at("photons_squared_sum").get<std::string>()),
+         process.at("energy_min_MeV").get<double>(), process.at("energy_max_MeV").get<double>(),
+         SignedDecimalValue(process.at("energy_sum_quanta").get<std::string>()),
+         HistogramFromState(process.at("energy"), "_eV"),
+         HistogramFromState(process.at("angle"), "_rad"),
+         HistogramFromState(process.at("time"), "_ns"), scaledEnergy,
+         process.at("energy_scale_unit").get<std::string>(), nullptr});
+    if (!summary.fStats.back().scaleName.empty() && !scaledEnergy) {
+      throw std::invalid_argument("process \"" + name + "\": a scale without its histogram");
+    }
+  }
+  return summary;
+}
+
 double ZqRunSummary::Mean(const ProcessStats& stats) const {
   return fEvents > 0 ? static_cast<double>(stats.total) / fEvents : 0.0;
 }
@@ -187,7 +315,7 @@ nlohmann::json ZqRunSummary::ToJson() const {
   for (const ProcessStats& stats : fStats) {
     const std::string file = ZqSanitizedName(stats.name);
     nlohmann::json scaled = nullptr;
-    if (stats.scale) {
+    if (!stats.scaleName.empty()) {
       scaled = HistogramJson(*stats.scaledEnergy, file + "_energy_scaled.csv", "");
       scaled["unit"] = stats.scaleName;
     }
@@ -244,7 +372,7 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() const {
     std::ostringstream time;
     stats.time.WriteCsv(time, "time_low_ns,time_high_ns,count");
     files[file + "_time.csv"] = time.str();
-    if (stats.scale) {
+    if (!stats.scaleName.empty()) {
       std::ostringstream scaled;
       stats.scaledEnergy->WriteCsv(scaled, "energy_low,energy_high,count");
       files[file + "_energy_scaled.csv"] = scaled.str();

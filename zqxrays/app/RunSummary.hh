@@ -65,6 +65,23 @@ public:
   // its order. Sections are not merged: each merges its own.
   void Merge(const ZqRunSummary& later);
 
+  // The statistics as exact numbers, for a summary rebuilt elsewhere
+  // (FromState) to merge as this one does: "events", and per process its
+  // "name", "photons_total", "photons_squared_sum" (the sum over the events of
+  // the squared photon count, a decimal string: it may exceed 64 bits),
+  // "energy_min_MeV", "energy_max_MeV", "energy_sum_quanta" (the sum of the
+  // photon energies in units of 2^-40 eV, a decimal string),
+  // "energy_scale_unit" (empty without a scale) and the histograms "energy", "angle", "time",
+  // "energy_scaled" (null without a scale), each with its axis ("bins", "min_<unit>", "max_<unit>",
+  // "log") and counts ("underflow", "counts" per bin, "overflow"). Doubles are written with the
+  // digits that read back as the same double; sections are not part of it.
+  nlohmann::json GetState() const;
+  // The summary of a state that GetState() wrote, without sections and with
+  // the energy scales named but not applied: it is merged and written, not
+  // filled. Throws (nlohmann::json::exception, std::invalid_argument) on a
+  // state of another form.
+  static ZqRunSummary FromState(const nlohmann::json& state);
+
   int GetNumberOfEvents() const { return fEvents; }
   nlohmann::json ToJson() const;
   // A few lines per process for the console.
