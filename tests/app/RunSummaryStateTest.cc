@@ -3,6 +3,7 @@
 // a state of another form is refused.
 #include "zqxrays/app/RunSummary.hh"
 
+#include "support/NamedProcess.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,20 @@ ZqHistogramAxes Axes() {
 // Two events of a process and one photon of another creator.
 ZqRunSummary Filled() {
   ZqRunSummary summary({"Cerenkov"}, {Axes()}, Axes());
+  const NamedProcess other("Other");
   const double energies[] = {2.5e-6, 3.1e-6, 0.9e-6, 7e-6};
   for (int event = 0; event < 2; ++event) {
     summary.BeginEvent(event);
     for (int i = 0; i <= event; ++i) {
       ZqRecordedSecondary photon;
-      photon.creatorProcess = i == 1 ? "Other" : "Cerenkov";
+      if (i == 1) {
+        photon.creatorProcess = &other; // found by its name
+      } else {
+        photon.creatorIndex = 0; // "Cerenkov"
+      }
       photon.kineticEnergy = energies[event + i];
       photon.time = 3.3 * (event + i);
-      photon.direction = {0.1, 0.0, 1.0};
+      photon.direction = CLHEP::Hep3Vector(0.1, 0.0, 1.0).unit();
       photon.parentStepDirection = {0.0, 0.0, 1.0};
       summary.RecordSecondary(photon);
     }

@@ -13,6 +13,8 @@
 class ZqCosineBinning {
 public:
   explicit ZqCosineBinning(const ZqHistogram1D& angles);
+  // A binning of any axis through the arccosine.
+  ZqCosineBinning() = default;
 
   void Fill(ZqHistogram1D& angles, double cosine);
 

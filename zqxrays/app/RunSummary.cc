@@ -146,9 +146,21 @@ ZqRunSummary::ProcessStats& ZqRunSummary::Add(const std::string& name,
   if (axes.energyScaled) {
     scaled.emplace(*axes.energyScaled);
   }
-  const ZqHistogram1D angle(axes.angle);
-  fStats.push_back({name, 0, 0, 0, 0.0, 0.0, 0, ZqHistogram1D(axes.energy), angle,
-                    ZqCosineBinning(angle), ZqHistogram1D(axes.time), scaled, "", nullptr});
+  fStats.push_back({name,
+                    0,
+                    0,
+                    0,
+                    0.0,
+                    0.0,
+                    0,
+                    ZqHistogram1D(axes.energy),
+                    ZqHistogram1D(axes.angle),
+                    ZqHistogram1D(axes.time),
+                    scaled,
+                    "",
+                    nullptr,
+                    {}});
+  fStats.back().angleBinning = ZqCosineBinning(fStats.back().angle);
   return fStats.back();
 }
 
@@ -282,14 +294,21 @@ ZqRunSummary ZqRunSummary::FromState(const nlohmann::json& state) {
     }
     summary.fIndex[name] = summary.fStats.size();
     summary.fStats.push_back(
-        {name, 0, process.at("photons_total").get<long long>(),
+        {name,
+         0,
+         process.at("photons_total").get<long long>(),
          DecimalValue(process.at("photons_squared_sum").get<std::string>()),
-         process.at("energy_min_MeV").get<double>(), process.at("energy_max_MeV").get<double>(),
+         process.at("energy_min_MeV").get<double>(),
+         process.at("energy_max_MeV").get<double>(),
          SignedDecimalValue(process.at("energy_sum_quanta").get<std::string>()),
          HistogramFromState(process.at("energy"), "_eV"),
          HistogramFromState(process.at("angle"), "_rad"),
-         HistogramFromState(process.at("time"), "_ns"), scaledEnergy,
-         process.at("energy_scale_unit").get<std::string>(), nullptr});
+         HistogramFromState(process.at("time"), "_ns"),
+         scaledEnergy,
+         process.at("energy_scale_unit").get<std::string>(),
+         nullptr,
+         {}});
+    summary.fStats.back().angleBinning = ZqCosineBinning(summary.fStats.back().angle);
     if (!summary.fStats.back().scaleName.empty() && !scaledEnergy) {
       throw std::invalid_argument("process \"" + name + "\": a scale without its histogram");
     }

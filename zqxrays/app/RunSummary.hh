@@ -107,11 +107,11 @@ private:
     __int128 energySum = 0;
     ZqHistogram1D energy;
     ZqHistogram1D angle;
-    ZqCosineBinning angleBinning; // fills `angle` from cosines
     ZqHistogram1D time;
     std::optional<ZqHistogram1D> scaledEnergy;
     std::string scaleName; // empty without a scale
     std::function<double(const ZqRecordedSecondary&)> scale;
+    ZqCosineBinning angleBinning; // fills `angle` from cosines
   };
 
   ProcessStats& Stats(const std::string& name);
