@@ -8,6 +8,7 @@
 #include "zqxrays/binding/geometry/Box.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
@@ -24,7 +25,8 @@
 
 namespace {
 
-constexpr double kProtonMass = 938.272013; // MeV, defines the tables' Lorentz-factor bins
+// The tables' Lorentz-factor bins are a proton's.
+using ZqPhysicalConstants::kProtonMass;
 // The stack: polypropylene foils in air.
 constexpr double kPlate = 0.015; // mm
 constexpr double kGap = 0.2;     // mm

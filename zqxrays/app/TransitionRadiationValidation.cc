@@ -16,6 +16,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
@@ -37,7 +38,8 @@ namespace {
 
 constexpr long kSeed = 4004;
 const double kKeV = CLHEP::keV;
-constexpr double kProtonMass = 938.272013; // MeV, defines the tables' Lorentz-factor bins
+// The tables' Lorentz-factor bins are a proton's.
+using ZqPhysicalConstants::kProtonMass;
 constexpr int kBinsChecked[] = {15, 25, 35};
 
 double PlasmaEnergy2(const ZqMaterial& material) {
