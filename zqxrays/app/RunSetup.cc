@@ -1,7 +1,7 @@
 #include "zqxrays/app/RunSetup.hh"
 
-#include "zqxrays/app/ConfiguredMaterial.hh"
-#include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/config/ConfiguredMaterial.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
