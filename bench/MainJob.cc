@@ -7,8 +7,8 @@
 #include "bench/support/DrawYardstick.hh"
 
 #include "zqxrays/app/ConfiguredRun.hh"
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 // over the rate of one thread measured first in the same process,
 // "efficiency" the speed-up over the number of threads (1 is perfect; the goal
 // is 0.8 or more on an otherwise idle machine).
-#include "zqxrays/app/HistogramDefaults.hh"
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunResults.hh"
 #include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/HistogramDefaults.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 
 #include <benchmark/benchmark.h>
 

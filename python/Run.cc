@@ -3,7 +3,7 @@
 #include "Module.hh"
 
 #include "zqxrays/app/ConfiguredRun.hh"
-#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/config/RunConfig.hh"
 
 #include <pybind11/functional.h>
 

@@ -6,10 +6,10 @@
 // reader and factories.
 #include "Module.hh"
 
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
-#include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/reports/XTRTableReport.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"

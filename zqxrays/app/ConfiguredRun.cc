@@ -1,8 +1,8 @@
 #include "zqxrays/app/ConfiguredRun.hh"
 
 #include "zqxrays/app/EventLog.hh"
-#include "zqxrays/app/HistogramDefaults.hh"
-#include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/config/HistogramDefaults.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 
 namespace {
 

@@ -6,12 +6,12 @@
 // configurations through it, on one thread or on several with the same result.
 #pragma once
 
-#include "zqxrays/app/DetectorSummary.hh"
-#include "zqxrays/app/HistogramAxes.hh"
-#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunResults.hh"
 #include "zqxrays/app/RunSetup.hh"
-#include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/output/DetectorSummary.hh"
+#include "zqxrays/app/output/HistogramAxes.hh"
+#include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/host/ObserverList.hh"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "zqxrays/app/FolderMerge.hh"
 
-#include "zqxrays/app/RecordTable.hh"
-#include "zqxrays/app/ResultFolder.hh"
 #include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunPart.hh"
+#include "zqxrays/app/output/RecordTable.hh"
+#include "zqxrays/app/output/ResultFolder.hh"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,7 @@
 // run's provenance.
 #pragma once
 
-#include "zqxrays/app/Provenance.hh"
+#include "zqxrays/app/output/Provenance.hh"
 
 #include <nlohmann/json.hpp>
 

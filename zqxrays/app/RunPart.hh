@@ -20,9 +20,9 @@
 // of an MPI run, to which the others send them.
 #pragma once
 
-#include "zqxrays/app/Provenance.hh"
-#include "zqxrays/app/RecordTable.hh"
 #include "zqxrays/app/RunResults.hh"
+#include "zqxrays/app/output/Provenance.hh"
+#include "zqxrays/app/output/RecordTable.hh"
 
 #include <nlohmann/json.hpp>
 

@@ -6,8 +6,8 @@
 // ranges of events, gives the files of one run.
 #pragma once
 
-#include "zqxrays/app/DetectorSummary.hh"
-#include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/app/output/DetectorSummary.hh"
+#include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/host/ObserverList.hh"
 
 #include <memory>
