@@ -3,9 +3,9 @@
 // histograms (BM_Summary), to HDF5 records (BM_Hdf5Records) and to CSV records
 // (BM_CsvRecords); each reports photons per second, so the ratios tell what
 // records add to a run. The files go to a temporary folder, removed after.
-#include "zqxrays/app/HistogramAxes.hh"
-#include "zqxrays/app/PhotonRecorder.hh"
-#include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/app/output/HistogramAxes.hh"
+#include "zqxrays/app/output/PhotonRecorder.hh"
+#include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/LayeredDetector.hh"
@@ -27,7 +27,7 @@ struct Setup {
     for (int i = 0; i < kPhotonsPerEvent; ++i) {
       ZqRecordedSecondary photon;
       const double phi = 0.001 * i;
-      photon.creatorProcess = "Cerenkov";
+      photon.creatorIndex = 0; // the first of the recorders' processes
       photon.creatorVolume = detector.GetWorldVolume();
       photon.parentID = 1;
       photon.position = {0, 0, 0.01 * i};

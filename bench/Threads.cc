@@ -1,15 +1,17 @@
 // Events per second of the Cerenkov example (examples/cerenkov-water.json: 10
 // GeV muons through 1 m of water, its photons histogrammed as `zqxrays run`
 // does) against the number of threads: 1, 2, 4, ... and the machine's cores.
-// Each run takes 16 events per thread. "speedup" is the rate over the rate of
-// one thread measured first in the same process, "efficiency" the speed-up
-// over the number of threads (1 is perfect; the goal is 0.8 or more on an
-// otherwise idle machine).
-#include "zqxrays/app/HistogramDefaults.hh"
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
+// Each run takes 64 events per thread, so that a run lasts about as long as
+// the program's own and the workers' set-up (one run manager and process
+// clones per thread) weighs as little as it does there. "speedup" is the rate
+// over the rate of one thread measured first in the same process,
+// "efficiency" the speed-up over the number of threads (1 is perfect; the goal
+// is 0.8 or more on an otherwise idle machine).
 #include "zqxrays/app/RunResults.hh"
 #include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/HistogramDefaults.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr int kEventsPerThread = 16;
+constexpr int kEventsPerThread = 64;
 
 // The example's set-up and its results' prototype, built once.
 struct CerenkovExample {

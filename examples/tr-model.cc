@@ -20,7 +20,7 @@ namespace {
 class PhotonCounter : public ZqRunObserver {
 public:
   void RecordSecondary(const ZqRecordedSecondary& secondary) override {
-    if (secondary.creatorProcess == "TRModel") {
+    if (secondary.CreatorName() == "TRModel") {
       ++fPhotons;
       fEnergy += secondary.kineticEnergy;
     }

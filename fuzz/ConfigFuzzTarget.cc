@@ -1,8 +1,8 @@
 #include "fuzz/ConfigFuzzTarget.hh"
 
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 
 #include <cstdio>
 #include <cstdlib>

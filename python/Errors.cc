@@ -36,6 +36,10 @@ public:
 
 } // namespace
 
+void RaiseFatal(const std::string& why) {
+  throw FatalReport(why);
+}
+
 ReportCapture::ReportCapture() : fPrevious(ZqVExceptionHandler::SetHandler(this)) {}
 
 ReportCapture::~ReportCapture() {

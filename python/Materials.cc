@@ -3,8 +3,8 @@
 // optical properties the Cerenkov and scintillation processes read.
 #include "Module.hh"
 
-#include "zqxrays/app/ConfiguredMaterial.hh"
-#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/config/ConfiguredMaterial.hh"
+#include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/binding/materials/IonisationParameters.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"

@@ -3,8 +3,8 @@
 // a configuration, with numpy arrays in and out and the units in the names.
 #include "Module.hh"
 
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/support/Ios.hh"
 

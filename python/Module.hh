@@ -31,6 +31,9 @@ using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 // An argument that cannot be used: raised as ValueError with "name: why".
 [[noreturn]] void Refuse(const std::string& argument, const std::string& why);
 
+// A failure of the library met outside a report: raised as FatalError.
+[[noreturn]] void RaiseFatal(const std::string& why);
+
 // Keeps the library's reports raised during its lifetime instead of passing
 // them on, so that a refusal becomes the text of a ValueError.
 class ReportCapture : public ZqVExceptionHandler {

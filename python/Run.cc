@@ -3,14 +3,21 @@
 #include "Module.hh"
 
 #include "zqxrays/app/ConfiguredRun.hh"
-#include "zqxrays/app/RunConfig.hh"
-#include "zqxrays/host/ObserverList.hh"
+#include "zqxrays/app/config/RunConfig.hh"
 
 #include <pybind11/functional.h>
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 namespace zqpy {
 namespace {
@@ -88,33 +95,147 @@ nlohmann::json ReadOutLayers(const nlohmann::json& summary) {
   return layers;
 }
 
-// After each event, with the interpreter lock, lets Python see an interrupt
-// (Ctrl-C ends the run) and calls the progress callable.
-class PythonRunObserver : public ZqRunObserver {
+// The events a run has done, counted on the threads that run them, and what
+// the calling thread makes of them: with the interpreter lock it lets Python
+// see an interrupt (Ctrl-C) and calls the progress callable once per event, in
+// order. When either raises, the run is told to stop: every event done after
+// that throws StopRun on the thread that ran it, which ends the run.
+class RunProgress {
 public:
-  PythonRunObserver(int events, const std::optional<std::function<void(int, int)>>& progress)
+  struct StopRun : std::runtime_error {
+    StopRun() : std::runtime_error("the run was stopped from Python") {}
+  };
+
+  RunProgress(int events, const std::optional<std::function<void(int, int)>>& progress)
       : fEvents(events), fProgress(progress) {}
 
-  void EndEvent(int) override {
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) {
-      throw py::error_already_set();
+  // After each event, on the thread that ran it.
+  void EventDone() {
+    {
+      const std::lock_guard<std::mutex> lock(fMutex);
+      ++fDone;
     }
-    if (fProgress) {
-      (*fProgress)(++fDone, fEvents);
+    fChanged.notify_all();
+    if (fStop.load()) {
+      throw StopRun();
+    }
+  }
+  // When the run has ended, on the thread that ran it.
+  void Finished() {
+    {
+      const std::lock_guard<std::mutex> lock(fMutex);
+      fFinished = true;
+    }
+    fChanged.notify_all();
+  }
+
+  // Without the interpreter lock: until an event is done, the run has
+  // finished, or an interrupt may be waiting. True once the run has finished.
+  bool Wait() {
+    std::unique_lock<std::mutex> lock(fMutex);
+    fChanged.wait_for(lock, std::chrono::milliseconds(50),
+                      [this] { return fFinished || fDone > fReported; });
+    return fFinished;
+  }
+
+  // With the interpreter lock: the interrupts and the progress of the events
+  // done since the last call. Throws what Python raised, the run told to stop.
+  void Report() {
+    int done = 0;
+    {
+      const std::lock_guard<std::mutex> lock(fMutex);
+      done = fDone;
+    }
+    try {
+      for (;;) {
+        if (PyErr_CheckSignals() != 0) {
+          throw py::error_already_set();
+        }
+        if (fReported == done) {
+          return;
+        }
+        ++fReported;
+        if (fProgress) {
+          (*fProgress)(fReported, fEvents);
+        }
+      }
+    } catch (...) {
+      fStop.store(true);
+      throw;
     }
   }
 
 private:
-  int fEvents;
-  int fDone = 0;
+  const int fEvents;
   const std::optional<std::function<void(int, int)>>& fProgress;
+  std::mutex fMutex; // guards fDone and fFinished
+  std::condition_variable fChanged;
+  int fDone = 0;
+  bool fFinished = false;
+  int fReported = 0; // by the calling thread only
+  std::atomic<bool> fStop{false};
 };
+
+// Runs the configuration on `threads` threads as the program does. On one
+// thread the events run on the calling thread, which reports after each event
+// (the set-up was made there, and its processes use that thread's transport).
+// On several, the calling thread waits for the worker threads and reports
+// meanwhile. Raises what Python raised during the run; FatalError when the run
+// failed.
+void RunEvents(ZqConfiguredRun& run, int threads, int events,
+               const std::optional<std::function<void(int, int)>>& progress) {
+  RunProgress reports(events, progress);
+  std::string why;
+  bool done = false;
+  if (threads == 1) {
+    const ZqThreadedRun::EventDone eventDone = [&reports] {
+      reports.EventDone();
+      py::gil_scoped_acquire gil;
+      reports.Report();
+    };
+    py::gil_scoped_release released;
+    done = run.Run(1, eventDone, why);
+  } else {
+    std::exception_ptr failure;
+    std::thread runner([&] {
+      try {
+        done = run.Run(
+            threads, [&reports] { reports.EventDone(); }, why);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      reports.Finished();
+    });
+    try {
+      for (bool finished = false; !finished;) {
+        {
+          py::gil_scoped_release released;
+          finished = reports.Wait();
+        }
+        reports.Report();
+      }
+    } catch (...) {
+      py::gil_scoped_release released;
+      runner.join();
+      throw;
+    }
+    {
+      py::gil_scoped_release released;
+      runner.join();
+    }
+    if (failure) {
+      std::rethrow_exception(failure);
+    }
+  }
+  if (!done) {
+    RaiseFatal(why);
+  }
+}
 
 py::dict Run(const py::object& config, const std::optional<int>& events, const py::object& seed,
              int threads, const std::optional<std::function<void(int, int)>>& progress) {
-  if (threads != 1) {
-    Refuse("threads", "only 1 for now: runs use one thread");
+  if (threads < 1 || threads > 1024) {
+    Refuse("threads", "must lie in 1 to 1024");
   }
   ZqRunConfig run;
   ReadConfig(config, Factory(), run);
@@ -131,14 +252,7 @@ py::dict Run(const py::object& config, const std::optional<int>& events, const p
     throw py::value_error(error.What());
   }
   WarnOfSetUp(configured->GetSetup());
-  PythonRunObserver python(run.events, progress);
-  ZqObserverList observers;
-  observers.Add(&configured->GetRecorders());
-  observers.Add(&python);
-  {
-    py::gil_scoped_release released;
-    configured->Run(&observers);
-  }
+  RunEvents(*configured, threads, run.events, progress);
   ZqRunSummary& summary = configured->GetSummary();
   const nlohmann::json document = summary.ToJson();
   py::dict result;
@@ -167,10 +281,15 @@ the columns of its CSV file as numpy arrays (e.g. "energy_low_eV",
 "layers", the same for the read-out layers' histograms ("deposit",
 "xtr_absorbed", "detected"); "events", the columns of the per-event table of
 the read-out layers (events.csv; empty without read-out layers). The same
-seed gives the same result. threads must be 1 for now: runs use one thread.
-progress, when given, is called as progress(events done, events) after each
-event; the run releases the interpreter lock meanwhile, and an interrupt
-(Ctrl-C) or an exception of progress ends it.)doc");
+seed gives the same result on any number of threads (1 to 1024): with 1 the
+events run on the calling thread, with more on as many worker threads, as
+`zqxrays run --threads` runs them. progress, when given, is called on the
+calling thread as progress(events done, events) once per event, in order;
+the run releases the interpreter lock meanwhile, and an interrupt (Ctrl-C)
+or an exception of progress ends it (on several threads within about 50 ms,
+the events under way finishing first). On several threads the events go on
+while progress runs, so progress must not call into the module then. A run
+that fails raises FatalError with the reason.)doc");
 }
 
 } // namespace zqpy

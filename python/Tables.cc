@@ -6,10 +6,10 @@
 // reader and factories.
 #include "Module.hh"
 
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
-#include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/reports/XTRTableReport.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
@@ -325,25 +325,16 @@ struct ForwardTRTables {
       Refuse("direction",
              "unknown direction \"" + direction + "\"; allowed: first_to_second, second_to_first");
     }
-    const int from = CoupleIndex(direction == "first_to_second" ? first : second);
-    const int into = CoupleIndex(direction == "first_to_second" ? second : first);
+    const int from = ZqProductionCutsTable::GetProductionCutsTable()->FindCoupleIndex(
+        direction == "first_to_second" ? first : second);
+    const int into = ZqProductionCutsTable::GetProductionCutsTable()->FindCoupleIndex(
+        direction == "first_to_second" ? second : first);
     const std::size_t bins = table.size() / 2;
     std::vector<const ZqPhysicsVector*> vectors;
     for (std::size_t k = 0; k < bins; ++k) {
       vectors.push_back(table[from < into ? k : bins + k]);
     }
     return vectors;
-  }
-
-  static int CoupleIndex(const std::string& materialName) {
-    const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
-    for (std::size_t i = 0; i < couples->GetTableSize(); ++i) {
-      const ZqMaterialCutsCouple* couple = couples->GetMaterialCutsCouple(i);
-      if (couple->GetMaterial()->GetName() == materialName) {
-        return couple->GetIndex();
-      }
-    }
-    return -1;
   }
 
   Doubles LorentzFactors() const {

@@ -16,6 +16,8 @@ packages+=(libvdt-dev)
 packages+=(libhdf5-dev hdf5-tools)
 # The configuration schema's test validates the examples with it.
 packages+=(python3-jsonschema)
+# MPI, for runs shared among processes (optional at build time).
+packages+=(libopenmpi-dev openmpi-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

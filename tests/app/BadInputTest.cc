@@ -4,9 +4,9 @@
 // runs it. A fatal report that still happens during a run ends the program
 // with status 3, naming process, material and key.
 #include "zqxrays/app/FatalReportHandler.hh"
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 

@@ -3,8 +3,8 @@
 // those the reader accepts, and so are the process types, particles, states
 // and scattering choices. The reader's lists are taken from the reader itself:
 // its refusal of an unknown key names the allowed ones.
-#include "zqxrays/app/ProcessFactory.hh"
-#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,6 +3,7 @@
 // to the last digit of floating-point sums that depend on their order and to
 // the place of a process that first makes photons in a later range.
 #include "zqxrays/app/RunResults.hh"
+#include "support/NamedProcess.hh"
 #include "support/RadiatorMedia.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
@@ -44,13 +45,17 @@ public:
       const int photonsB = k % 4 == 0 ? 0 : 1 + (k * 5) % 6;
       for (int i = 0; i < photonsA + photonsB + (k >= 7 ? 2 : 0); ++i) {
         ZqRecordedSecondary photon;
-        photon.creatorProcess = i < photonsA ? "A" : i < photonsA + photonsB ? "B" : "late";
+        if (i < photonsA + photonsB) {
+          photon.creatorIndex = i < photonsA ? 0 : 1; // "A" and "B" of the summary
+        } else {
+          photon.creatorProcess = &fLate; // found by its name
+        }
         photon.kineticEnergy = 1e-6 * (0.3 + 0.23 * ((k * 13 + i * 7) % 41));
         if (i == 0 && (k == 2 || k == 5)) {
           photon.kineticEnergy = k == 2 ? 0.1e-6 : 9.9e-6; // the lowest and the highest of all
         }
         photon.time = 0.2 * std::pow(1.3, (k + 3 * i) % 29);
-        photon.direction.set(0.01 * ((k + i) % 37), 0.0, 1.0);
+        photon.direction = CLHEP::Hep3Vector(0.01 * ((k + i) % 37), 0.0, 1.0).unit();
         photon.parentStepDirection.set(0.0, 0.0, 1.0);
         results.RecordSecondary(photon);
       }
@@ -66,6 +71,7 @@ public:
   }
 
 private:
+  NamedProcess fLate{"late"};
   ZqLogicalVolume fGas;
   ZqLogicalVolume fCounter;
   ZqDetectorSignals fSignals;

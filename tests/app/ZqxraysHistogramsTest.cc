@@ -3,6 +3,7 @@
 // `histograms` block sets the axes; and the synchrotron spectrum in units of
 // the critical energy has the mean of the universal spectrum, 8 / (15 sqrt 3),
 // even where 1 - beta has no digits left.
+#include "support/ProgramConfigs.hh"
 #include "support/ZqxraysRun.hh"
 
 #include <nlohmann/json.hpp>
@@ -121,24 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleTest,
                          });
 
 json CerenkovConfig(const json& histograms) {
-  return {{"materials",
-           {{{"nist", "Water, Liquid"},
-             {"properties",
-              {{"RINDEX",
-                {{"energies_eV", {2.0, 2.5, 3.0, 3.5}},
-                 {"values", {1.3330, 1.3370, 1.3422, 1.3492}}}}}}},
-            {{"nist", "Air, Dry (near sea level)"}}}},
-          {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {200, 200, 200}}}},
-          {"layers", {{{"material", "Water, Liquid"}, {"thickness_mm", 10}}}},
-          {"gun",
-           {{"particle", "mu-"},
-            {"kinetic_energy_MeV", 10000},
-            {"position_mm", {0, 0, -50}},
-            {"direction", {0, 0, 1}}}},
-          {"processes",
-           {{{"type", "Cerenkov"}, {"max_photons_per_step", 300}, {"histograms", histograms}}}},
-          {"events", 2},
-          {"seed", 7}};
+  json config = ZqCerenkovSlabConfig();
+  config["processes"][0]["histograms"] = histograms;
+  return config;
 }
 
 // Energy edges 2, 2.5, 3, 3.5 eV as set; every photon is made between 45 and

@@ -2,6 +2,7 @@
 // and the allowed values, exits with status 2 and leaves nothing behind; a good
 // one writes summaries that parse, agree with the Cerenkov relation and are
 // reproduced byte for byte by the same seed.
+#include "support/ProgramConfigs.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <gtest/gtest.h>
@@ -327,7 +328,7 @@ TEST_F(ZqxraysProgramTest, SameSeedGivesIdenticalFilesAndAnotherSeedDiffers) {
   ASSERT_EQ(Run(BaseConfig().dump(), "b"), 0) << fStderr;
   ASSERT_EQ(Run(BaseConfig().dump(), "c", "--seed 8"), 0) << fStderr;
   const auto a = Files("a");
-  EXPECT_EQ(a.size(), 4u); // summary and the energy, angle and time histograms
+  EXPECT_EQ(a.size(), 5u); // summary, merge state and the energy, angle and time histograms
   EXPECT_EQ(a, Files("b"));
   EXPECT_NE(a.at("summary.json"), Files("c").at("summary.json"));
 }
@@ -407,24 +408,7 @@ TEST_F(ZqxraysProgramTest, SummaryHasItsKeysAndAgreesWithTheCerenkovRelation) {
 // onset (a few hundred) to saturation, and a radiator that is not in the
 // configuration is a configuration error that writes nothing.
 TEST_F(ZqxraysProgramTest, XtrTablesOfARegularStackRiseToSaturation) {
-  const json config = {
-      {"materials", {{{"nist", "Polypropylene"}}, {{"nist", "Air, Dry (near sea level)"}}}},
-      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {1000, 1000, 1000}}}},
-      {"layers",
-       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}}}},
-      {"gun",
-       {{"particle", "e-"},
-        {"kinetic_energy_MeV", 2000},
-        {"position_mm", {0, 0, -400}},
-        {"direction", {0, 0, 1}}}},
-      {"processes",
-       {{{"type", "RegularXTRadiator"},
-         {"radiator_layer", "radiator"},
-         {"plate_material", "Polypropylene"},
-         {"gas_material", "Air, Dry (near sea level)"},
-         {"plate_thickness_mm", 0.015},
-         {"gas_thickness_mm", 0.2},
-         {"plate_count", 20}}}}};
+  const json config = ZqRegularStackConfig();
   std::ofstream(fDir / "xtr.json") << config.dump();
   const auto xtr = [&](const std::string& extra) {
     const std::string command = "cd " + Quote(fDir) + " && " + Quote(ZQXRAYS_BINARY) +

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -257,8 +258,10 @@ TEST_F(SteppingSlabTest, SuspendedParentResumesAfterItsSecondaries) {
 
   ASSERT_EQ(fObserver.fSecondaries.size(), 1u);
   const ZqRecordedSecondary& photon = fObserver.fSecondaries.front();
-  EXPECT_EQ(photon.particleName, ZqOpticalPhoton::Definition()->GetParticleName());
-  EXPECT_EQ(photon.creatorProcess, "maker");
+  EXPECT_EQ(photon.particle, ZqOpticalPhoton::Definition());
+  EXPECT_EQ(photon.creatorProcess, &maker);
+  EXPECT_EQ(photon.creatorIndex, 0);
+  EXPECT_EQ(photon.CreatorName(), "maker");
   EXPECT_EQ(photon.parentID, 1);
   EXPECT_NEAR((photon.position - Hep3Vector(0, 0, 0)).mag(), 0.0, 1e-9); // end of step 1
   EXPECT_NEAR((photon.parentStepDirection - Hep3Vector(0, 0, 1)).mag(), 0.0, 1e-12);
@@ -269,6 +272,51 @@ TEST_F(SteppingSlabTest, SuspendedParentResumesAfterItsSecondaries) {
 
 // A charged particle in a uniform field moves on a circle of radius
 // R[m] = p[GeV] / (0.299792458 B[T]), curving as F = q v x B demands.
+// Photons of two processes on steps of changing direction: each carries the
+// unit chord of its own step and its process by pointer and by the index of
+// the order the processes were added in.
+TEST_F(SteppingSlabTest, RecordedPhotonsCarryTheirStepAndTheirProcess) {
+  const auto emit = [](const ZqTrack& track, ZqParticleChange& change) {
+    if (track.GetTrackID() != 1) {
+      return;
+    }
+    const double turn = 0.2 * std::min(track.GetCurrentStepNumber(), 6); // then out
+    change.ProposeMomentumDirection(std::sin(turn), 0.0, std::cos(turn));
+    change.SetNumberOfSecondaries(1);
+    change.AddSecondary(
+        new ZqDynamicParticle(ZqOpticalPhoton::Definition(), Hep3Vector(0, 1, 0), 3e-6));
+  };
+  FixedProcess first("first", Forced, DBL_MAX, emit);
+  FixedProcess second("second", NotForced, 7.0, emit); // also limits the steps
+  fRun.AddProcess(&first);
+  fRun.AddProcess(&second);
+  fRun.BeamOn(1);
+
+  std::vector<Hep3Vector> chords; // of the primary's steps, in order
+  Hep3Vector start = fRun.GetParticleGun().position;
+  for (const StepRecord& s : fObserver.fSteps) {
+    chords.push_back((s.post - start).unit());
+    start = s.post;
+  }
+  ASSERT_GT(chords.size(), 5u);
+  // "first" acts on every step, "second" on those it limits, after "first".
+  std::size_t step = 0;
+  int fromSecond = 0;
+  for (std::size_t i = 0; i < fObserver.fSecondaries.size(); ++i) {
+    const ZqRecordedSecondary& photon = fObserver.fSecondaries[i];
+    if (i > 0 && photon.creatorProcess == &first) {
+      ++step;
+    }
+    ASSERT_LT(step, chords.size());
+    EXPECT_NEAR((photon.parentStepDirection - chords[step]).mag(), 0.0, 1e-12) << i;
+    EXPECT_EQ(photon.creatorIndex, photon.creatorProcess == &first ? 0 : 1);
+    EXPECT_EQ(photon.CreatorName(), photon.creatorProcess == &first ? "first" : "second");
+    fromSecond += photon.creatorProcess == &second ? 1 : 0;
+  }
+  EXPECT_EQ(step + 1, chords.size());
+  EXPECT_GT(fromSecond, 0);
+}
+
 TEST(SteppingTest, ChargedParticleInUniformFieldFollowsCircle) {
   const ZqMaterial* water = Water();
   ZqLayeredDetector detector(water, 4000, 4000, 600);

@@ -50,7 +50,7 @@ class EventRecorder : public ZqRunObserver {
 public:
   void BeginEvent(int eventID) override { fEvents.push_back({eventID, {}}); }
   void RecordSecondary(const ZqRecordedSecondary& p) override {
-    fEvents.back().second.emplace_back(p.creatorProcess, p.kineticEnergy, p.time, p.position.x(),
+    fEvents.back().second.emplace_back(p.CreatorName(), p.kineticEnergy, p.time, p.position.x(),
                                        p.position.z(), p.direction.x());
   }
   std::vector<std::pair<int, std::vector<Photon>>> fEvents;

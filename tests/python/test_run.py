@@ -6,6 +6,7 @@ import copy
 import csv
 import json
 import math
+import os
 
 import numpy as np
 import pytest
@@ -116,8 +117,9 @@ def test_bad_configurations_raise_the_programs_message(cerenkov_config, change, 
 
 
 def test_bad_arguments_of_run_raise_value_error(cerenkov_config, tmp_path):
-    with pytest.raises(ValueError, match="threads: only 1"):
-        zqxrays.run(cerenkov_config, threads=2)
+    for threads in (0, 1025):
+        with pytest.raises(ValueError, match="threads: must lie in 1 to 1024"):
+            zqxrays.run(cerenkov_config, threads=threads)
     with pytest.raises(ValueError, match="events"):
         zqxrays.run(cerenkov_config, events=0)
     with pytest.raises(ValueError, match="config: not a JSON document"):
@@ -134,24 +136,77 @@ def test_a_fatal_report_of_the_library_raises_fatal_error():
     assert isinstance(raised.value, RuntimeError)
 
 
-def test_progress_and_interrupts_of_a_run(cerenkov_config):
+def test_one_and_three_threads_give_the_same_run(cerenkov_config):
+    config = copy.deepcopy(cerenkov_config)
+    config["layers"][0]["sensitive"] = True
+    config["events"] = 7  # blocks of unequal share among the threads
+    one = zqxrays.run(config, seed=11, threads=1)
+    three = zqxrays.run(config, seed=11, threads=3)
+    assert one["summary"] == three["summary"]
+    assert one["summary"]["processes"][0]["photons_total"] > 1000
+    for results in ("histograms", "layers"):
+        for name, histograms in one[results].items():
+            for kind, columns in histograms.items():
+                for column, values in columns.items():
+                    np.testing.assert_array_equal(three[results][name][kind][column], values)
+    for column, values in one["events"].items():
+        np.testing.assert_array_equal(three["events"][column], values)
+
+
+@pytest.mark.parametrize("threads", [1, 3])
+def test_progress_and_interrupts_of_a_run(cerenkov_config, threads):
     import _thread
 
     calls = []
-    result = zqxrays.run(cerenkov_config, events=3, progress=lambda d, n: calls.append((d, n)))
-    assert calls == [(1, 3), (2, 3), (3, 3)]
-    assert result["summary"]["events"] == 3
+    result = zqxrays.run(cerenkov_config, events=5, threads=threads,
+                         progress=lambda d, n: calls.append((d, n)))
+    assert calls == [(1, 5), (2, 5), (3, 5), (4, 5), (5, 5)]
+    assert result["summary"]["events"] == 5
+
+    def tasks():
+        return len(os.listdir("/proc/self/task"))  # the process's threads, Python's or not
+
+    before = tasks()
+    running = []
 
     def interrupt(done, total):
         calls.append(done)
+        running.append(tasks())
         if done == 2:
             _thread.interrupt_main()  # as Ctrl-C would: the run ends after the next event
 
     calls.clear()
     with pytest.raises(KeyboardInterrupt):
-        zqxrays.run(cerenkov_config, events=100, progress=interrupt)
+        zqxrays.run(cerenkov_config, events=1000, threads=threads, progress=interrupt)
     assert calls == [1, 2]
-    assert zqxrays.run(cerenkov_config, events=1)["summary"]["events"] == 1
+    # Progress comes while the events go on: on three threads, three workers
+    # (and the thread that waits for them) beside the caller.
+    if threads == 1:
+        assert running == [before] * 2
+    else:
+        assert min(running) >= before + 4
+
+    def fail(done, total):
+        raise OSError("progress failed")
+
+    with pytest.raises(OSError, match="progress failed"):
+        zqxrays.run(cerenkov_config, events=1000, threads=threads, progress=fail)
+    # The module runs again after a run was stopped.
+    assert zqxrays.run(cerenkov_config, events=1, threads=threads)["summary"]["events"] == 1
+
+
+def test_an_interrupt_without_progress_ends_a_run_on_threads(cerenkov_config):
+    import _thread
+    import threading
+
+    # Ctrl-C half a second into a run of some minutes: the run ends well before.
+    timer = threading.Timer(0.5, _thread.interrupt_main)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            zqxrays.run(cerenkov_config, events=100000, threads=3)
+    finally:
+        timer.cancel()
 
 
 def test_a_number_beyond_the_double_range_is_a_bad_configuration(cerenkov_config):

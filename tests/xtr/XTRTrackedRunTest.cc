@@ -33,7 +33,7 @@ using ZqPhysicalConstants::kSpeedOfLight;
 class PhotonRecorder : public ZqRunObserver {
 public:
   void RecordSecondary(const ZqRecordedSecondary& photon) override {
-    fPhotons[photon.creatorProcess].push_back(photon);
+    fPhotons[photon.CreatorName()].push_back(photon);
   }
   std::map<std::string, std::vector<ZqRecordedSecondary>> fPhotons;
 };

@@ -1,8 +1,8 @@
 #include "zqxrays/app/ConfiguredRun.hh"
 
 #include "zqxrays/app/EventLog.hh"
-#include "zqxrays/app/HistogramDefaults.hh"
-#include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/config/HistogramDefaults.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 
 namespace {
 
@@ -85,9 +85,14 @@ void ZqConfiguredRun::Run(ZqRunObserver* observer) {
 
 bool ZqConfiguredRun::Run(int threads, const ZqThreadedRun::EventDone& eventDone,
                           std::string& error) {
+  return RunRange(0, fConfig.events, threads, eventDone, error);
+}
+
+bool ZqConfiguredRun::RunRange(int first, int count, int threads,
+                               const ZqThreadedRun::EventDone& eventDone, std::string& error) {
   // Blocks of one event while a log of the photons is kept, so that it stays small.
   return fSetup->RunRange(
-      0, fConfig.events, fConfig.seed, threads,
+      first, count, fConfig.seed, threads,
       [this]() -> std::unique_ptr<ZqRunObserver> {
         return std::make_unique<Block>(fSummary, fDetector, fHasAdded);
       },

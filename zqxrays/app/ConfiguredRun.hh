@@ -6,12 +6,12 @@
 // configurations through it, on one thread or on several with the same result.
 #pragma once
 
-#include "zqxrays/app/DetectorSummary.hh"
-#include "zqxrays/app/HistogramAxes.hh"
-#include "zqxrays/app/RunConfig.hh"
 #include "zqxrays/app/RunResults.hh"
 #include "zqxrays/app/RunSetup.hh"
-#include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/output/DetectorSummary.hh"
+#include "zqxrays/app/output/HistogramAxes.hh"
+#include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/host/ObserverList.hh"
 
 #include <memory>
@@ -32,6 +32,8 @@ public:
   ZqConfiguredRun(const ZqConfiguredRun&) = delete;
   ZqConfiguredRun& operator=(const ZqConfiguredRun&) = delete;
 
+  // The configuration as run.
+  const ZqRunConfig& GetConfig() const { return fConfig; }
   ZqRunSetup& GetSetup() { return *fSetup; }
   ZqRunSummary& GetSummary() { return fResults->GetSummary(); }
   // What the events feed: the summary and the read-out layers' signals.
@@ -51,6 +53,12 @@ public:
   // several threads at once. False, with the reason, when the processes
   // cannot run on several threads.
   bool Run(int threads, const ZqThreadedRun::EventDone& eventDone, std::string& error);
+  // The same for the events [first, first + count) of the run, each drawn as
+  // in the run of all its events.
+  bool RunRange(int first, int count, int threads, const ZqThreadedRun::EventDone& eventDone,
+                std::string& error);
+  // The recorders' results, handed over: the run records nothing afterwards.
+  std::unique_ptr<ZqRunResults> TakeResults() { return std::move(fResults); }
 
 private:
   ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRunSetup> setup,

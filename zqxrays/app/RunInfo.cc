@@ -44,6 +44,6 @@ nlohmann::json ZqRunInfo::ToJson(const ZqProvenance& provenance) const {
           {"wall_time_s", wall.count()},
           {"host", HostName()},
           {"threads", fThreads},
-          {"processes", 1},
+          {"processes", fProcesses},
           {"table_threads", fTableThreads}};
 }

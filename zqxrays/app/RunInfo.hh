@@ -6,7 +6,7 @@
 // run's provenance.
 #pragma once
 
-#include "zqxrays/app/Provenance.hh"
+#include "zqxrays/app/output/Provenance.hh"
 
 #include <nlohmann/json.hpp>
 
@@ -21,10 +21,12 @@ public:
   void SetTableThreads(int threads) { fTableThreads = threads; }
   // The threads that ran the events.
   void SetThreads(int threads) { fThreads = threads; }
+  // The processes that shared the events (those of an MPI run).
+  void SetProcesses(int processes) { fProcesses = processes; }
 
   // The content of run.json, the run ending now: provenance, start_time_utc,
   // end_time_utc (ISO 8601, milliseconds), wall_time_s, host, threads and
-  // processes of the events (one each), table_threads.
+  // processes of the events, table_threads.
   nlohmann::json ToJson(const ZqProvenance& provenance) const;
 
 private:
@@ -32,4 +34,5 @@ private:
   std::chrono::steady_clock::time_point fStartSteady;
   int fTableThreads = 0;
   int fThreads = 1;
+  int fProcesses = 1;
 };

@@ -6,8 +6,8 @@
 // ranges of events, gives the files of one run.
 #pragma once
 
-#include "zqxrays/app/DetectorSummary.hh"
-#include "zqxrays/app/RunSummary.hh"
+#include "zqxrays/app/output/DetectorSummary.hh"
+#include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/host/ObserverList.hh"
 
 #include <memory>
@@ -28,6 +28,8 @@ public:
   // The summary, with the layers as its section.
   const ZqRunSummary& GetSummary() const { return fSummary; }
   ZqRunSummary& GetSummary() { return fSummary; }
+  // The read-out layers' summary, or null without read-out layers.
+  const ZqDetectorSummary* GetDetector() const { return fDetector.get(); }
 
 private:
   ZqRunSummary fSummary;

@@ -1,10 +1,11 @@
 #include "zqxrays/app/RunSetup.hh"
 
-#include "zqxrays/app/ConfiguredMaterial.hh"
-#include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/config/ConfiguredMaterial.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/IonTable.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
@@ -316,8 +317,9 @@ void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config) {
     if (xtr == nullptr) {
       continue;
     }
-    constexpr double kProtonMass = 938.272013; // MeV: the tables' Lorentz factors are a proton's
-    const double lowest = 1.0 + xtr->GetProtonEnergyGrid()->GetMinEnergy() / kProtonMass;
+    // The tables' Lorentz factors are a proton's.
+    const double lowest =
+        1.0 + xtr->GetProtonEnergyGrid()->GetMinEnergy() / ZqPhysicalConstants::kProtonMass;
     if (gamma < lowest) {
       char text[160];
       std::snprintf(text, sizeof text,

@@ -13,7 +13,7 @@
 // master processes, whose tables the workers' instances share.
 #pragma once
 
-#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/binding/geometry/UniformMagField.hh"
 #include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/host/LayeredDetector.hh"

@@ -1,7 +1,11 @@
 // zqxrays: runs photon-emitting processes on a particle gun through a layered
 // set-up described by a JSON configuration, and writes per-process summaries
-// and histograms, optionally per-photon records, each with its provenance,
-// and run.json (what differs between two runs of one seed).
+// and histograms, optionally per-photon records and the optical photons'
+// generation records or counts, each with its provenance,
+// and run.json (what differs between two runs of one seed). A run may be
+// split into ranges of events (--first-event), whose result folders `merge`
+// joins, or shared among the processes of an MPI run, whose rank 0 merges and
+// writes the result: either way the folder of one run of all the events.
 //
 // Exit status: 0 done, 1 the output could not be written (the output folder
 // keeps its previous content), 2 a bad command line or configuration, 3 a
@@ -9,19 +13,23 @@
 // 4 a check failed (the report is written).
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
-#include "zqxrays/app/OpticalRecords.hh"
-#include "zqxrays/app/PhotonRecorder.hh"
-#include "zqxrays/app/PlotScript.hh"
-#include "zqxrays/app/ProcessFactory.hh"
+#include "zqxrays/app/FolderMerge.hh"
 #include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/ProgressBar.hh"
-#include "zqxrays/app/Provenance.hh"
-#include "zqxrays/app/ResultFolder.hh"
-#include "zqxrays/app/RunConfig.hh"
+#include "zqxrays/app/RankGroup.hh"
 #include "zqxrays/app/RunInfo.hh"
-#include "zqxrays/app/RunSummary.hh"
-#include "zqxrays/app/ValidationSuite.hh"
-#include "zqxrays/app/XTRTableReport.hh"
+#include "zqxrays/app/RunPart.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/output/OpticalRecords.hh"
+#include "zqxrays/app/output/PhotonRecorder.hh"
+#include "zqxrays/app/output/Provenance.hh"
+#include "zqxrays/app/output/RecordTable.hh"
+#include "zqxrays/app/output/ResultFolder.hh"
+#include "zqxrays/app/output/RunSummary.hh"
+#include "zqxrays/app/reports/PlotScript.hh"
+#include "zqxrays/app/reports/XTRTableReport.hh"
+#include "zqxrays/app/validation/ValidationSuite.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
@@ -32,10 +40,14 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <streambuf>
 #include <thread>
 #include <unistd.h>
 
@@ -53,14 +65,15 @@ std::string NotEmpty(const std::string& value) {
 struct RunOptions {
   std::string config;
   std::optional<int> events;
+  std::optional<int> firstEvent;
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
   std::string tableCache; // empty: the default folder
   bool noTableCache = false;
   int tableThreads = 0; // 0: one per core
-  // The machine's cores by default.
-  int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // By default the machine's cores, shared by the group's processes on it.
+  std::optional<int> threads;
 };
 
 // Where physics tables are kept between runs by default: $XDG_CACHE_HOME/zqxrays,
@@ -88,112 +101,326 @@ void ShowTableProgress(const ZqRunSetup& setup) {
   }
 }
 
-// The photon records that the configuration asks for, in the output's
-// temporary folder; null with the reason when the file cannot be created.
-std::unique_ptr<ZqPhotonRecorder> OpenPhotonRecords(const ZqPhotonRecordSettings& settings,
-                                                    const ZqRunSetup& setup,
-                                                    const ZqProvenance& provenance,
-                                                    ZqResultFolder& output, std::string& why) {
-  auto recorder = std::make_unique<ZqPhotonRecorder>(setup.GetProcessNames(),
-                                                     setup.GetWorldVolume(), settings.sample);
-  if (!output.Open(why) ||
-      !recorder->Open(settings.format, output.GetTemporary().string(), provenance.ToJson(), why)) {
-    return nullptr;
-  }
-  return recorder;
-}
+// What a run is made of once its configuration has been checked.
+struct PreparedRun {
+  int firstEvent = 0;
+  std::unique_ptr<ZqConfiguredRun> run;
+};
 
-int Run(const RunOptions& options) {
-  ZqRunInfo info;
-  const ZqProcessFactory factory;
+// Reads and checks the configuration and the command line and builds the
+// run: 0, or the exit status with the reason on `messages` (where the
+// set-up's warnings go too).
+int Prepare(const RunOptions& options, const ZqRankGroup& group, const ZqProcessFactory& factory,
+            PreparedRun& prepared, std::ostream& messages) {
   ZqRunConfig config;
   if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
-    std::cerr << "zqxrays: " << error->What() << '\n';
+    messages << "zqxrays: " << error->What() << '\n';
     return kExitBadConfig;
   }
   config.events = options.events.value_or(config.events);
   config.seed = options.seed.value_or(config.seed);
-  ZqResultFolder output(options.output);
+  prepared.firstEvent = options.firstEvent.value_or(0);
+  if (prepared.firstEvent > std::numeric_limits<int>::max() - config.events) {
+    messages << "zqxrays: --first-event " << prepared.firstEvent << " with " << config.events
+             << " events: event numbers end at " << std::numeric_limits<int>::max() << '\n';
+    return kExitBadConfig;
+  }
+  const bool split = prepared.firstEvent > 0 || group.GetSize() > 1;
+  if (split && config.output.photons && config.output.photons->sample > 1) {
+    messages << "zqxrays: output.photons.sample " << config.output.photons->sample
+             << " keeps every k-th photon counted from the run's first event, which a range "
+                "from --first-event or a share of an MPI run cannot count: split runs keep "
+                "every photon (sample 1)\n";
+    return kExitBadConfig;
+  }
   std::string why;
-  if (!output.CheckTarget(why)) {
-    std::cerr << "zqxrays: --output: " << why << '\n';
+  if (group.GetRank() == 0 && !ZqResultFolder(options.output).CheckTarget(why)) {
+    messages << "zqxrays: --output: " << why << '\n';
     return kExitBadConfig;
   }
   ZqConfigError error;
-  const auto run = ZqConfiguredRun::Build(config, factory, error);
-  if (!run) {
-    std::cerr << "zqxrays: " << error.What() << '\n';
+  prepared.run = ZqConfiguredRun::Build(config, factory, error);
+  if (!prepared.run) {
+    messages << "zqxrays: " << error.What() << '\n';
     return kExitBadConfig;
   }
-  for (const ZqConfigError& warning : run->GetSetup().GetWarnings()) {
-    std::cerr << "zqxrays: warning: " << warning.What() << '\n';
+  ZqRunSetup& setup = prepared.run->GetSetup();
+  for (const ZqConfigError& warning : setup.GetWarnings()) {
+    messages << "zqxrays: warning: " << warning.What() << '\n';
   }
   if (!options.noTableCache) {
-    run->GetSetup().SetTableCacheDirectory(options.tableCache.empty() ? DefaultTableCache()
-                                                                      : options.tableCache);
+    setup.SetTableCacheDirectory(options.tableCache.empty() ? DefaultTableCache()
+                                                            : options.tableCache);
   }
-  run->GetSetup().SetTableThreads(options.tableThreads);
-  info.SetTableThreads(options.tableThreads);
-  ZqFatalReportHandler fatalReports(&run->GetSetup());
-  fatalReports.SetCleanup([&output] { output.Discard(); });
-  ZqRunSummary& summary = run->GetSummary();
-  const ZqProvenance provenance = ZqProvenance::Of("run", config);
-  summary.AddEntry("provenance", provenance.ToJson());
+  setup.SetTableThreads(options.tableThreads);
+  return 0;
+}
+
+// The largest of the processes' exit statuses. The messages are printed by
+// rank 0, and by the others only where rank 0 had no failure to report (the
+// same configuration fails the same way everywhere).
+int Agree(const ZqRankGroup& group, int status, const std::string& messages) {
+  const std::vector<int> statuses = group.AllGather(status);
+  if (group.GetRank() == 0 || (status != 0 && statuses[0] == 0)) {
+    std::cerr << messages << std::flush;
+  }
+  return *std::max_element(statuses.begin(), statuses.end());
+}
+
+// This process's share of `count` events from `first`: consecutive ranges in
+// rank order, of sizes differing by one at most.
+std::pair<int, int> ShareOfEvents(const ZqRankGroup& group, int first, int count) {
+  const int ranks = group.GetSize();
+  const int rank = group.GetRank();
+  const int base = count / ranks;
+  const int extra = count % ranks;
+  return {first + rank * base + std::min(rank, extra), base + (rank < extra ? 1 : 0)};
+}
+
+int DefaultThreads(const ZqRankGroup& group) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(1, cores / group.GetLocalSize());
+}
+
+// Drops what goes to standard output while it lives, when asked to; the
+// stream's own buffer comes back afterwards.
+class QuietStdout {
+public:
+  explicit QuietStdout(bool quiet) : fPrevious(quiet ? std::cout.rdbuf(&fDiscard) : nullptr) {}
+  ~QuietStdout() {
+    if (fPrevious != nullptr) {
+      std::cout.rdbuf(fPrevious);
+    }
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+  class Discard : public std::streambuf {
+  protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+  };
+  Discard fDiscard;
+  std::streambuf* fPrevious;
+};
+
+// A fresh folder of this machine's temporary files, removed with the object:
+// where a process other than rank 0 keeps its records until it sends them.
+class ScratchFolder {
+public:
+  bool Make(std::string& error) {
+    std::string name = (std::filesystem::temp_directory_path() / "zqxrays-rank-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+      error = "cannot make a temporary folder for the records";
+      return false;
+    }
+    fPath = name;
+    return true;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!fPath.empty()) {
+      std::filesystem::remove_all(fPath, ignored);
+    }
+  }
+  const std::string& Path() const { return fPath; }
+
+private:
+  std::string fPath;
+};
+
+// A table of records that the run writes as its events end: the photon
+// records, or the optical photons' generation records or counts.
+struct RecordFile {
+  // The table with the counts of this process's events (before any Append).
+  std::function<ZqRecordTable()> table;
+  // Appends the rows of the events after these (another process's).
+  std::function<void(const std::vector<double>&)> append;
+  std::function<bool(std::string&)> close;
+};
+
+template <class Recorder> RecordFile FileOf(Recorder& recorder) {
+  return {[&recorder] { return recorder.Table(); },
+          [&recorder](const std::vector<double>& rows) { recorder.AppendRows(rows); },
+          [&recorder](std::string& why) { return recorder.Close(why); }};
+}
+
+// The record files that the configuration asks for, in the order of
+// summary.json: photon records, then optical records.
+struct Records {
   std::unique_ptr<ZqPhotonRecorder> photons;
-  if (config.output.photons) {
-    photons = OpenPhotonRecords(*config.output.photons, run->GetSetup(), provenance, output, why);
-    if (!photons) {
-      std::cerr << "zqxrays: " << why << '\n';
-      return kExitOutputFailed;
-    }
-    run->AddRecorder(photons.get());
-  }
   std::unique_ptr<ZqOpticalRecords> optical;
-  if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks) {
-    optical = std::make_unique<ZqOpticalRecords>(
-        config.opticalPhotons, run->GetSetup().GetProcessNames(), run->GetSetup().GetWorldVolume());
-    if (!output.Open(why) ||
-        !optical->Open(output.GetTemporary().string(), provenance.ToJson(), why)) {
+  std::vector<RecordFile> files;
+
+  // Creates the files in `folder`; false with the reason when one cannot be
+  // created.
+  bool Open(const ZqRunConfig& config, const ZqRunSetup& setup, const ZqProvenance& provenance,
+            const std::string& folder, std::string& why) {
+    if (config.output.photons) {
+      photons = std::make_unique<ZqPhotonRecorder>(setup.GetProcessNames(), setup.GetWorldVolume(),
+                                                   config.output.photons->sample);
+      if (!photons->Open(config.output.photons->format, folder, provenance.ToJson(), why)) {
+        return false;
+      }
+      files.push_back(FileOf(*photons));
+    }
+    if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks) {
+      optical = std::make_unique<ZqOpticalRecords>(config.opticalPhotons, setup.GetProcessNames(),
+                                                   setup.GetWorldVolume());
+      if (!optical->Open(folder, provenance.ToJson(), why)) {
+        return false;
+      }
+      files.push_back(FileOf(*optical));
+    }
+    return true;
+  }
+  void AddTo(ZqConfiguredRun& run) const {
+    for (ZqRunObserver* recorder :
+         {static_cast<ZqRunObserver*>(photons.get()), static_cast<ZqRunObserver*>(optical.get())}) {
+      if (recorder != nullptr) {
+        run.AddRecorder(recorder);
+      }
+    }
+  }
+  std::vector<ZqRecordTable> Tables() const {
+    std::vector<ZqRecordTable> tables;
+    for (const RecordFile& file : files) {
+      tables.push_back(file.table());
+    }
+    return tables;
+  }
+};
+
+// Rank 0 merges the other processes' parts into its own in rank order, which
+// is event order, with their records after its own, table by table, and
+// writes the result folder.
+int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& part,
+                const std::vector<std::map<std::string, std::string>>& others, Records& records,
+                ZqResultFolder& output, ZqRunInfo& info) {
+  // Every block is received, whatever follows, so that no process waits.
+  std::vector<double> rows;
+  for (const RecordFile& file : records.files) {
+    for (int rank = 1; rank < group.GetSize(); ++rank) {
+      while (group.ReceiveFrom(rank, rows)) {
+        file.append(rows);
+      }
+    }
+  }
+  std::string why;
+  for (std::size_t rank = 1; rank < others.size(); ++rank) {
+    const auto next = ZqRunPart::FromFiles(others[rank], why);
+    if (!next) {
+      std::cerr << "zqxrays: the results of process " << rank << ": " << why
+                << "\nzqxrays: nothing was written" << std::endl;
+      return kExitFatal;
+    }
+    part.Append(*next);
+  }
+  part.GetResults().GetSummary().Print(std::cout);
+  for (const RecordFile& file : records.files) {
+    if (!file.close(why)) {
       std::cerr << "zqxrays: " << why << '\n';
       return kExitOutputFailed;
     }
-    run->AddRecorder(optical.get());
   }
-  ZqProgressBar bar(config.events, std::cerr);
-  const bool showProgress = options.progress || isatty(STDERR_FILENO);
-  if (showProgress) {
-    ShowTableProgress(run->GetSetup());
-  }
-  const ZqThreadedRun::EventDone eventDone = [&bar]() { bar.EventDone(); };
-  info.SetThreads(std::min(options.threads, config.events));
-  if (!run->Run(options.threads, showProgress ? eventDone : nullptr, why)) {
-    output.Discard();
-    std::cerr << "zqxrays: " << why << "\nzqxrays: nothing was written" << std::endl;
-    return kExitFatal;
-  }
-  summary.Print(std::cout);
-  if (photons) {
-    if (!photons->Close(why)) {
-      std::cerr << "zqxrays: " << why << '\n';
-      return kExitOutputFailed;
-    }
-    summary.AddEntry("photon_records", photons->ToJson());
-  }
-  if (optical) {
-    if (!optical->Close(why)) {
-      std::cerr << "zqxrays: " << why << '\n';
-      return kExitOutputFailed;
-    }
-    summary.AddEntry("optical_records", optical->ToJson());
-  }
-  std::map<std::string, std::string> files = summary.OutputFiles();
-  files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
+  std::map<std::string, std::string> files = part.OutputFiles();
+  files["run.json"] = info.ToJson(part.GetProvenance()).dump(2) + "\n";
   if (!output.Open(why) || !output.Commit(files, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
   }
   std::cout << "Output written to " << options.output << '\n';
   return 0;
+}
+
+// A process other than rank 0 closes its record files and sends them to rank
+// 0, table by table and block by block, each table's blocks ended in any
+// case; false with the reason of the first file that cannot be written or
+// read back.
+bool SendRecords(const ZqRankGroup& group, const Records& records, const std::string& folder,
+                 std::string& why) {
+  const auto send = [&group](const std::vector<double>& rows) { group.SendToRoot(rows); };
+  bool sent = true;
+  for (const RecordFile& file : records.files) {
+    sent = sent && file.close(why) && file.table().Read(folder, 8192, send, why);
+    group.SendToRoot({});
+  }
+  return sent;
+}
+
+int Run(const RunOptions& options, const ZqRankGroup& group) {
+  ZqRunInfo info;
+  // Standard output of the other processes would repeat rank 0's (the
+  // library's set-up lines among it); standard error stays.
+  const QuietStdout quiet(group.GetRank() > 0);
+  const ZqProcessFactory factory;
+  PreparedRun prepared;
+  std::ostringstream messages;
+  const int status = Prepare(options, group, factory, prepared, messages);
+  if (const int agreed = Agree(group, status, messages.str()); agreed != 0) {
+    return agreed;
+  }
+  ZqConfiguredRun& run = *prepared.run;
+  const ZqRunConfig& config = run.GetConfig();
+  ZqResultFolder output(options.output);
+  ZqFatalReportHandler fatalReports(&run.GetSetup());
+  fatalReports.SetCleanup([&output] { output.Discard(); });
+  const auto [first, count] = ShareOfEvents(group, prepared.firstEvent, config.events);
+  ZqProvenance provenance = ZqProvenance::Of("run", config);
+  provenance.firstEvent = prepared.firstEvent;
+  // This process's range: rank 0 writes its records with the provenance of
+  // the whole run, the others theirs in a folder of their own.
+  ZqProvenance share = provenance;
+  share.firstEvent = first;
+  share.events = count;
+  share.configuration["events"] = count;
+  std::string why;
+  ScratchFolder scratch;
+  Records records;
+  const bool wanted =
+      config.output.photons || config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks;
+  bool opened = true;
+  if (wanted) {
+    opened =
+        (group.GetRank() == 0 ? output.Open(why) : scratch.Make(why)) &&
+        records.Open(config, run.GetSetup(), group.GetRank() == 0 ? provenance : share,
+                     group.GetRank() == 0 ? output.GetTemporary().string() : scratch.Path(), why);
+    if (!opened) {
+      std::cerr << "zqxrays: " << why << '\n';
+    }
+  }
+  if (const int agreed = Agree(group, opened ? 0 : kExitOutputFailed, ""); agreed != 0) {
+    return agreed;
+  }
+  records.AddTo(run);
+  // Rank 0 shows its own events.
+  ZqProgressBar bar(count, std::cerr);
+  const bool showProgress = group.GetRank() == 0 && (options.progress || isatty(STDERR_FILENO));
+  if (showProgress) {
+    ShowTableProgress(run.GetSetup());
+  }
+  const ZqThreadedRun::EventDone eventDone = [&bar]() { bar.EventDone(); };
+  const int threads = options.threads.value_or(DefaultThreads(group));
+  info.SetTableThreads(options.tableThreads);
+  info.SetThreads(std::max(1, std::min(threads, count)));
+  info.SetProcesses(group.GetSize());
+  const bool ran = run.RunRange(first, count, threads, showProgress ? eventDone : nullptr, why);
+  if (!ran) {
+    std::cerr << "zqxrays: " << why << "\nzqxrays: nothing was written" << std::endl;
+  }
+  if (const int agreed = Agree(group, ran ? 0 : kExitFatal, ""); agreed != 0) {
+    return agreed;
+  }
+  ZqRunPart part(share, run.TakeResults(), records.Tables());
+  const auto gathered = group.GatherFiles(part.StateFiles());
+  int written = 0;
+  if (group.GetRank() == 0) {
+    written = WriteMerged(group, options, part, gathered, records, output, info);
+  } else if (!SendRecords(group, records, scratch.Path(), why)) {
+    std::cerr << "zqxrays: " << why << '\n';
+    written = kExitOutputFailed;
+  }
+  return Agree(group, written, "");
 }
 
 // zqxrays plot: the figures of a result folder, by the shipped plot script.
@@ -217,7 +444,7 @@ int Plot(const std::string& folder, const std::string& output) {
   return status == 0 ? 0 : status == kExitBadConfig ? kExitBadConfig : kExitOutputFailed;
 }
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, const ZqRankGroup& group) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
   app.require_subcommand(1);
@@ -227,6 +454,10 @@ int Main(int argc, char** argv) {
   run->add_option("config", options.config, "the configuration (JSON)")->required();
   run->add_option("--events", options.events, "number of events (overrides the config)")
       ->check(CLI::Range(1, 1000000000));
+  run->add_option("--first-event", options.firstEvent,
+                  "run the events from this one on (default 0), each drawn as in the run of "
+                  "all the events; result folders of consecutive ranges merge with `merge`")
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()));
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
       ->check(CLI::Range(0L, 2147483647L));
   run->add_option("--output", options.output,
@@ -244,8 +475,8 @@ int Main(int argc, char** argv) {
                   "threads of the XTR table builds (default 0: one per core)")
       ->check(CLI::Range(0, 4096));
   run->add_option("--threads", options.threads,
-                  "threads that run the events (default: the machine's cores; the results do "
-                  "not depend on it)")
+                  "threads that run the events (default: the machine's cores, shared by the "
+                  "MPI processes on it; the results do not depend on it)")
       ->check(CLI::Range(1, 1024));
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
   CLI::App* tables =
@@ -262,6 +493,18 @@ int Main(int argc, char** argv) {
   tables->add_flag("--reference", xtr.reference,
                    "also compute the exact periodic-stack yield and each regular kind's "
                    "deviation from it");
+  std::string mergeOutput;
+  std::vector<std::string> mergeInputs;
+  CLI::App* merge = app.add_subcommand(
+      "merge",
+      "merge the result folders of ranges of events of one run into the folder of one run");
+  merge
+      ->add_option("output", mergeOutput,
+                   "the merged folder, replaced as a whole (created if missing)")
+      ->required()
+      ->check(notEmpty);
+  merge->add_option("folders", mergeInputs, "result folders of `run` over consecutive ranges")
+      ->required();
   CLI::App* materials =
       app.add_subcommand("materials", "list the names of the NIST compounds a material may name");
   std::string plotFolder;
@@ -292,6 +535,20 @@ int Main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : kExitBadConfig;
   }
+  if (ZqRankGroup::LaunchedSize() > 1 && !ZqRankGroup::IsAvailable()) {
+    std::cerr << "zqxrays: started as one of " << ZqRankGroup::LaunchedSize()
+              << " MPI processes, but built without MPI: install libopenmpi-dev and build again\n";
+    return kExitBadConfig;
+  }
+  if (group.GetSize() > 1 && !run->parsed()) {
+    if (group.GetRank() == 0) {
+      std::cerr << "zqxrays: only `run` runs as several MPI processes\n";
+    }
+    return kExitBadConfig;
+  }
+  if (merge->parsed()) {
+    return ZqMergeResultFolders(mergeOutput, mergeInputs, std::cout, std::cerr);
+  }
   if (materials->parsed()) {
     for (const ZqString& name : ZqMaterial::GetNistNames()) {
       std::cout << name << '\n';
@@ -309,17 +566,20 @@ int Main(int argc, char** argv) {
     const ZqFatalReportHandler fatalReports;
     return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
   }
-  return Run(options);
+  return Run(options, group);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+  ZqRankGroup group(argc, argv);
   try {
-    return Main(argc, argv);
+    return Main(argc, argv, group);
   } catch (const std::exception& e) {
     std::cerr << "zqxrays: fatal error during the run: " << e.what()
               << "\nzqxrays: nothing was written" << std::endl;
+    // The other processes may be waiting for this one.
+    group.Abort(kExitFatal);
     return kExitFatal;
   }
 }

@@ -17,6 +17,8 @@
 #include "zqxrays/host/transport/LandauStraggling.hh"
 #include "zqxrays/host/transport/PhotonTransport.hh"
 
+#include <algorithm>
+
 namespace {
 // Makes an engine the thread's engine for the lifetime of the object (none:
 // the thread's engine stays as it is).
@@ -76,6 +78,7 @@ void ZqRunManager::SetWorldVolume(ZqVPhysicalVolume* world) {
 
 void ZqRunManager::AddProcess(ZqVProcess* process) {
   fProcesses.push_back(process);
+  fLastPhoton = {}; // a process seen before as unknown may be this one
 }
 
 void ZqRunManager::SetSeed(long seed) {
@@ -227,7 +230,7 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   // Photons are not tracked by the stepping loop: recorded where they are
   // made, then followed by the photon transport or dropped.
   if (fObserver != nullptr) {
-    RecordPhoton(*secondary, step);
+    RecordPhoton(type, *secondary, step);
   }
   if (fPhotonTransport && fPhotonTransport->Follows(type)) {
     const bool xtr = fXTRProcesses.count(secondary->GetCreatorProcess()) > 0;
@@ -236,26 +239,39 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   }
 }
 
-void ZqRunManager::RecordPhoton(const ZqTrack& secondary, const ZqStep& step) {
-  const ZqParticleDefinition* type = secondary.GetDefinition();
+void ZqRunManager::RecordPhoton(const ZqParticleDefinition* type, const ZqTrack& secondary,
+                                const ZqStep& step) {
   const ZqDynamicParticle* photon = secondary.GetDynamicParticle();
+  const ZqStepPoint& pre = *step.GetPreStepPoint();
   ZqRecordedSecondary record;
   record.eventID = fEventID;
-  record.particleName = type->GetParticleName();
+  record.particle = type;
   record.kineticEnergy = photon->GetKineticEnergy();
   record.direction = photon->GetMomentumDirection();
   record.polarization = photon->GetPolarization();
   record.position = secondary.GetPosition();
   record.time = secondary.GetGlobalTime();
   record.parentID = secondary.GetParentID();
-  record.creatorProcess =
-      secondary.GetCreatorProcess() ? secondary.GetCreatorProcess()->GetProcessName() : "";
-  record.creatorVolume = step.GetPreStepPoint()->GetPhysicalVolume();
+  record.creatorProcess = secondary.GetCreatorProcess();
+  // The photons of a step come from one process, mostly, and share its chord:
+  // both are resolved once.
+  if (record.creatorProcess != fLastPhoton.creator) {
+    const auto it = std::find(fProcesses.begin(), fProcesses.end(), record.creatorProcess);
+    fLastPhoton.creator = record.creatorProcess;
+    fLastPhoton.creatorIndex =
+        it != fProcesses.end() ? static_cast<int>(it - fProcesses.begin()) : -1;
+  }
+  record.creatorIndex = fLastPhoton.creatorIndex;
+  record.creatorVolume = pre.GetPhysicalVolume();
   const CLHEP::Hep3Vector chord = step.GetDeltaPosition();
-  record.parentStepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
-  record.parentPreStepBeta = step.GetPreStepPoint()->GetBeta();
+  if (chord != fLastPhoton.chord) {
+    fLastPhoton.chord = chord;
+    fLastPhoton.stepDirection = chord.mag2() > 0.0 ? chord.unit() : CLHEP::Hep3Vector();
+  }
+  record.parentStepDirection = fLastPhoton.stepDirection;
+  record.parentPreStepBeta = pre.GetBeta();
   record.parentPostStepBeta = step.GetPostStepPoint()->GetBeta();
-  record.parentPreStepKineticEnergy = step.GetPreStepPoint()->GetKineticEnergy();
+  record.parentPreStepKineticEnergy = pre.GetKineticEnergy();
   record.parentMass = fTrack != nullptr ? fTrack->GetDynamicParticle()->GetMass() : 0.0;
   record.parentStepLength = step.GetStepLength();
   fObserver->RecordSecondary(record);

@@ -114,7 +114,7 @@ private:
   void RunEvent(int eventID);
   void HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqStep& step);
   const std::vector<ZqVProcess*>& ProcessesFor(const ZqParticleDefinition* particle);
-  void RecordPhoton(const ZqTrack& secondary, const ZqStep& step);
+  void RecordPhoton(const ZqParticleDefinition* type, const ZqTrack& secondary, const ZqStep& step);
   void DepositIonisation(const ZqTrack& track, const ZqStep& step);
 
   ZqTransportationManager* fTransportation; // of the constructing thread
@@ -126,6 +126,16 @@ private:
   std::vector<std::unique_ptr<ZqVProcess>> fOwnedProcesses; // a worker's instances
   std::vector<std::unique_ptr<ZqTrack>> fStack;
   const ZqTrack* fTrack = nullptr; // the track being stepped, parent of new secondaries
+  // Of the last photon recorded: its process and that process's place among
+  // fProcesses (-1: none, or not there), its step's chord and the unit vector
+  // of that chord (zero for a chord of no length).
+  struct LastPhoton {
+    const ZqVProcess* creator = nullptr;
+    int creatorIndex = -1;
+    CLHEP::Hep3Vector chord;
+    CLHEP::Hep3Vector stepDirection;
+  };
+  LastPhoton fLastPhoton;
   int fEventID = 0;
   int fNextTrackID = 1;
   int fEventsDone = 0;

@@ -33,18 +33,6 @@ using ZqPhysicalConstants::kProtonMass;
 using ZqPhysicalConstants::kTwoPi;
 constexpr const char* kOrigin = "ZqForwardXrayTR::ZqForwardXrayTR";
 
-// Index of the first couple whose material has exactly this name, or -1.
-int FindCoupleIndex(const ZqString& materialName) {
-  const ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
-  for (std::size_t i = 0; i < couples->GetTableSize(); ++i) {
-    const ZqMaterialCutsCouple* couple = couples->GetMaterialCutsCouple(i);
-    if (couple->GetMaterial()->GetName() == materialName) {
-      return couple->GetIndex();
-    }
-  }
-  return -1;
-}
-
 // s / E^2 + 1/gamma^2: the term of a medium of squared plasma energy s in the
 // density at photon energy E.
 double AngleTerm(double s, double energy, double inverseGamma2) {
@@ -208,14 +196,16 @@ ZqForwardXrayTR::ZqForwardXrayTR(const ZqString& firstMaterialName,
                                  ZqTableProgress progress)
     : ZqForwardXrayTR(processName) {
   fTableProgress = std::move(progress);
-  fFirstCoupleIndex = FindCoupleIndex(firstMaterialName);
+  fFirstCoupleIndex =
+      ZqProductionCutsTable::GetProductionCutsTable()->FindCoupleIndex(firstMaterialName);
   if (fFirstCoupleIndex < 0) {
     fFirstCoupleIndex = 0;
     ZqException(kOrigin, "ForwardXrayTR01", JustWarning,
                 "Invalid first material name in ZqForwardXrayTR constructor!");
     return;
   }
-  fSecondCoupleIndex = FindCoupleIndex(secondMaterialName);
+  fSecondCoupleIndex =
+      ZqProductionCutsTable::GetProductionCutsTable()->FindCoupleIndex(secondMaterialName);
   if (fSecondCoupleIndex < 0) {
     fSecondCoupleIndex = 0;
     ZqException(kOrigin, "ForwardXrayTR02", JustWarning,

@@ -3,7 +3,7 @@
 // energies and Sternheimer density-effect fits of each material. Stopping
 // powers are compared in MeV cm2/g, ranges in g/cm2.
 #include "support/RecordingExceptionHandler.hh"
-#include "zqxrays/app/PublishedStoppingPowers.hh"
+#include "zqxrays/app/validation/PublishedStoppingPowers.hh"
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/eloss/StoppingPower.hh"
 #include "zqxrays/binding/materials/IonisationParameters.hh"

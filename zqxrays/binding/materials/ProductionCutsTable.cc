@@ -1,5 +1,6 @@
 #include "zqxrays/binding/materials/ProductionCutsTable.hh"
 
+#include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialCutsCouple.hh"
 
 ZqProductionCutsTable* ZqProductionCutsTable::GetProductionCutsTable() {
@@ -21,4 +22,13 @@ const ZqMaterialCutsCouple* ZqProductionCutsTable::GetCouple(const ZqMaterial* m
 
 const ZqMaterialCutsCouple* ZqProductionCutsTable::GetMaterialCutsCouple(std::size_t index) const {
   return index < fCouples.size() ? fCouples[index].get() : nullptr;
+}
+
+int ZqProductionCutsTable::FindCoupleIndex(const std::string& materialName) const {
+  for (const auto& couple : fCouples) {
+    if (couple->GetMaterial()->GetName() == materialName) {
+      return couple->GetIndex();
+    }
+  }
+  return -1;
 }

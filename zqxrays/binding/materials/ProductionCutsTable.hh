@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ZqMaterial;
@@ -18,6 +19,8 @@ public:
   const ZqMaterialCutsCouple* GetCouple(const ZqMaterial* material);
   std::size_t GetTableSize() const { return fCouples.size(); }
   const ZqMaterialCutsCouple* GetMaterialCutsCouple(std::size_t index) const;
+  // The index of the first couple whose material has exactly this name, or -1.
+  int FindCoupleIndex(const std::string& materialName) const;
 
 private:
   ZqProductionCutsTable() = default;

@@ -1,0 +1,967 @@
+#include "zqxrays/app/config/RunConfig.hh"
+
+#include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/particles/ParticleTable.hh"
+#include "zqxrays/binding/process/ParticleChange.hh"
+
+#include <CLHEP/Units/SystemOfUnits.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using json = nlohmann::json;
+
+using ZqPhysicalConstants::kElectronVolt;
+using ZqPhysicalConstants::kTesla;
+const double kGramPerCm3 = CLHEP::g / CLHEP::cm3; // density unit of the configs
+constexpr const char* kProcessCommonKeys[] = {"type", "name", "verbose"};
+
+// The optical properties the processes read, with the unit of their abscissa.
+const std::map<std::string, const char*>& VectorKeys() {
+  static const std::map<std::string, const char*> keys = {
+      {"RINDEX", "energies_eV"},
+      {"ABSLENGTH", "energies_eV"},
+      {"EFFICIENCY", "energies_eV"},
+      {"FASTCOMPONENT", "energies_eV"},
+      {"SLOWCOMPONENT", "energies_eV"},
+      {"PROTONSCINTILLATIONYIELD", "energies_MeV"},
+      {"DEUTERONSCINTILLATIONYIELD", "energies_MeV"},
+      {"TRITONSCINTILLATIONYIELD", "energies_MeV"},
+      {"ALPHASCINTILLATIONYIELD", "energies_MeV"},
+      {"IONSCINTILLATIONYIELD", "energies_MeV"},
+      {"ELECTRONSCINTILLATIONYIELD", "energies_MeV"}};
+  return keys;
+}
+
+const std::set<std::string>& ConstantKeys() {
+  static const std::set<std::string> keys = {
+      "SCINTILLATIONYIELD",       "RESOLUTIONSCALE",  "YIELDRATIO",
+      "FASTTIMECONSTANT",         "SLOWTIMECONSTANT", "FASTSCINTILLATIONRISETIME",
+      "SLOWSCINTILLATIONRISETIME"};
+  return keys;
+}
+
+// Thrown inside the reader only; ZqParseRunConfig turns it into its result.
+struct Failure {
+  ZqConfigError error;
+};
+
+[[noreturn]] void Fail(const std::string& field, const std::string& message) {
+  throw Failure{{field, message}};
+}
+
+// A number as messages print it: %g, so 1e+20 rather than 100000000000000000000.
+std::string Text(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", x);
+  return text;
+}
+
+// A member's path. A key that is empty or holds other characters than letters,
+// digits, '_' and '-' is shown quoted, so that the path still names it alone.
+std::string Join(const std::string& path, const std::string& key) {
+  const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  });
+  const std::string shown =
+      plain ? key : json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+  return path.empty() ? shown : path + "." + shown;
+}
+
+std::string Index(const std::string& path, std::size_t i) {
+  return path + "[" + std::to_string(i) + "]";
+}
+
+template <class Names> std::string List(const Names& names) {
+  std::string text;
+  for (const auto& name : names) {
+    text += (text.empty() ? "" : ", ") + std::string(name);
+  }
+  return text;
+}
+
+std::string KeysOf(const std::map<std::string, const char*>& keys) {
+  std::vector<std::string> names;
+  for (const auto& entry : keys) {
+    names.push_back(entry.first);
+  }
+  return List(names);
+}
+
+void RequireObject(const json& value, const std::string& path) {
+  if (!value.is_object()) {
+    Fail(path.empty() ? "the configuration" : path, "must be an object");
+  }
+}
+
+// Every key of an object must be one of the allowed ones.
+template <class Names>
+void CheckKeys(const json& object, const std::string& path, const Names& allowed) {
+  RequireObject(object, path);
+  for (const auto& item : object.items()) {
+    bool known = false;
+    for (const auto& name : allowed) {
+      known = known || item.key() == name;
+    }
+    if (!known) {
+      Fail(Join(path, item.key()), "unknown key; allowed: " + List(allowed));
+    }
+  }
+}
+
+const json& Require(const json& object, const std::string& path, const std::string& key) {
+  if (!object.contains(key)) {
+    Fail(Join(path, key), "missing");
+  }
+  return object.at(key);
+}
+
+// Any finite number, for values that are scaled before they are used.
+double Finite(const json& value, const std::string& path) {
+  if (!value.is_number() || !std::isfinite(value.get<double>())) {
+    Fail(path, "must be a finite number");
+  }
+  return value.get<double>();
+}
+
+// A number whose square is finite too, so that norms and products stay finite.
+double Number(const json& value, const std::string& path) {
+  const double x = Finite(value, path);
+  if (std::abs(x) > ZqRunLimits::kMaxMagnitude) {
+    Fail(path, "must be a finite number from " + Text(-ZqRunLimits::kMaxMagnitude) + " to " +
+                   Text(ZqRunLimits::kMaxMagnitude));
+  }
+  return x;
+}
+
+double Positive(const json& value, const std::string& path) {
+  const double x = Number(value, path);
+  if (x <= 0.0) {
+    Fail(path, "must be greater than 0");
+  }
+  return x;
+}
+
+double NotNegative(const json& value, const std::string& path) {
+  const double x = Number(value, path);
+  if (x < 0.0) {
+    Fail(path, "must be 0 or more");
+  }
+  return x;
+}
+
+long Integer(const json& value, const std::string& path, long min, long max) {
+  if (!value.is_number_integer() || value.get<long long>() < min || value.get<long long>() > max) {
+    Fail(path, "must be an integer from " + std::to_string(min) + " to " + std::to_string(max));
+  }
+  return static_cast<long>(value.get<long long>());
+}
+
+std::string String(const json& value, const std::string& path) {
+  if (!value.is_string() || value.get<std::string>().empty()) {
+    Fail(path, "must be a non-empty string");
+  }
+  return value.get<std::string>();
+}
+
+std::vector<double> Numbers(const json& value, const std::string& path) {
+  if (!value.is_array() || value.empty()) {
+    Fail(path, "must be a non-empty array of numbers");
+  }
+  std::vector<double> numbers;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    numbers.push_back(Number(value[i], Index(path, i)));
+  }
+  return numbers;
+}
+
+CLHEP::Hep3Vector Vector3(const json& value, const std::string& path) {
+  if (!value.is_array() || value.size() != 3) {
+    Fail(path, "must be an array of 3 numbers");
+  }
+  const std::vector<double> x = Numbers(value, path);
+  return {x[0], x[1], x[2]};
+}
+
+// A unit vector from any finite non-zero one: scaled by its largest component
+// first, so that neither [0, 0, 1e200] nor [0, 0, 1e-200] loses its norm.
+CLHEP::Hep3Vector Direction(const json& value, const std::string& path) {
+  if (!value.is_array() || value.size() != 3) {
+    Fail(path, "must be an array of 3 numbers");
+  }
+  CLHEP::Hep3Vector direction;
+  double largest = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    direction[static_cast<int>(i)] = Finite(value[i], Index(path, i));
+    largest = std::max(largest, std::abs(direction[static_cast<int>(i)]));
+  }
+  if (largest == 0.0) {
+    Fail(path, "must not be the zero vector");
+  }
+  direction /= largest;
+  return direction.unit();
+}
+
+ZqState State(const json& value, const std::string& path) {
+  static const std::map<std::string, ZqState> states = {
+      {"solid", kStateSolid}, {"liquid", kStateLiquid}, {"gas", kStateGas}};
+  const auto it = value.is_string() ? states.find(value.get<std::string>()) : states.end();
+  if (it == states.end()) {
+    Fail(path, "unknown state; allowed: gas, liquid, solid");
+  }
+  return it->second;
+}
+
+// The photon energies of optical and X-ray data lie in this range; deposited
+// energies up to the gun's bound.
+void CheckAbscissae(const std::vector<double>& energies, const std::string& path,
+                    const std::string& abscissa) {
+  const bool photon = abscissa == "energies_eV";
+  const double min = photon ? ZqRunLimits::kMinPhotonEnergy / kElectronVolt : 0.0;
+  const double max =
+      photon ? ZqRunLimits::kMaxPhotonEnergy / kElectronVolt : ZqRunLimits::kMaxGunEnergy;
+  const std::string unit = photon ? " eV" : " MeV";
+  for (std::size_t i = 0; i < energies.size(); ++i) {
+    if (!(energies[i] >= min && energies[i] <= max) || (!photon && energies[i] <= 0.0)) {
+      Fail(Index(path, i), std::string("must be ") + (photon ? "from " : "above ") + Text(min) +
+                               (photon ? " to " : " and at most ") + Text(max) + unit);
+    }
+  }
+}
+
+// What the processes and the photon transport need of a property's values: an
+// index is positive and has two points at least (the Cerenkov tables integrate
+// over its range), an absorption length (mm) is positive, an efficiency is
+// from 0 to 1, and a spectrum or a yield is never negative.
+void CheckPropertyValues(const std::string& key, const std::vector<double>& values,
+                         const std::string& path) {
+  if (key == "RINDEX" && values.size() < 2) {
+    Fail(path, "RINDEX needs 2 points at least (for a constant index give the same value at "
+               "two energies)");
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (key == "RINDEX" && !(values[i] > 0.0)) {
+      Fail(Index(path, i), "must be greater than 0");
+    } else if (key == "ABSLENGTH" && !(values[i] > 0.0)) {
+      Fail(Index(path, i), "absorption lengths (mm) must be greater than 0");
+    } else if (key == "EFFICIENCY" && !(values[i] >= 0.0 && values[i] <= 1.0)) {
+      Fail(Index(path, i), "efficiencies must be from 0 to 1");
+    } else if (!(values[i] >= 0.0)) {
+      Fail(Index(path, i), "must be 0 or more");
+    }
+  }
+}
+
+ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path,
+                                      const std::string& key, const std::string& abscissa) {
+  CheckKeys(value, path, std::vector<std::string>{abscissa, "values"});
+  ZqPropertyVectorConfig vector;
+  const std::string energiesPath = Join(path, abscissa);
+  vector.energies = Numbers(Require(value, path, abscissa), energiesPath);
+  vector.values = Numbers(Require(value, path, "values"), Join(path, "values"));
+  if (vector.values.size() != vector.energies.size()) {
+    Fail(Join(path, "values"), "must have as many entries as " + abscissa + " (" +
+                                   std::to_string(vector.energies.size()) + ")");
+  }
+  const double unit = abscissa == "energies_eV" ? kElectronVolt : 1.0;
+  for (std::size_t i = 0; i < vector.energies.size(); ++i) {
+    if (vector.energies[i] <= 0.0 || (i > 0 && vector.energies[i] <= vector.energies[i - 1])) {
+      Fail(Index(energiesPath, i), "energies must be positive and strictly increasing");
+    }
+  }
+  CheckAbscissae(vector.energies, energiesPath, abscissa);
+  CheckPropertyValues(key, vector.values, Join(path, "values"));
+  for (double& energy : vector.energies) {
+    energy *= unit;
+  }
+  return vector;
+}
+
+bool Boolean(const json& value, const std::string& path) {
+  if (!value.is_boolean()) {
+    Fail(path, "must be true or false");
+  }
+  return value.get<bool>();
+}
+
+ZqMaterialConfig Material(const json& value, const std::string& path) {
+  CheckKeys(value, path,
+            std::vector<std::string>{"nist", "name", "formula", "element", "density_g_cm3", "state",
+                                     "properties", "constants", "birks_mm_MeV"});
+  ZqMaterialConfig material;
+  material.field = path;
+  const int sources =
+      value.contains("nist") + value.contains("formula") + value.contains("element");
+  if (sources != 1) {
+    Fail(path, "give exactly one of nist, formula, element");
+  }
+  if (value.contains("nist")) {
+    material.source = ZqMaterialSource::Nist;
+    material.name = String(value.at("nist"), Join(path, "nist"));
+    for (const char* key : {"name", "density_g_cm3"}) {
+      if (value.contains(key)) {
+        Fail(Join(path, key), "not allowed with nist (the NIST list gives name and density)");
+      }
+    }
+    if (value.contains("state")) {
+      material.state = State(value.at("state"), Join(path, "state"));
+    }
+  } else {
+    const bool formula = value.contains("formula");
+    material.source = formula ? ZqMaterialSource::Formula : ZqMaterialSource::Element;
+    const char* key = formula ? "formula" : "element";
+    material.formula = String(value.at(key), Join(path, key));
+    material.name = String(Require(value, path, "name"), Join(path, "name"));
+    material.state = State(Require(value, path, "state"), Join(path, "state"));
+    if (formula || value.contains("density_g_cm3")) {
+      material.density =
+          Positive(Require(value, path, "density_g_cm3"), Join(path, "density_g_cm3")) *
+          kGramPerCm3;
+    }
+  }
+  if (value.contains("properties")) {
+    const std::string propertiesPath = Join(path, "properties");
+    RequireObject(value.at("properties"), propertiesPath);
+    for (const auto& item : value.at("properties").items()) {
+      const auto known = VectorKeys().find(item.key());
+      if (known == VectorKeys().end()) {
+        Fail(Join(propertiesPath, item.key()),
+             "unknown property; allowed: " + KeysOf(VectorKeys()));
+      }
+      material.vectors[item.key()] =
+          PropertyVector(item.value(), Join(propertiesPath, item.key()), item.key(), known->second);
+    }
+  }
+  if (value.contains("constants")) {
+    const std::string constantsPath = Join(path, "constants");
+    CheckKeys(value.at("constants"), constantsPath, ConstantKeys());
+    for (const auto& item : value.at("constants").items()) {
+      material.constants[item.key()] = NotNegative(item.value(), Join(constantsPath, item.key()));
+    }
+  }
+  if (value.contains("birks_mm_MeV")) {
+    const double birks = Number(value.at("birks_mm_MeV"), Join(path, "birks_mm_MeV"));
+    if (birks < 0.0) {
+      Fail(Join(path, "birks_mm_MeV"), "must be 0 or more");
+    }
+    material.birksConstant = birks;
+  }
+  return material;
+}
+
+std::vector<ZqMaterialConfig> Materials(const json& value, const std::string& path) {
+  if (!value.is_array() || value.empty()) {
+    Fail(path, "must be a non-empty array of materials");
+  }
+  std::vector<ZqMaterialConfig> materials;
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    materials.push_back(Material(value[i], Index(path, i)));
+    if (!names.insert(materials.back().name).second) {
+      Fail(Index(path, i), "a second material named \"" + materials.back().name + "\"");
+    }
+  }
+  return materials;
+}
+
+// A material reference must name a material of the list.
+std::string MaterialName(const json& value, const std::string& path,
+                         const std::vector<ZqMaterialConfig>& materials) {
+  const std::string name = String(value, path);
+  std::vector<std::string> names;
+  for (const auto& material : materials) {
+    if (material.name == name) {
+      return name;
+    }
+    names.push_back(material.name);
+  }
+  Fail(path, "unknown material \"" + name + "\"; allowed: " + List(names));
+}
+
+ZqWorldConfig World(const json& value, const std::string& path,
+                    const std::vector<ZqMaterialConfig>& materials) {
+  CheckKeys(value, path, std::vector<std::string>{"material", "size_mm", "first_layer_z_mm"});
+  ZqWorldConfig world;
+  world.material =
+      MaterialName(Require(value, path, "material"), Join(path, "material"), materials);
+  const std::string sizePath = Join(path, "size_mm");
+  world.size = Vector3(Require(value, path, "size_mm"), sizePath);
+  for (int i = 0; i < 3; ++i) {
+    if (world.size[i] <= 0.0) {
+      Fail(Index(sizePath, i), "must be greater than 0");
+    }
+  }
+  if (value.contains("first_layer_z_mm")) {
+    world.firstLayerZ = Number(value.at("first_layer_z_mm"), Join(path, "first_layer_z_mm"));
+  }
+  return world;
+}
+
+std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
+                                  const std::vector<ZqMaterialConfig>& materials) {
+  if (!value.is_array()) {
+    Fail(path, "must be an array of layers");
+  }
+  std::vector<ZqLayerConfig> layers;
+  std::set<std::string> names;
+  std::set<std::string> readOutNames; // as they appear in file and column names
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const std::string layerPath = Index(path, i);
+    const json& entry = value[i];
+    CheckKeys(entry, layerPath,
+              std::vector<std::string>{"name", "material", "thickness_mm", "region", "sensitive",
+                                       "photodetector"});
+    ZqLayerConfig layer;
+    layer.field = layerPath;
+    layer.name = entry.contains("name") ? String(entry.at("name"), Join(layerPath, "name"))
+                                        : "layer" + std::to_string(i);
+    if (!names.insert(layer.name).second) {
+      Fail(Join(layerPath, "name"), "a second layer named \"" + layer.name + "\"");
+    }
+    layer.material =
+        MaterialName(Require(entry, layerPath, "material"), Join(layerPath, "material"), materials);
+    layer.thickness =
+        Positive(Require(entry, layerPath, "thickness_mm"), Join(layerPath, "thickness_mm"));
+    if (entry.contains("region")) {
+      layer.region = String(entry.at("region"), Join(layerPath, "region"));
+    }
+    if (entry.contains("sensitive")) {
+      layer.sensitive = Boolean(entry.at("sensitive"), Join(layerPath, "sensitive"));
+    }
+    if (entry.contains("photodetector")) {
+      layer.photodetector = Boolean(entry.at("photodetector"), Join(layerPath, "photodetector"));
+      for (const auto& material : materials) {
+        if (layer.photodetector && material.name == layer.material &&
+            material.vectors.count("EFFICIENCY") == 0) {
+          Fail(Join(layerPath, "photodetector"), "the layer's material \"" + layer.material +
+                                                     "\" has no EFFICIENCY property (" +
+                                                     material.field + ".properties)");
+        }
+      }
+    }
+    if ((layer.sensitive || layer.photodetector) &&
+        !readOutNames.insert(ZqSanitizedName(layer.name)).second) {
+      Fail(Join(layerPath, "name"), "\"" + layer.name +
+                                        "\" clashes with an earlier read-out layer's name (names "
+                                        "must differ in their letters, digits, '_' and '-')");
+    }
+    layers.push_back(layer);
+  }
+  return layers;
+}
+
+ZqScattering Scattering(const json& value, const std::string& path) {
+  static const std::map<std::string, ZqScattering> kinds = {{"followed", ZqScattering::kFollowed},
+                                                            {"removed", ZqScattering::kRemoved},
+                                                            {"off", ZqScattering::kOff}};
+  const auto it = value.is_string() ? kinds.find(value.get<std::string>()) : kinds.end();
+  if (it == kinds.end()) {
+    Fail(path, "must be one of: followed, removed, off");
+  }
+  return it->second;
+}
+
+ZqTransportSettings Transport(const json& value, const std::string& path,
+                              const std::vector<ZqLayerConfig>& layers) {
+  CheckKeys(value, path,
+            std::vector<std::string>{"xrays", "compton", "rayleigh", "fluorescence", "optical"});
+  ZqTransportSettings transport;
+  if (value.contains("xrays")) {
+    transport.xrays = Boolean(value.at("xrays"), Join(path, "xrays"));
+  }
+  if (value.contains("compton")) {
+    transport.compton = Scattering(value.at("compton"), Join(path, "compton"));
+  }
+  if (value.contains("rayleigh")) {
+    transport.rayleigh = Scattering(value.at("rayleigh"), Join(path, "rayleigh"));
+  }
+  if (value.contains("fluorescence")) {
+    transport.fluorescence = Boolean(value.at("fluorescence"), Join(path, "fluorescence"));
+  }
+  if (value.contains("optical")) {
+    transport.optical = Boolean(value.at("optical"), Join(path, "optical"));
+  }
+  for (const ZqLayerConfig& layer : layers) {
+    if (layer.photodetector && !transport.optical) {
+      Fail(Join(path, "optical"), "must be true with a photodetector layer (" + layer.field + ")");
+    }
+  }
+  return transport;
+}
+
+ZqGunConfig Gun(const json& value, const std::string& path) {
+  CheckKeys(value, path,
+            std::vector<std::string>{"particle", "ion", "kinetic_energy_MeV", "position_mm",
+                                     "direction"});
+  ZqGunConfig gun;
+  if (value.contains("particle") == value.contains("ion")) {
+    Fail(path, "give exactly one of particle, ion");
+  }
+  if (value.contains("particle")) {
+    const std::string particlePath = Join(path, "particle");
+    gun.particle = String(value.at("particle"), particlePath);
+    if (ZqParticleTable::Instance().Find(gun.particle) == nullptr) {
+      Fail(particlePath, "unknown particle \"" + gun.particle +
+                             "\"; allowed: " + ZqParticleTable::StandardNames());
+    }
+  } else {
+    const std::string ionPath = Join(path, "ion");
+    const json& ion = value.at("ion");
+    CheckKeys(ion, ionPath, std::vector<std::string>{"Z", "A"});
+    gun.ionZ = static_cast<int>(Integer(Require(ion, ionPath, "Z"), Join(ionPath, "Z"), 1, 120));
+    gun.ionA = static_cast<int>(
+        Integer(Require(ion, ionPath, "A"), Join(ionPath, "A"), gun.ionZ, 3 * gun.ionZ + 10));
+  }
+  const std::string energyPath = Join(path, "kinetic_energy_MeV");
+  gun.kineticEnergy = Positive(Require(value, path, "kinetic_energy_MeV"), energyPath);
+  if (gun.kineticEnergy > ZqRunLimits::kMaxGunEnergy) {
+    Fail(energyPath, "must be at most " + Text(ZqRunLimits::kMaxGunEnergy) + " MeV");
+  }
+  gun.position = Vector3(Require(value, path, "position_mm"), Join(path, "position_mm"));
+  gun.direction = Direction(Require(value, path, "direction"), Join(path, "direction"));
+  return gun;
+}
+
+// A number setting within the range of its entry, an integer one named as such.
+void SettingInRange(const json& value, const std::string& path, const ZqSettingSpec& setting) {
+  if (setting.kind != ZqSettingKind::Number && setting.kind != ZqSettingKind::Integer) {
+    return;
+  }
+  const double x = Number(value, path);
+  if (!(x >= setting.min && x <= setting.max)) {
+    const bool bounded = std::isfinite(setting.min) && std::isfinite(setting.max);
+    Fail(path, std::string("must be ") + ZqSettingKindName(setting.kind) +
+                   (bounded ? " from " + Text(setting.min) + " to " + Text(setting.max)
+                    : std::isfinite(setting.min) ? " of at least " + Text(setting.min)
+                                                 : " of at most " + Text(setting.max)));
+  }
+}
+
+ZqProcessConfig Process(const json& value, const std::string& path,
+                        const ZqProcessFactory& factory) {
+  RequireObject(value, path);
+  ZqProcessConfig process;
+  process.field = path;
+  const std::string typePath = Join(path, "type");
+  process.type = String(Require(value, path, "type"), typePath);
+  const ZqProcessFactoryEntry* entry = factory.Find(process.type);
+  if (entry == nullptr) {
+    Fail(typePath, "unknown process \"" + process.type + "\"; allowed: " + factory.AllowedTypes());
+  }
+  process.name =
+      value.contains("name") ? String(value.at("name"), Join(path, "name")) : process.type;
+  if (process.name.size() > ZqRunLimits::kMaxProcessNameLength) {
+    Fail(Join(path, "name"), "must be at most " +
+                                 std::to_string(ZqRunLimits::kMaxProcessNameLength) +
+                                 " characters (it names the output files)");
+  }
+  if (value.contains("verbose")) {
+    process.verbose = static_cast<int>(Integer(value.at("verbose"), Join(path, "verbose"), 0, 3));
+  }
+  std::vector<std::string> allowed(std::begin(kProcessCommonKeys), std::end(kProcessCommonKeys));
+  for (const ZqSettingSpec& setting : entry->settings) {
+    allowed.push_back(setting.key);
+  }
+  allowed.emplace_back("histograms");
+  CheckKeys(value, path, allowed);
+  process.histograms.field = Join(path, "histograms");
+  if (value.contains("histograms")) {
+    if (const auto error =
+            ZqParseHistogramSettings(value.at("histograms"), process.histograms.field,
+                                     entry->energyScale != nullptr, process.histograms)) {
+      Fail(error->field, error->message);
+    }
+  }
+  process.settings = json::object();
+  for (const ZqSettingSpec& setting : entry->settings) {
+    if (value.contains(setting.key)) {
+      const json& item = value.at(setting.key);
+      if (!ZqSettingMatches(item, setting.kind)) {
+        Fail(Join(path, setting.key), std::string("must be ") + ZqSettingKindName(setting.kind));
+      }
+      SettingInRange(item, Join(path, setting.key), setting);
+      process.settings[setting.key] = item;
+    }
+  }
+  return process;
+}
+
+std::vector<ZqProcessConfig> Processes(const json& value, const std::string& path,
+                                       const ZqProcessFactory& factory) {
+  if (!value.is_array() || value.empty()) {
+    Fail(path, "must be a non-empty array of processes");
+  }
+  std::vector<ZqProcessConfig> processes;
+  std::set<std::string> fileNames;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    processes.push_back(Process(value[i], Index(path, i), factory));
+    // Output files are named after the process: two names must not share one.
+    if (!fileNames.insert(ZqSanitizedName(processes.back().name)).second) {
+      Fail(Index(path, i) + ".name", "\"" + processes.back().name +
+                                         "\" clashes with an earlier process name (names must "
+                                         "differ in their letters, digits, '_' and '-')");
+    }
+  }
+  return processes;
+}
+
+// The materials that fill the world or a layer: those a track can step in.
+std::vector<const ZqMaterialConfig*> FillingMaterials(const ZqRunConfig& config) {
+  std::set<std::string> names = {config.world.material};
+  for (const ZqLayerConfig& layer : config.layers) {
+    names.insert(layer.material);
+  }
+  std::vector<const ZqMaterialConfig*> filling;
+  for (const ZqMaterialConfig& material : config.materials) {
+    if (names.count(material.name) > 0) {
+      filling.push_back(&material);
+    }
+  }
+  return filling;
+}
+
+void RequireConstant(const ZqMaterialConfig& material, const std::string& key,
+                     const std::string& why) {
+  if (material.constants.count(key) == 0) {
+    Fail(material.field + ".constants." + key, "missing; " + why);
+  }
+}
+
+// The decay and rise time of one component ("FAST" or "SLOW"): a rise time
+// needs a decay time above 0, or the emission time could never be drawn, and
+// at most kMaxRiseToDecay times it, since drawing one time takes 1 + rise/decay
+// tries on average.
+void CheckComponentTimes(const ZqMaterialConfig& material, const std::string& component,
+                         bool riseTime, const std::string& why) {
+  const std::string decay = component + "TIMECONSTANT";
+  const std::string rise = component + "SCINTILLATIONRISETIME";
+  RequireConstant(material, decay, why);
+  if (!riseTime) {
+    return;
+  }
+  RequireConstant(material, rise, why + " with use_rise_time");
+  const double riseValue = material.constants.at(rise);
+  const double decayValue = material.constants.at(decay);
+  if (riseValue > 0.0 && decayValue <= 0.0) {
+    Fail(material.field + ".constants." + decay,
+         "must be greater than 0 with a rise time above 0 (" + rise + ")");
+  }
+  if (riseValue > ZqRunLimits::kMaxRiseToDecay * decayValue) {
+    Fail(material.field + ".constants." + rise, "must be at most " +
+                                                    Text(ZqRunLimits::kMaxRiseToDecay) + " times " +
+                                                    decay + " (" + Text(decayValue) + " ns)");
+  }
+}
+
+// The most photons one step can be asked for must stay within the particle
+// change's bound on the secondaries of a step: the largest yield of a deposit
+// by particle type, otherwise the yield per MeV times the factor times the
+// gun's energy (no step deposits more).
+void CheckPhotonBound(const ZqMaterialConfig& material, const ZqProcessConfig& process, bool byType,
+                      const ZqGunConfig& gun) {
+  const double bound = ZqParticleChange::GetMaxSecondariesPerStep();
+  const std::string boundText = " photons, beyond the bound of " + Text(bound) +
+                                " photons in one step (a step's photons are held in memory)";
+  if (byType) {
+    for (const auto& [key, vector] : material.vectors) {
+      const double largest = *std::max_element(vector.values.begin(), vector.values.end());
+      if (key.find("SCINTILLATIONYIELD") != std::string::npos && largest > bound) {
+        Fail(material.field + ".properties." + key + ".values",
+             "a deposit can give " + Text(largest) + boundText);
+      }
+    }
+    return;
+  }
+  const double factor = process.settings.value("yield_factor", 1.0);
+  const double yield = material.constants.at("SCINTILLATIONYIELD");
+  const double most = yield * factor * gun.kineticEnergy;
+  if (most > bound) {
+    const bool byFactor = process.settings.contains("yield_factor");
+    Fail(byFactor ? process.field + ".yield_factor"
+                  : material.field + ".constants.SCINTILLATIONYIELD",
+         "SCINTILLATIONYIELD " + Text(yield) + " per MeV x yield_factor " + Text(factor) +
+             " x the gun's " + Text(gun.kineticEnergy) + " MeV allows up to " + Text(most) +
+             boundText);
+  }
+}
+
+// Every constant and vector a Scintillation process reads in a scintillating
+// material (one with FASTCOMPONENT or SLOWCOMPONENT), present and usable.
+void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& process,
+                       const ZqGunConfig& gun) {
+  const bool fast = material.vectors.count("FASTCOMPONENT") > 0;
+  const bool slow = material.vectors.count("SLOWCOMPONENT") > 0;
+  if (!fast && !slow) {
+    return;
+  }
+  const bool byType = process.settings.value("by_particle_type", false);
+  const bool riseTime = process.settings.value("use_rise_time", false);
+  const std::string why = process.field + " (" + process.type + ") reads it in this material";
+  if (byType && material.vectors.count("ELECTRONSCINTILLATIONYIELD") == 0) {
+    Fail(material.field + ".properties.ELECTRONSCINTILLATIONYIELD",
+         "missing; " + process.field +
+             " (by_particle_type) falls back to it for every particle "
+             "without a yield of its own");
+  }
+  if (!byType) {
+    RequireConstant(material, "SCINTILLATIONYIELD", why);
+  }
+  RequireConstant(material, "RESOLUTIONSCALE", why);
+  if (fast && slow) {
+    RequireConstant(material, "YIELDRATIO", why + " (it has FASTCOMPONENT and SLOWCOMPONENT)");
+  }
+  if (fast) {
+    CheckComponentTimes(material, "FAST", riseTime, why);
+  }
+  if (slow) {
+    CheckComponentTimes(material, "SLOW", riseTime, why);
+  }
+  CheckPhotonBound(material, process, byType, gun);
+}
+
+// A stack radiator's plates and gaps must fill its envelope layer: the
+// processes take the stack's thickness from plate_count, the envelope's from
+// the geometry.
+void CheckRadiator(const ZqProcessConfig& process, const std::vector<ZqLayerConfig>& layers) {
+  const json& s = process.settings;
+  for (const char* key :
+       {"plate_count", "radiator_layer", "plate_thickness_mm", "gas_thickness_mm"}) {
+    if (!s.contains(key)) {
+      return; // the builder names what is missing
+    }
+  }
+  const auto layer = std::find_if(layers.begin(), layers.end(), [&](const ZqLayerConfig& l) {
+    return l.name == s.at("radiator_layer").get<std::string>();
+  });
+  const double count = s.at("plate_count").get<double>();
+  const double plate = s.at("plate_thickness_mm").get<double>();
+  const double gas = s.at("gas_thickness_mm").get<double>();
+  if (layer == layers.end() || !(count >= 1.0 && plate > 0.0 && gas > 0.0)) {
+    return; // the builder refuses these with their allowed values
+  }
+  const double stack = count * (plate + gas);
+  if (std::abs(stack - layer->thickness) > ZqRunLimits::kRadiatorTolerance * layer->thickness) {
+    Fail(process.field + ".plate_count",
+         "plate_count x (plate_thickness_mm + gas_thickness_mm) = " + Text(stack) +
+             " mm does not match the " + Text(layer->thickness) + " mm of its radiator_layer \"" +
+             layer->name + "\" (" + layer->field + ".thickness_mm)");
+  }
+}
+
+// What the processes will read of the materials and the geometry.
+void CheckProcessNeeds(const ZqRunConfig& config) {
+  const std::vector<const ZqMaterialConfig*> filling = FillingMaterials(config);
+  for (const ZqProcessConfig& process : config.processes) {
+    if (process.type == "Scintillation") {
+      for (const ZqMaterialConfig* material : filling) {
+        CheckScintillator(*material, process, config.gun);
+      }
+    }
+    CheckRadiator(process, config.layers);
+  }
+}
+
+void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
+  CheckKeys(document, "",
+            std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
+                                     "magnetic_field_tesla", "events", "seed", "transport",
+                                     "output", "optical_photons"});
+  config.materials = Materials(Require(document, "", "materials"), "materials");
+  config.world = World(Require(document, "", "world"), "world", config.materials);
+  if (document.contains("layers")) {
+    config.layers = Layers(document.at("layers"), "layers", config.materials);
+  }
+  config.transport =
+      Transport(document.value("transport", json::object()), "transport", config.layers);
+  config.gun = Gun(Require(document, "", "gun"), "gun");
+  config.processes = Processes(Require(document, "", "processes"), "processes", factory);
+  if (document.contains("magnetic_field_tesla")) {
+    config.magneticField =
+        Vector3(document.at("magnetic_field_tesla"), "magnetic_field_tesla") * kTesla;
+  }
+  if (document.contains("events")) {
+    config.events = static_cast<int>(Integer(document.at("events"), "events", 1, 1000000000));
+  }
+  if (document.contains("seed")) {
+    config.seed = Integer(document.at("seed"), "seed", 0, 2147483647);
+  }
+  if (document.contains("output")) {
+    if (const auto error = ZqParseOutputSettings(document.at("output"), "output", config.output)) {
+      Fail(error->field, error->message);
+    }
+  }
+  if (document.contains("optical_photons")) {
+    if (const auto error = ZqParseOpticalPhotonSettings(document.at("optical_photons"),
+                                                        "optical_photons", config.opticalPhotons)) {
+      Fail(error->field, error->message);
+    }
+    if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks && config.transport.optical) {
+      Fail("optical_photons.mode", "makes no optical photon to transport: transport.optical "
+                                   "must be false with it");
+    }
+  }
+  CheckProcessNeeds(config);
+}
+
+// Builds the document like nlohmann's own parser while it keeps the path of
+// the value being read, so that every failure names its field: a key given
+// twice in one object (the library would keep the last silently), a number
+// beyond the range of a double, a syntax error.
+class TrackingSax {
+public:
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  explicit TrackingSax(json& result) : fDom(result, false) {}
+
+  bool null() { return Value(fDom.null()); }
+  bool boolean(bool b) { return Value(fDom.boolean(b)); }
+  bool number_integer(number_integer_t x) { return Value(fDom.number_integer(x)); }
+  bool number_unsigned(number_unsigned_t x) { return Value(fDom.number_unsigned(x)); }
+  bool number_float(number_float_t x, const string_t& text) {
+    return Value(fDom.number_float(x, text));
+  }
+  bool string(string_t& text) { return Value(fDom.string(text)); }
+  bool binary(binary_t& data) { return Value(fDom.binary(data)); }
+  bool start_object(std::size_t size) {
+    fFrames.push_back({false, 0, "", {}});
+    return fDom.start_object(size);
+  }
+  bool key(string_t& name) {
+    Frame& frame = fFrames.back();
+    frame.key = name;
+    if (!frame.keys.insert(name).second) {
+      fError = ZqConfigError{Path(), "given twice in one object"};
+      return false;
+    }
+    return fDom.key(name);
+  }
+  bool end_object() {
+    fFrames.pop_back();
+    return Value(fDom.end_object());
+  }
+  bool start_array(std::size_t size) {
+    fFrames.push_back({true, 0, "", {}});
+    return fDom.start_array(size);
+  }
+  bool end_array() {
+    fFrames.pop_back();
+    return Value(fDom.end_array());
+  }
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& error) {
+    const std::string at = "at byte " + std::to_string(position);
+    if (error.id == 406) { // nlohmann's out_of_range for a number literal
+      fError = ZqConfigError{Path(), "the number " + token + " " + at +
+                                         " is beyond the range of a double (about 1.8e308)"};
+    } else {
+      fError = ZqConfigError{Path(), std::string("not valid JSON ") + at + ": " + error.what()};
+    }
+    return false;
+  }
+
+  const std::optional<ZqConfigError>& Error() const { return fError; }
+
+private:
+  struct Frame {
+    bool array;
+    std::size_t index; // of the element being read, in an array
+    std::string key;   // of the member being read, in an object
+    std::set<std::string> keys;
+  };
+
+  // After a complete value: the next element of an array follows.
+  bool Value(bool ok) {
+    if (!fFrames.empty() && fFrames.back().array) {
+      ++fFrames.back().index;
+    }
+    return ok;
+  }
+  std::string Path() const {
+    std::string path;
+    for (const Frame& frame : fFrames) {
+      path = frame.array ? Index(path, frame.index) : Join(path, frame.key);
+    }
+    return path;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> fDom;
+  std::vector<Frame> fFrames;
+  std::optional<ZqConfigError> fError;
+};
+
+} // namespace
+
+std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
+                                              const ZqProcessFactory& factory,
+                                              ZqRunConfig& config) {
+  try {
+    ZqRunConfig parsed;
+    Parse(document, factory, parsed);
+    parsed.document = document;
+    config = std::move(parsed);
+  } catch (const Failure& failure) {
+    return failure.error;
+  }
+  return std::nullopt;
+}
+
+std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
+                                                  const std::string& source,
+                                                  const ZqProcessFactory& factory,
+                                                  ZqRunConfig& config) {
+  json document;
+  TrackingSax sax(document);
+  if (!json::sax_parse(text, &sax)) {
+    ZqConfigError error = sax.Error().value_or(ZqConfigError{"", "not valid JSON"});
+    if (error.field.empty()) {
+      error.message = "\"" + source + "\": " + error.message;
+    }
+    return error;
+  }
+  return ZqParseRunConfig(document, factory, config);
+}
+
+std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
+                                             const ZqProcessFactory& factory, ZqRunConfig& config) {
+  const auto cannotRead = [&path](const std::string& why) {
+    return ZqConfigError{"", "cannot read the configuration file \"" + path + "\": " + why};
+  };
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) {
+    return cannotRead("it is a folder");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return cannotRead("it does not exist or may not be opened");
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    return cannotRead("reading failed");
+  }
+  return ZqParseRunConfigText(text.str(), path, factory, config);
+}
+
+std::string ZqSanitizedName(const std::string& name) {
+  std::string safe = name;
+  for (char& c : safe) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '-';
+    c = allowed ? c : '_';
+  }
+  return safe;
+}

@@ -1,0 +1,136 @@
+// The description of a zqxrays run, read from its JSON configuration and
+// checked field by field before anything is built. Values are held in internal
+// units (MeV, mm, ns; densities in CLHEP units) whatever unit the config key
+// states.
+#pragma once
+
+#include "zqxrays/app/config/HistogramSettings.hh"
+#include "zqxrays/app/config/OpticalPhotonSettings.hh"
+#include "zqxrays/app/config/OutputSettings.hh"
+#include "zqxrays/binding/support/Types.hh"
+#include "zqxrays/host/transport/TransportSettings.hh"
+
+#include <CLHEP/Vector/ThreeVector.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZqProcessFactory;
+
+// The program's bounds on what a configuration may ask for (the README lists
+// them): beyond them a run could not be computed in finite numbers or memory.
+struct ZqRunLimits {
+  static constexpr double kMaxGunEnergy = 1.0e20;    // MeV
+  static constexpr double kMinPhotonEnergy = 1.0e-9; // MeV (1 meV), of optical and X-ray data
+  static constexpr double kMaxPhotonEnergy = 1.0e3;  // MeV (1e9 eV)
+  static constexpr double kMaxMagnitude = 1.0e154;   // any number: its square stays finite
+  static constexpr std::size_t kMaxProcessNameLength = 100; // it names output files
+  static constexpr int kDefaultCerenkovPhotonsPerStep = 100000;
+  static constexpr int kMaxCerenkovPhotonsPerStep = 1000000;
+  static constexpr double kRadiatorTolerance = 1.0e-3; // relative, stack against envelope
+  static constexpr double kMaxRiseToDecay = 100.0;     // scintillation rise time / decay time
+};
+
+// A field of the configuration that cannot be used: its path ("processes[0].type",
+// "materials[1].properties.RINDEX.values[3]") and what is wrong with it,
+// including the allowed values.
+struct ZqConfigError {
+  std::string field;
+  std::string message;
+
+  std::string What() const { return field.empty() ? message : field + ": " + message; }
+};
+
+// A property vector: abscissae (photon energies, or deposited energies for the
+// per-particle yields) in MeV and the values in the property's own unit.
+struct ZqPropertyVectorConfig {
+  std::vector<double> energies;
+  std::vector<double> values;
+};
+
+enum class ZqMaterialSource { Nist, Formula, Element };
+
+struct ZqMaterialConfig {
+  std::string field; // path of the entry, for messages of later stages
+  ZqMaterialSource source = ZqMaterialSource::Nist;
+  std::string name;    // the material's name: the NIST name itself for NIST materials
+  std::string formula; // chemical formula, or the element symbol
+  double density = 0.0;
+  ZqState state = kStateUndefined;
+  std::map<std::string, ZqPropertyVectorConfig> vectors;
+  std::map<std::string, double> constants;
+  std::optional<double> birksConstant; // mm/MeV
+};
+
+struct ZqLayerConfig {
+  std::string field;
+  std::string name; // "layer<i>" when not given; processes find their layer by it
+  std::string material;
+  double thickness = 0.0;     // mm
+  std::string region;         // empty: none
+  bool sensitive = false;     // read out: deposited energy per event
+  bool photodetector = false; // read out: optical photons detected per event
+};
+
+struct ZqWorldConfig {
+  std::string material;
+  CLHEP::Hep3Vector size;            // full lengths, mm
+  std::optional<double> firstLayerZ; // mm; the layers are centred on z = 0 when not given
+};
+
+struct ZqGunConfig {
+  std::string particle; // a standard particle name, or empty for an ion
+  int ionZ = 0;
+  int ionA = 0;
+  double kineticEnergy = 0.0;  // MeV
+  CLHEP::Hep3Vector position;  // mm
+  CLHEP::Hep3Vector direction; // unit vector
+};
+
+struct ZqProcessConfig {
+  std::string field;
+  std::string type;
+  std::string name; // the process name; the type when not given
+  int verbose = 0;
+  nlohmann::json settings; // the type's own keys only, checked against the factory
+  ZqHistogramSettings histograms;
+};
+
+struct ZqRunConfig {
+  std::vector<ZqMaterialConfig> materials;
+  ZqWorldConfig world;
+  std::vector<ZqLayerConfig> layers;
+  ZqGunConfig gun;
+  std::vector<ZqProcessConfig> processes;
+  CLHEP::Hep3Vector magneticField; // uniform over the world, internal units (1 tesla = 0.001)
+  ZqTransportSettings transport;
+  int events = 100;
+  long seed = 12345;
+  ZqOutputSettings output;
+  ZqOpticalPhotonSettings opticalPhotons;
+  nlohmann::json document; // the configuration as read
+};
+
+// Reads and checks a configuration. Returns the first bad field, or nothing
+// with `config` filled.
+std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
+                                              const ZqProcessFactory& factory, ZqRunConfig& config);
+// The same from the JSON text: syntax errors, numbers beyond the range of a
+// double and keys given twice in one object are reported with the field (or
+// the byte position when no field is known yet). `source` names the text in
+// messages.
+std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
+                                                  const std::string& source,
+                                                  const ZqProcessFactory& factory,
+                                                  ZqRunConfig& config);
+// The same from a file: unreadable files and folders are reported too.
+std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
+                                             const ZqProcessFactory& factory, ZqRunConfig& config);
+
+// A process name reduced to [A-Za-z0-9_-] (every other character becomes '_'),
+// fit to be part of a file name.
+std::string ZqSanitizedName(const std::string& name);

@@ -1,0 +1,69 @@
+// Scintillation light: the yield factor, the fast share of two-component
+// materials, rise times, yields by particle type, Birks saturation with the
+// materials' Birks constants, and whether a step's photons are tracked before
+// their parent.
+#include "zqxrays/app/config/HistogramDefaults.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/optical/Scintillation.hh"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// Decay constants after the particle passed that the time axis covers: the
+// light left after them is e^-30 of the total.
+constexpr double kDecayConstants = 30.0;
+
+// Photon energies within the span of the materials' component spectra; times
+// up to the transit bound plus kDecayConstants of the longest time constant.
+void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAxes& axes) {
+  double low = std::numeric_limits<double>::infinity();
+  double high = 0.0;
+  for (const ZqMaterialConfig& material : config.materials) {
+    for (const char* key : {"FASTCOMPONENT", "SLOWCOMPONENT"}) {
+      const auto it = material.vectors.find(key);
+      if (it != material.vectors.end()) {
+        low = std::min(low, it->second.energies.front());
+        high = std::max(high, it->second.energies.back());
+      }
+    }
+  }
+  if (const auto axis = ZqSpectrumAxis(low, high)) {
+    axes.energy = *axis;
+  }
+  axes.time.max = ZqTransitTimeBound(config, kDecayConstants * ZqLongestTimeConstant(config));
+}
+} // namespace
+
+void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
+  ZqProcessFactoryEntry entry;
+  entry.settings = {{"yield_factor", ZqSettingKind::Number, 0.0},
+                    {"fast_yield_share", ZqSettingKind::Number, 0.0},
+                    {"use_rise_time", ZqSettingKind::Bool},
+                    {"by_particle_type", ZqSettingKind::Bool},
+                    {"birks_saturation", ZqSettingKind::Bool},
+                    {"stack_photons_first", ZqSettingKind::Bool}};
+  entry.build = [](const std::string& name, const nlohmann::json& settings,
+                   const ZqProcessContext& context,
+                   std::string& error) -> std::unique_ptr<ZqVProcess> {
+    const bool byParticleType = settings.value("by_particle_type", false);
+    // Birks saturation is on by default; a material without a Birks constant is not quenched.
+    const bool birks = settings.value("birks_saturation", !byParticleType);
+    if (birks && byParticleType) {
+      error = "birks_saturation: cannot be combined with by_particle_type, whose yields already "
+              "give the light of each deposit";
+      return nullptr;
+    }
+    auto process = std::make_unique<ZqScintillation>(name, fOptical);
+    process->SetYieldFactor(settings.value("yield_factor", 1.0));
+    process->SetFastYieldShare(settings.value("fast_yield_share", 1.0));
+    process->SetUseRiseTime(settings.value("use_rise_time", false));
+    process->SetScintillationByParticleType(byParticleType);
+    process->SetSaturationModel(birks ? &context.saturation : nullptr);
+    process->SetStackPhotonsFirst(settings.value("stack_photons_first", false));
+    return process;
+  };
+  entry.histogramDefaults = SetHistogramDefaults;
+  factory.Register("Scintillation", std::move(entry));
+}

@@ -1,0 +1,27 @@
+// Fills a histogram of angles (rad) from their cosines: the bin of
+// acos(cosine), found by comparing the cosine with the cosines of the bin
+// edges, without an arccosine. The bins are those of Fill(acos(cosine)) but
+// where rounding puts an angle on an edge; an axis beyond [0, pi], where the
+// cosine does not order the angles, is filled through the arccosine.
+// Cosines beyond [-1, 1] count as -1 and 1; a NaN counts nowhere.
+#pragma once
+
+#include "zqxrays/app/output/Histogram1D.hh"
+
+#include <vector>
+
+class ZqCosineBinning {
+public:
+  explicit ZqCosineBinning(const ZqHistogram1D& angles);
+  // A binning of any axis through the arccosine.
+  ZqCosineBinning() = default;
+
+  void Fill(ZqHistogram1D& angles, double cosine);
+
+private:
+  // The bin of a cosine within [fCosines.back(), fCosines.front()].
+  int Bin(double cosine);
+
+  std::vector<double> fCosines; // of the edges, falling; empty: through the arccosine
+  int fLast = 0;                // the bin found last (the next photon's, mostly)
+};

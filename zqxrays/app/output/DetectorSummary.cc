@@ -1,0 +1,203 @@
+#include "zqxrays/app/output/DetectorSummary.hh"
+
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/host/transport/DetectorSignals.hh"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::vector<std::string> Columns(const std::vector<std::string>& sensitive,
+                                 const std::vector<std::string>& photodetectors) {
+  std::vector<std::string> columns = {"event"};
+  for (const std::string& name : sensitive) {
+    for (const char* suffix :
+         {"_ionisation_MeV", "_photons_MeV", "_deposit_MeV", "_xtr_absorbed"}) {
+      columns.push_back(ZqSanitizedName(name) + suffix);
+    }
+  }
+  for (const std::string& name : photodetectors) {
+    columns.push_back(ZqSanitizedName(name) + "_detected");
+  }
+  return columns;
+}
+
+std::string Csv(ZqHistogram1D& histogram, const std::string& header) {
+  std::ostringstream out;
+  histogram.WriteCsv(out, header);
+  return out.str();
+}
+
+std::string LayerFile(const std::string& layer, const std::string& what) {
+  return "layer_" + ZqSanitizedName(layer) + "_" + what + ".csv";
+}
+
+} // namespace
+
+void ZqDetectorSummary::Quantity::Add(double x) {
+  sum += x;
+  sumSquares += x * x;
+  histogram.Fill(x);
+}
+
+double ZqDetectorSummary::Quantity::Mean(long long events) const {
+  return events > 0 ? sum / events : 0.0;
+}
+
+double ZqDetectorSummary::Quantity::Rms(long long events) const {
+  const double mean = Mean(events);
+  return events > 0 ? std::sqrt(std::max(sumSquares / events - mean * mean, 0.0)) : 0.0;
+}
+
+ZqDetectorSummary::ZqDetectorSummary(const std::vector<std::string>& sensitive,
+                                     const std::vector<std::string>& photodetectors,
+                                     double maxDeposit)
+    : fMaxDeposit(maxDeposit), fTable(Columns(sensitive, photodetectors)) {
+  constexpr double kMinDeposit = 1e-6; // MeV
+  const double top = std::max(maxDeposit, 1e3 * kMinDeposit);
+  const ZqHistogramAxis energy{static_cast<int>(std::ceil(20.0 * std::log10(top / kMinDeposit))),
+                               kMinDeposit, top, true};
+  const ZqHistogramAxis absorbed{101, -0.5, 100.5, false};
+  const ZqHistogramAxis detected{1001, -0.5, 1000.5, false};
+  for (const std::string& name : sensitive) {
+    fSensitive.push_back(
+        {name, Quantity(energy), Quantity(energy), Quantity(energy), Quantity(absorbed)});
+  }
+  for (const std::string& name : photodetectors) {
+    fPhotodetectors.push_back({name, Quantity(detected)});
+  }
+}
+
+void ZqDetectorSummary::RecordSignals(const ZqDetectorSignals& signals) {
+  std::vector<double> row = {static_cast<double>(fEventID)};
+  const auto& sensitive = signals.GetSensitive();
+  for (std::size_t i = 0; i < fSensitive.size() && i < sensitive.size(); ++i) {
+    const ZqDetectorSignals::Sensitive& layer = sensitive[i];
+    const double deposit = layer.ionisation + layer.photons;
+    row.insert(row.end(),
+               {layer.ionisation, layer.photons, deposit, static_cast<double>(layer.xtrAbsorbed)});
+  }
+  const auto& photodetectors = signals.GetPhotodetectors();
+  for (std::size_t i = 0; i < fPhotodetectors.size() && i < photodetectors.size(); ++i) {
+    row.push_back(static_cast<double>(photodetectors[i].detected));
+  }
+  Record(row);
+}
+
+void ZqDetectorSummary::Record(const std::vector<double>& row) {
+  ++fEvents;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < fSensitive.size() && column + 3 < row.size(); ++i, column += 4) {
+    SensitiveStats& stats = fSensitive[i];
+    stats.ionisation.Add(row[column]);
+    stats.photons.Add(row[column + 1]);
+    stats.deposit.Add(row[column + 2]);
+    stats.xtrAbsorbed.Add(row[column + 3]);
+  }
+  for (std::size_t i = 0; i < fPhotodetectors.size() && column < row.size(); ++i, ++column) {
+    fPhotodetectors[i].detected.Add(row[column]);
+  }
+  fTable.AddRow(row);
+}
+
+void ZqDetectorSummary::Merge(const ZqDetectorSummary& later) {
+  Replay(later.fTable);
+}
+
+void ZqDetectorSummary::Replay(const ZqEventTableCsv& table) {
+  if (table.GetColumns() != fTable.GetColumns()) {
+    throw std::invalid_argument("ZqDetectorSummary: an event table of other columns");
+  }
+  for (std::size_t i = 0; i < table.GetNumberOfRows(); ++i) {
+    Record(table.GetRow(i));
+  }
+}
+
+nlohmann::json ZqDetectorSummary::GetState() const {
+  std::vector<std::string> sensitive;
+  for (const SensitiveStats& stats : fSensitive) {
+    sensitive.push_back(stats.name);
+  }
+  std::vector<std::string> photodetectors;
+  for (const PhotodetectorStats& stats : fPhotodetectors) {
+    photodetectors.push_back(stats.name);
+  }
+  return {{"sensitive", sensitive},
+          {"photodetectors", photodetectors},
+          {"deposit_max_MeV", fMaxDeposit}};
+}
+
+ZqDetectorSummary ZqDetectorSummary::FromState(const nlohmann::json& state,
+                                               const ZqEventTableCsv& table) {
+  ZqDetectorSummary summary(state.at("sensitive").get<std::vector<std::string>>(),
+                            state.at("photodetectors").get<std::vector<std::string>>(),
+                            state.at("deposit_max_MeV").get<double>());
+  summary.Replay(table);
+  return summary;
+}
+
+nlohmann::json ZqDetectorSummary::HistogramEntry(const std::string& file, Quantity& quantity) {
+  return {{"file", file},
+          {"underflow", quantity.histogram.GetUnderflow()},
+          {"overflow", quantity.histogram.GetOverflow()}};
+}
+
+nlohmann::json ZqDetectorSummary::ToJson() {
+  nlohmann::json sensitive = nlohmann::json::array();
+  for (SensitiveStats& stats : fSensitive) {
+    sensitive.push_back(
+        {{"name", stats.name},
+         {"ionisation_per_event_mean_MeV", stats.ionisation.Mean(fEvents)},
+         {"photons_per_event_mean_MeV", stats.photons.Mean(fEvents)},
+         {"deposit_per_event_mean_MeV", stats.deposit.Mean(fEvents)},
+         {"deposit_per_event_rms_MeV", stats.deposit.Rms(fEvents)},
+         {"xtr_absorbed_per_event_mean", stats.xtrAbsorbed.Mean(fEvents)},
+         {"deposit_histogram", HistogramEntry(LayerFile(stats.name, "deposit"), stats.deposit)},
+         {"xtr_absorbed_histogram",
+          HistogramEntry(LayerFile(stats.name, "xtr_absorbed"), stats.xtrAbsorbed)}});
+  }
+  nlohmann::json photodetectors = nlohmann::json::array();
+  for (PhotodetectorStats& stats : fPhotodetectors) {
+    photodetectors.push_back({{"name", stats.name},
+                              {"detected_per_event_mean", stats.detected.Mean(fEvents)},
+                              {"detected_per_event_rms", stats.detected.Rms(fEvents)},
+                              {"detected_histogram",
+                               HistogramEntry(LayerFile(stats.name, "detected"), stats.detected)}});
+  }
+  return {{"events", fEvents},
+          {"event_table", "events.csv"},
+          {"sensitive", sensitive},
+          {"photodetectors", photodetectors}};
+}
+
+std::map<std::string, std::string> ZqDetectorSummary::OutputFiles() {
+  std::map<std::string, std::string> files;
+  files["events.csv"] = fTable.Content();
+  for (SensitiveStats& stats : fSensitive) {
+    files[LayerFile(stats.name, "deposit")] =
+        Csv(stats.deposit.histogram, "deposit_low_MeV,deposit_high_MeV,count");
+    files[LayerFile(stats.name, "xtr_absorbed")] =
+        Csv(stats.xtrAbsorbed.histogram, "absorbed_low,absorbed_high,count");
+  }
+  for (PhotodetectorStats& stats : fPhotodetectors) {
+    files[LayerFile(stats.name, "detected")] =
+        Csv(stats.detected.histogram, "detected_low,detected_high,count");
+  }
+  return files;
+}
+
+void ZqDetectorSummary::Print(std::ostream& out) {
+  for (const SensitiveStats& stats : fSensitive) {
+    out << "Layer " << stats.name << ": deposit per event " << stats.deposit.Mean(fEvents) * 1e3
+        << " keV (ionisation " << stats.ionisation.Mean(fEvents) * 1e3 << ", photons "
+        << stats.photons.Mean(fEvents) * 1e3 << "), XTR photons absorbed "
+        << stats.xtrAbsorbed.Mean(fEvents) << '\n';
+  }
+  for (const PhotodetectorStats& stats : fPhotodetectors) {
+    out << "Photodetector " << stats.name << ": photons detected per event "
+        << stats.detected.Mean(fEvents) << '\n';
+  }
+}

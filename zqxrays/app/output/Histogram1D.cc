@@ -1,0 +1,109 @@
+#include "zqxrays/app/output/Histogram1D.hh"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+std::string Format(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", x);
+  return text;
+}
+
+} // namespace
+
+ZqHistogram1D::Histogram ZqHistogram1D::Make(const ZqHistogramAxis& axis) {
+  const bool valid = axis.bins >= 1 && std::isfinite(axis.min) && std::isfinite(axis.max) &&
+                     axis.min < axis.max && (!axis.log || axis.min > 0.0);
+  if (!valid) {
+    throw std::invalid_argument("ZqHistogram1D: not a valid axis");
+  }
+  const auto bins = static_cast<unsigned>(axis.bins);
+  const Axis binning =
+      axis.log ? Axis(Log(bins, axis.min, axis.max)) : Axis(Linear(bins, axis.min, axis.max));
+  return Histogram(std::tuple<Axis>(binning));
+}
+
+ZqHistogram1D::ZqHistogram1D(const ZqHistogramAxis& axis) : fAxis(axis), fHistogram(Make(axis)) {}
+
+void ZqHistogram1D::Fill(double x) {
+  if (!std::isfinite(x)) {
+    return;
+  }
+  // Flows are decided against the edges as given, the bin inside by the axis.
+  int index = fAxis.bins;
+  if (x < fAxis.min) {
+    index = -1;
+  } else if (x <= fAxis.max) {
+    index = std::clamp(static_cast<int>(fHistogram.axis().index(x)), 0, fAxis.bins - 1);
+  }
+  // Indices run from -1 (underflow) to bins (overflow); operator[] takes
+  // them unchecked, which is needed for flows of a variant axis.
+  ++fHistogram[index];
+}
+
+void ZqHistogram1D::FillBin(int bin) {
+  ++fHistogram[std::clamp(bin, -1, fAxis.bins)];
+}
+
+void ZqHistogram1D::Merge(const ZqHistogram1D& other) {
+  if (fAxis != other.fAxis) {
+    throw std::invalid_argument("ZqHistogram1D: cannot merge histograms of different axes");
+  }
+  // Bin by bin, flows included (the axes are equal).
+  for (int bin = -1; bin <= fAxis.bins; ++bin) {
+    fHistogram[bin] += other.fHistogram[bin];
+  }
+}
+
+void ZqHistogram1D::AddCount(int bin, long long count) {
+  if (bin < -1 || bin > fAxis.bins) {
+    throw std::out_of_range("ZqHistogram1D: no bin " + std::to_string(bin));
+  }
+  fHistogram[bin] += count;
+}
+
+double ZqHistogram1D::GetBinLow(int bin) const {
+  if (bin <= 0) {
+    return fAxis.min;
+  }
+  return bin >= fAxis.bins ? fAxis.max : fHistogram.axis().value(bin);
+}
+
+long long ZqHistogram1D::GetCount(int bin) const {
+  if (bin < 0 || bin >= fAxis.bins) {
+    throw std::out_of_range("ZqHistogram1D: no bin " + std::to_string(bin));
+  }
+  return fHistogram[bin];
+}
+
+long long ZqHistogram1D::GetUnderflow() const {
+  return fHistogram[-1];
+}
+
+long long ZqHistogram1D::GetOverflow() const {
+  return fHistogram[fAxis.bins];
+}
+
+long long ZqHistogram1D::GetEntries() const {
+  long long entries = 0;
+  for (int bin = -1; bin <= fAxis.bins; ++bin) {
+    entries += fHistogram[bin];
+  }
+  return entries;
+}
+
+void ZqHistogram1D::WriteCsv(std::ostream& out, const std::string& header) const {
+  out << header << '\n';
+  for (int bin = 0; bin < fAxis.bins; ++bin) {
+    out << Format(GetBinLow(bin)) << ',' << Format(GetBinLow(bin + 1)) << ',' << fHistogram[bin]
+        << '\n';
+  }
+}
+
+bool ZqHistogram1D::operator==(const ZqHistogram1D& other) const {
+  return fAxis == other.fAxis && fHistogram == other.fHistogram;
+}
