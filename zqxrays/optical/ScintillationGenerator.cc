@@ -24,25 +24,13 @@ ZqScintillationGenerator::ZqScintillationGenerator(const ZqOpticalGenstep& genst
       fRise(genstep.riseTime), fDecay(genstep.decayTime) {}
 
 ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& engine) {
-  // The numbers first, in their order, then the arithmetic: with no call of
-  // the engine between its steps, the steps of one photon overlap.
-  const double uEnergy = engine.flat();
-  const double uCost = engine.flat();
-  const double uPhi = engine.flat();
-  const double uAngle = engine.flat();
-  // A neutral parent leaves its energy through its secondaries at the end of the step.
-  const double fraction = fNeutral ? 1.0 : engine.flat();
-  const bool rising = fRise != 0.0;
-  const double uDecay = rising ? 0.0 : engine.flat();
-  const double riseDelay = rising ? SampleDelay(fRise, fDecay, engine) : 0.0;
-
   ZqGeneratedPhoton photon;
-  fLastIntegralValue = uEnergy * fIntegralMax;
+  fLastIntegralValue = engine.flat() * fIntegralMax;
   photon.energy = fSpectrum.Energy(fLastIntegralValue);
 
-  const double cost = 1.0 - 2.0 * uCost;
+  const double cost = 1.0 - 2.0 * engine.flat();
   const double sint = std::sqrt((1.0 - cost) * (1.0 + cost));
-  const double phi = kTwoPi * uPhi;
+  const double phi = kTwoPi * engine.flat();
   double sinp;
   double cosp;
   vdt::fast_sincos(phi, sinp, cosp); // inline, within 2 ulp of sin and cos
@@ -51,7 +39,7 @@ ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& e
   // Linear polarisation at a uniform angle in the plane perpendicular to the direction.
   const CLHEP::Hep3Vector theta(cost * cosp, cost * sinp, -sint);
   const CLHEP::Hep3Vector phiHat = photon.direction.cross(theta);
-  const double angle = kTwoPi * uAngle;
+  const double angle = kTwoPi * engine.flat();
   double sina;
   double cosa;
   vdt::fast_sincos(angle, sina, cosa);
@@ -61,10 +49,12 @@ ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& e
     photon.polarization *= 1.0 / norm;
   }
 
+  // A neutral parent leaves its energy through its secondaries at the end of the step.
+  const double fraction = fNeutral ? 1.0 : engine.flat();
   // A particle at rest (zero speed) takes no time to cover a zero length.
   double dt = fMeanSpeed > 0.0 ? fraction * fLength / fMeanSpeed : 0.0;
   // VDT's inline log, within 1 ulp of log.
-  dt += rising ? riseDelay : -fDecay * vdt::fast_log(uDecay);
+  dt += fRise != 0.0 ? SampleDelay(fRise, fDecay, engine) : -fDecay * vdt::fast_log(engine.flat());
   photon.time = fStartTime + dt;
   photon.position = fStart + fraction * fChord;
   return photon;
