@@ -1,6 +1,6 @@
 #include "zqxrays/app/output/OpticalRecords.hh"
 
-#include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/app/output/RecordLabels.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
@@ -12,25 +12,6 @@
 namespace {
 
 using ZqPhysicalConstants::kElectronVolt;
-
-// The world and every volume below it, depth first.
-void CollectVolumes(const ZqVPhysicalVolume& volume, std::vector<const ZqVPhysicalVolume*>& all) {
-  all.push_back(&volume);
-  const ZqLogicalVolume* logical = volume.GetLogicalVolume();
-  for (std::size_t i = 0; logical != nullptr && i < logical->GetNoDaughters(); ++i) {
-    CollectVolumes(*logical->GetDaughter(i), all);
-  }
-}
-
-// The index of a name in a list of labels, added when new.
-int LabelOf(const std::string& name, std::vector<std::string>& labels) {
-  const auto it = std::find(labels.begin(), labels.end(), name);
-  if (it != labels.end()) {
-    return static_cast<int>(it - labels.begin());
-  }
-  labels.push_back(name);
-  return static_cast<int>(labels.size() - 1);
-}
 
 bool Counts(const ZqOpticalPhotonSettings& settings) {
   return settings.mode == ZqOpticalPhotonMode::Counts;
@@ -52,14 +33,9 @@ ZqOpticalRecords::ZqOpticalRecords(const ZqOpticalPhotonSettings& settings,
   }
   std::vector<std::string> processLabels;
   for (const std::string& process : processes) {
-    fProcessLabels[process] = LabelOf(process, processLabels);
+    fProcessLabels[process] = ZqRecordLabels::IndexOf(process, processLabels);
   }
-  std::vector<const ZqVPhysicalVolume*> volumes;
-  CollectVolumes(world, volumes);
-  std::vector<std::string> volumeLabels;
-  for (const ZqVPhysicalVolume* volume : volumes) {
-    fVolumeLabels[volume] = LabelOf(volume->GetName(), volumeLabels);
-  }
+  const std::vector<std::string> volumeLabels = ZqRecordLabels::OfVolumes(world, fVolumeLabels);
   using Type = ZqRecordType;
   fColumns = {{"event", Type::Integer, {}},
               {"process", Type::Label, processLabels},
@@ -74,7 +50,7 @@ ZqOpticalRecords::ZqOpticalRecords(const ZqOpticalPhotonSettings& settings,
   }
   std::vector<std::string> materialLabels;
   for (const ZqMaterial* material : *ZqMaterial::GetMaterialTable()) {
-    fMaterialLabels.push_back(LabelOf(material->GetName(), materialLabels));
+    fMaterialLabels.push_back(ZqRecordLabels::IndexOf(material->GetName(), materialLabels));
   }
   fColumns.push_back({"parent_id", Type::Integer, {}});
   fColumns.push_back({"step", Type::Integer, {}});
