@@ -33,7 +33,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 json Example(const std::string& name) {
-  return json::parse(ReadFile(fs::path(std::getenv("ZQ_SOURCE_DIR")) / "examples" / name));
+  return json::parse(ReadFile(fs::path(ZQ_SOURCE_DIR) / "examples" / name));
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -353,8 +353,7 @@ TEST_F(BadInputTest, MaterialsListsTheNistNames) {
 TEST(FatalDuringRunTest, ExitsWithThreeNamingProcessMaterialAndKey) {
   const ZqProcessFactory factory;
   ZqRunConfig config;
-  const std::string path =
-      std::string(std::getenv("ZQ_SOURCE_DIR")) + "/examples/scintillator-muon.json";
+  const std::string path = std::string(ZQ_SOURCE_DIR) + "/examples/scintillator-muon.json";
   ASSERT_FALSE(ZqReadRunConfig(path, factory, config));
   ZqConfigError error;
   const auto setup = ZqRunSetup::Build(config, factory, error);

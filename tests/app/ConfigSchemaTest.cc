@@ -24,8 +24,7 @@ using Names = std::set<std::string>;
 
 const json& Schema() {
   static const json schema = [] {
-    const char* source = std::getenv("ZQ_SOURCE_DIR");
-    std::ifstream in(std::filesystem::path(source ? source : ".") / "docs" / "zqxrays.schema.json");
+    std::ifstream in(std::filesystem::path(ZQ_SOURCE_DIR) / "docs" / "zqxrays.schema.json");
     return in ? json::parse(in) : json();
   }();
   return schema;

@@ -57,10 +57,7 @@ void PrintTo(const Example& example, std::ostream* out) {
 class ShippedExampleTest : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ShippedExampleTest, DefaultAxesHoldEveryPhoton) {
-  const char* source = std::getenv("ZQ_SOURCE_DIR");
-  if (source == nullptr) {
-    GTEST_SKIP() << "ZQ_SOURCE_DIR (set by ctest) names the source tree";
-  }
+  const char* source = ZQ_SOURCE_DIR;
   const Example& example = GetParam();
   ZqxraysRun run;
   const fs::path config = fs::path(source) / "examples" / (std::string(example.name) + ".json");

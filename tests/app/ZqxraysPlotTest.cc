@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Example(const std::string& name) {
-  const char* source = std::getenv("ZQ_SOURCE_DIR");
-  return ZqShellQuote(fs::path(source ? source : ".") / "examples" / name);
+  return ZqShellQuote(fs::path(ZQ_SOURCE_DIR) / "examples" / name);
 }
 
 bool IsPng(const fs::path& file) {

@@ -552,10 +552,7 @@ class ShippedExampleThreadsTest : public ::testing::TestWithParam<const char*> {
 } // namespace
 
 TEST_P(ShippedExampleThreadsTest, ThreeThreadsGiveTheFilesOfOne) {
-  const char* source = std::getenv("ZQ_SOURCE_DIR");
-  if (source == nullptr) {
-    GTEST_SKIP() << "ZQ_SOURCE_DIR (set by ctest) names the source tree";
-  }
+  const char* source = ZQ_SOURCE_DIR;
   ZqxraysRun run;
   const std::string config =
       ZqShellQuote(fs::path(source) / "examples" / (std::string(GetParam()) + ".json"));

@@ -29,7 +29,7 @@ int Replay(const fs::path& folder) {
 }
 
 fs::path FuzzFolder(const std::string& name) {
-  return fs::path(std::getenv("ZQ_SOURCE_DIR")) / "fuzz" / name;
+  return fs::path(ZQ_SOURCE_DIR) / "fuzz" / name;
 }
 
 TEST(ConfigCorpusTest, KeptCorpusReplaysCleanly) {

@@ -28,7 +28,7 @@ using json = nlohmann::json;
 
 // The scintillator example with Cerenkov light too (its plastic has a RINDEX).
 json ScintillatorWithCerenkov() {
-  const char* source = std::getenv("ZQ_SOURCE_DIR");
+  const char* source = ZQ_SOURCE_DIR;
   json config = json::parse(ZqReadFile(fs::path(source) / "examples" / "scintillator-muon.json"));
   config["processes"].push_back({{"type", "Cerenkov"}});
   config["events"] = 12;
@@ -65,9 +65,6 @@ std::map<std::string, long long> PhotonsByProcess(const std::string& csv) {
 // Counts, generation records and photon tracks of streams of their own agree
 // on every photon count of the summary, on one thread and on three.
 TEST(OpticalRecordsTest, RecordModesCountThePhotonsOfTheTracks) {
-  if (std::getenv("ZQ_SOURCE_DIR") == nullptr) {
-    GTEST_SKIP() << "ZQ_SOURCE_DIR (set by ctest) names the source tree";
-  }
   ZqxraysRun run;
   const json base = ScintillatorWithCerenkov();
   struct Mode {
