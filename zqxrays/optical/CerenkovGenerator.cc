@@ -2,17 +2,16 @@
 
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/RotateUz.hh"
+#include "zqxrays/binding/numerics/SinCosTurn.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
 #include <CLHEP/Random/RandomEngine.h>
-#include <vdt/sincos.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 using ZqPhysicalConstants::kSpeedOfLight;
-using ZqPhysicalConstants::kTwoPi;
 } // namespace
 
 ZqCerenkovGenerator::ZqCerenkovGenerator(const ZqOpticalGenstep& genstep,
@@ -43,11 +42,11 @@ ZqGeneratedPhoton ZqCerenkovGenerator::operator()(CLHEP::HepRandomEngine& engine
     sin2Theta = (1.0 - cosTheta) * (1.0 + cosTheta);
   } while (engine.flat() * fMaxSin2 > sin2Theta);
 
-  const double phi = kTwoPi * engine.flat();
+  const double turn = engine.flat(); // the azimuth, in turns
   const double sinTheta = std::sqrt(sin2Theta);
   double sinPhi;
   double cosPhi;
-  vdt::fast_sincos(phi, sinPhi, cosPhi); // inline, within 2 ulp of sin and cos
+  ZqSinCosTurn(turn, sinPhi, cosPhi);
 
   ZqGeneratedPhoton photon;
   photon.energy = energy;

@@ -1,15 +1,13 @@
 #include "zqxrays/optical/ScintillationGenerator.hh"
 
-#include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/numerics/SinCosTurn.hh"
 
 #include <CLHEP/Random/RandomEngine.h>
 #include <vdt/log.h>
-#include <vdt/sincos.h>
 
 #include <cmath>
 
 namespace {
-using ZqPhysicalConstants::kTwoPi;
 // Largest rise time, in decay times, for which the delay is drawn by
 // rejection; beyond it a photon would need over a hundred tries on average.
 constexpr double kMaxRiseOverDecay = 100.0;
@@ -30,19 +28,18 @@ ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& e
 
   const double cost = 1.0 - 2.0 * engine.flat();
   const double sint = std::sqrt((1.0 - cost) * (1.0 + cost));
-  const double phi = kTwoPi * engine.flat();
+  const double turn = engine.flat(); // the azimuth, in turns
   double sinp;
   double cosp;
-  vdt::fast_sincos(phi, sinp, cosp); // inline, within 2 ulp of sin and cos
+  ZqSinCosTurn(turn, sinp, cosp);
   photon.direction.set(sint * cosp, sint * sinp, cost);
 
   // Linear polarisation at a uniform angle in the plane perpendicular to the direction.
   const CLHEP::Hep3Vector theta(cost * cosp, cost * sinp, -sint);
   const CLHEP::Hep3Vector phiHat = photon.direction.cross(theta);
-  const double angle = kTwoPi * engine.flat();
   double sina;
   double cosa;
-  vdt::fast_sincos(angle, sina, cosa);
+  ZqSinCosTurn(engine.flat(), sina, cosa);
   photon.polarization = cosa * theta + sina * phiHat;
   const double norm = photon.polarization.mag();
   if (norm > 0.0) {
