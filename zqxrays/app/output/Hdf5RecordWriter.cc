@@ -1,5 +1,7 @@
 #include "zqxrays/app/output/Hdf5RecordWriter.hh"
 
+#include "zqxrays/app/output/Hdf5Handle.hh"
+
 #include <hdf5.h>
 
 #include <cstring>
@@ -36,25 +38,6 @@ std::string LastHdf5Error() {
   return text.empty() ? "HDF5 error" : text.substr(0, text.find('\n'));
 }
 
-// Closes an HDF5 object when it goes out of scope.
-class Handle {
-public:
-  Handle(hid_t id, herr_t (*close)(hid_t)) : fId(id), fClose(close) {}
-  ~Handle() {
-    if (fId >= 0) {
-      fClose(fId);
-    }
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  hid_t get() const { return fId; }
-  bool valid() const { return fId >= 0; }
-
-private:
-  hid_t fId;
-  herr_t (*fClose)(hid_t);
-};
-
 // The size in a packed row and the file and memory types of a column.
 std::size_t FieldBytes(ZqRecordType type) {
   return type == ZqRecordType::Label ? sizeof(std::int32_t) : 8;
@@ -84,7 +67,7 @@ hid_t NewRowType(const std::vector<ZqRecordColumn>& columns,
                  const std::vector<std::size_t>& offsets, std::size_t rowBytes, bool file) {
   const hid_t row = H5Tcreate(H5T_COMPOUND, rowBytes);
   for (std::size_t i = 0; i < columns.size() && row >= 0; ++i) {
-    const Handle field(NewFieldType(columns[i], file), H5Tclose);
+    const ZqHdf5Handle field(NewFieldType(columns[i], file), H5Tclose);
     if (!field.valid() || H5Tinsert(row, columns[i].name.c_str(), offsets[i], field.get()) < 0) {
       H5Tclose(row);
       return -1;
@@ -94,29 +77,29 @@ hid_t NewRowType(const std::vector<ZqRecordColumn>& columns,
 }
 
 bool WriteAttribute(hid_t object, const std::string& name, const nlohmann::json& value) {
-  const Handle space(H5Screate(H5S_SCALAR), H5Sclose);
+  const ZqHdf5Handle space(H5Screate(H5S_SCALAR), H5Sclose);
   if (value.is_number_integer() || value.is_boolean()) {
     const std::int64_t number =
         value.is_boolean() ? (value.get<bool>() ? 1 : 0) : value.get<std::int64_t>();
-    const Handle attribute(
+    const ZqHdf5Handle attribute(
         H5Acreate2(object, name.c_str(), H5T_STD_I64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT),
         H5Aclose);
     return attribute.valid() && H5Awrite(attribute.get(), H5T_NATIVE_INT64, &number) >= 0;
   }
   if (value.is_number()) {
     const double number = value.get<double>();
-    const Handle attribute(
+    const ZqHdf5Handle attribute(
         H5Acreate2(object, name.c_str(), H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT),
         H5Aclose);
     return attribute.valid() && H5Awrite(attribute.get(), H5T_NATIVE_DOUBLE, &number) >= 0;
   }
   const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-  const Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
+  const ZqHdf5Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
   if (!type.valid() || H5Tset_size(type.get(), H5T_VARIABLE) < 0 ||
       H5Tset_cset(type.get(), H5T_CSET_UTF8) < 0) {
     return false;
   }
-  const Handle attribute(
+  const ZqHdf5Handle attribute(
       H5Acreate2(object, name.c_str(), type.get(), space.get(), H5P_DEFAULT, H5P_DEFAULT),
       H5Aclose);
   const char* data = text.c_str();
@@ -157,7 +140,7 @@ ZqHdf5RecordWriter::~ZqHdf5RecordWriter() {
 }
 
 bool ZqHdf5RecordWriter::Open(const std::string& dataset, const nlohmann::json& attributes) {
-  const Handle creation(H5Pcreate(H5P_FILE_CREATE), H5Pclose);
+  const ZqHdf5Handle creation(H5Pcreate(H5P_FILE_CREATE), H5Pclose);
   if (!creation.valid() || H5Pset_obj_track_times(creation.get(), false) < 0) {
     Fail("cannot create");
     return false;
@@ -173,13 +156,13 @@ bool ZqHdf5RecordWriter::Open(const std::string& dataset, const nlohmann::json& 
       return false;
     }
   }
-  const Handle fileType(NewRowType(GetColumns(), fOffsets, fRowBytes, true), H5Tclose);
+  const ZqHdf5Handle fileType(NewRowType(GetColumns(), fOffsets, fRowBytes, true), H5Tclose);
   fMemoryType = NewRowType(GetColumns(), fOffsets, fRowBytes, false);
   const hsize_t empty = 0;
   const hsize_t unlimited = H5S_UNLIMITED;
   const hsize_t chunk = kChunkRows;
-  const Handle space(H5Screate_simple(1, &empty, &unlimited), H5Sclose);
-  const Handle layout(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+  const ZqHdf5Handle space(H5Screate_simple(1, &empty, &unlimited), H5Sclose);
+  const ZqHdf5Handle layout(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
   const bool ready = fileType.valid() && fMemoryType >= 0 && space.valid() && layout.valid() &&
                      H5Pset_chunk(layout.get(), 1, &chunk) >= 0 &&
                      H5Pset_shuffle(layout.get()) >= 0 &&
@@ -236,8 +219,8 @@ void ZqHdf5RecordWriter::Flush() {
     Fail("cannot write");
     return;
   }
-  const Handle fileSpace(H5Dget_space(fDataset), H5Sclose);
-  const Handle memorySpace(H5Screate_simple(1, &count, nullptr), H5Sclose);
+  const ZqHdf5Handle fileSpace(H5Dget_space(fDataset), H5Sclose);
+  const ZqHdf5Handle memorySpace(H5Screate_simple(1, &count, nullptr), H5Sclose);
   if (!fileSpace.valid() || !memorySpace.valid() ||
       H5Sselect_hyperslab(fileSpace.get(), H5S_SELECT_SET, &start, nullptr, &count, nullptr) < 0 ||
       H5Dwrite(fDataset, fMemoryType, memorySpace.get(), fileSpace.get(), H5P_DEFAULT,

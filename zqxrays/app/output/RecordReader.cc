@@ -1,5 +1,7 @@
 #include "zqxrays/app/output/RecordReader.hh"
 
+#include "zqxrays/app/output/Hdf5Handle.hh"
+
 #include <hdf5.h>
 
 #include <algorithm>
@@ -60,25 +62,6 @@ bool FieldValue(const std::string& field, const ZqRecordColumn& column, double& 
   return status == std::errc() && last == end;
 }
 
-// Closes an HDF5 object when it goes out of scope.
-class Handle {
-public:
-  Handle(hid_t id, herr_t (*close)(hid_t)) : fId(id), fClose(close) {}
-  ~Handle() {
-    if (fId >= 0) {
-      fClose(fId);
-    }
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  hid_t get() const { return fId; }
-  bool valid() const { return fId >= 0; }
-
-private:
-  hid_t fId;
-  herr_t (*fClose)(hid_t);
-};
-
 // The memory type of a packed row of the columns (64-bit integers and reals,
 // labels as an enumeration of their names over 32-bit integers), whose
 // conversion from the file's type checks the names and the labels; and the
@@ -103,7 +86,7 @@ hid_t NewRowType(const std::vector<ZqRecordColumn>& columns, std::vector<std::si
         H5Tenum_insert(field, columns[i].labels[j].c_str(), &value);
       }
     }
-    const Handle type(field, H5Tclose);
+    const ZqHdf5Handle type(field, H5Tclose);
     if (!type.valid() || H5Tinsert(row, columns[i].name.c_str(), offsets[i], type.get()) < 0) {
       H5Tclose(row);
       return -1;
@@ -144,7 +127,7 @@ bool SameFields(hid_t fileType, const std::vector<ZqRecordColumn>& columns) {
     char* name = H5Tget_member_name(fileType, static_cast<unsigned>(i));
     const bool sameName = name != nullptr && columns[i].name == name;
     H5free_memory(name);
-    const Handle field(H5Tget_member_type(fileType, static_cast<unsigned>(i)), H5Tclose);
+    const ZqHdf5Handle field(H5Tget_member_type(fileType, static_cast<unsigned>(i)), H5Tclose);
     if (!sameName || !field.valid() ||
         (columns[i].type == ZqRecordType::Label && !SameLabels(field.get(), columns[i].labels))) {
       return false;
@@ -219,17 +202,17 @@ bool ZqRecordReader::ReadHdf5(const std::string& path, const std::string& datase
                               const std::vector<ZqRecordColumn>& columns, std::size_t blockRows,
                               const Sink& sink, std::string& error) {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-  const Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-  const Handle table(file.valid() ? H5Dopen2(file.get(), dataset.c_str(), H5P_DEFAULT) : -1,
-                     H5Dclose);
+  const ZqHdf5Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  const ZqHdf5Handle table(file.valid() ? H5Dopen2(file.get(), dataset.c_str(), H5P_DEFAULT) : -1,
+                           H5Dclose);
   if (!table.valid()) {
     error = "cannot read the table " + Quoted(dataset) + " of " + Quoted(path);
     return false;
   }
-  const Handle fileType(H5Dget_type(table.get()), H5Tclose);
+  const ZqHdf5Handle fileType(H5Dget_type(table.get()), H5Tclose);
   std::vector<std::size_t> offsets;
-  const Handle rowType(NewRowType(columns, offsets), H5Tclose);
-  const Handle space(H5Dget_space(table.get()), H5Sclose);
+  const ZqHdf5Handle rowType(NewRowType(columns, offsets), H5Tclose);
+  const ZqHdf5Handle space(H5Dget_space(table.get()), H5Sclose);
   hsize_t rows = 0;
   if (!fileType.valid() || !SameFields(fileType.get(), columns) || !rowType.valid() ||
       !space.valid() || H5Sget_simple_extent_ndims(space.get()) != 1 ||
@@ -242,7 +225,7 @@ bool ZqRecordReader::ReadHdf5(const std::string& path, const std::string& datase
   std::vector<double> block;
   for (hsize_t start = 0; start < rows; start += blockRows) {
     const hsize_t count = std::min<hsize_t>(blockRows, rows - start);
-    const Handle memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
+    const ZqHdf5Handle memory(H5Screate_simple(1, &count, nullptr), H5Sclose);
     if (!memory.valid() ||
         H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, &start, nullptr, &count, nullptr) < 0 ||
         H5Dread(table.get(), rowType.get(), memory.get(), space.get(), H5P_DEFAULT, packed.data()) <
