@@ -271,29 +271,14 @@ TEST_F(ZqxraysProgramTest, ReadOutLayersWriteTheEventTableAndLayerSummaries) {
 // there, never more than were made; without it the chamber sees ionisation
 // only.
 TEST_F(ZqxraysProgramTest, XtrPhotonsAreAbsorbedInTheChamberWithXrayTransport) {
-  json config = {
-      {"materials",
-       {{{"nist", "Polypropylene"}},
-        {{"nist", "Air, Dry (near sea level)"}},
-        {{"name", "xenon"}, {"element", "Xe"}, {"density_g_cm3", 0.005485}, {"state", "gas"}}}},
-      {"world", {{"material", "Air, Dry (near sea level)"}, {"size_mm", {200, 200, 200}}}},
-      {"layers",
-       {{{"name", "radiator"}, {"material", "Air, Dry (near sea level)"}, {"thickness_mm", 4.3}},
-        {{"name", "chamber"}, {"material", "xenon"}, {"thickness_mm", 30}, {"sensitive", true}}}},
-      {"gun",
-       {{"particle", "e-"},
-        {"kinetic_energy_MeV", 2000},
-        {"position_mm", {0, 0, -90}},
-        {"direction", {0, 0, 1}}}},
-      {"processes",
-       {{{"type", "RegularXTRadiator"},
-         {"radiator_layer", "radiator"},
-         {"plate_material", "Polypropylene"},
-         {"gas_material", "Air, Dry (near sea level)"},
-         {"plate_thickness_mm", 0.015},
-         {"gas_thickness_mm", 0.2},
-         {"plate_count", 20}}}},
-      {"events", 200}};
+  json config = ZqRegularStackConfig();
+  config["materials"].push_back(
+      {{"name", "xenon"}, {"element", "Xe"}, {"density_g_cm3", 0.005485}, {"state", "gas"}});
+  config["world"]["size_mm"] = {200, 200, 200};
+  config["layers"].push_back(
+      {{"name", "chamber"}, {"material", "xenon"}, {"thickness_mm", 30}, {"sensitive", true}});
+  config["gun"]["position_mm"] = {0, 0, -90};
+  config["events"] = 200;
   for (const bool xrays : {true, false}) {
     SCOPED_TRACE(xrays);
     config["transport"] = {{"xrays", xrays}};
