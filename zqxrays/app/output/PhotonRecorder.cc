@@ -5,7 +5,6 @@
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
