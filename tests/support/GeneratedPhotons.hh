@@ -5,7 +5,7 @@
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/Track.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 
 #include <gtest/gtest.h>
 

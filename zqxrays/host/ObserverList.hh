@@ -13,6 +13,7 @@ public:
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
+  void RecordPhotons(const ZqRecordedPhotons& photons) override;
   void RecordGenstep(const ZqRecordedGenstep& genstep) override;
   void UserSteppingAction(const ZqTrack& track, const ZqStep& step) override;
   void RecordSignals(const ZqDetectorSignals& signals) override;

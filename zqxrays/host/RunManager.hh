@@ -7,7 +7,10 @@
 // secondaries. Optical photons and gammas are not tracked by the stepping
 // loop: they are recorded with the observer where they are created, then
 // followed by the host's photon transport when the transport settings ask for
-// it (ZqPhotonTransport), and dropped otherwise.
+// it (ZqPhotonTransport), and dropped otherwise. So the processes are asked
+// for photon records instead of optical-photon tracks
+// (ZqVProcess::SetPhotonRecords): the photons of a DoIt go to the observer
+// together (RecordPhotons), with what they share resolved once.
 // In sensitive layers each step of a charged particle deposits an energy drawn
 // from the Landau-Vavilov distribution (ZqLandauStraggling); the signals of
 // the read-out layers (ZqDetectorSignals) go to the observer at every event's
@@ -34,6 +37,7 @@
 
 #include "zqxrays/binding/numerics/EventEngine.hh"
 #include "zqxrays/host/ParticleGun.hh"
+#include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/SteppingManager.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
@@ -46,6 +50,7 @@
 #include <utility>
 #include <vector>
 
+struct ZqGeneratedPhoton;
 class ZqLandauStraggling;
 class ZqLogicalVolume;
 class ZqParticleDefinition;
@@ -115,6 +120,13 @@ private:
   void HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqStep& step);
   const std::vector<ZqVProcess*>& ProcessesFor(const ZqParticleDefinition* particle);
   void RecordPhoton(const ZqParticleDefinition* type, const ZqTrack& secondary, const ZqStep& step);
+  // The photon records of a DoIt of `process`: to the observer, then to the transport.
+  void HandlePhotons(const std::vector<ZqGeneratedPhoton>& photons, const ZqVProcess& process,
+                     const ZqStep& step);
+  // What the photons of a step share: all but their own energy, directions,
+  // position and time.
+  ZqRecordedSecondary StepRecord(const ZqParticleDefinition* type, const ZqVProcess* creator,
+                                 int parentID, const ZqStep& step);
   void DepositIonisation(const ZqTrack& track, const ZqStep& step);
 
   ZqTransportationManager* fTransportation; // of the constructing thread

@@ -415,6 +415,12 @@ void ZqSteppingManager::Apply(ZqTrack& track, ZqParticleChange* change, const Zq
       fSecondaryHandler(std::move(secondary), fStep);
     }
   }
+  if (!change->GetPhotons().empty()) {
+    if (fPhotonHandler && process != nullptr) {
+      fPhotonHandler(change->GetPhotons(), *process, fStep);
+    }
+    change->ClearPhotons();
+  }
   if (!change->GetGensteps().empty()) {
     for (const ZqOpticalGenstep& genstep : change->TakeGensteps()) {
       if (fGenstepHandler && process != nullptr) {

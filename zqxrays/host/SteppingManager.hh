@@ -38,6 +38,7 @@
 
 class ZqNavigator;
 class ZqParticleChange;
+struct ZqGeneratedPhoton;
 struct ZqOpticalGenstep;
 class ZqTrack;
 class ZqVProcess;
@@ -47,6 +48,11 @@ public:
   // Receives each secondary as it is created, with the step that created it;
   // parent ID and creator process are set, the track ID is the receiver's.
   using SecondaryHandler = std::function<void(std::unique_ptr<ZqTrack>, const ZqStep&)>;
+  // Receives the photon records of a process's particle change (optical
+  // photons made without tracks, ZqVProcess::SetPhotonRecords), all of one
+  // DoIt at once, with that process and the step.
+  using PhotonHandler = std::function<void(const std::vector<ZqGeneratedPhoton>&,
+                                           const ZqVProcess&, const ZqStep&)>;
   // Receives each generation record a process handed over in place of photon
   // tracks, with that process and the step.
   using GenstepHandler =
@@ -62,6 +68,7 @@ public:
   explicit ZqSteppingManager(ZqNavigator* navigator);
 
   void SetSecondaryHandler(SecondaryHandler handler) { fSecondaryHandler = std::move(handler); }
+  void SetPhotonHandler(PhotonHandler handler) { fPhotonHandler = std::move(handler); }
   void SetGenstepHandler(GenstepHandler handler) { fGenstepHandler = std::move(handler); }
   void SetStepAction(StepAction action) { fStepAction = std::move(action); }
   void SetMaxStepsPerTrack(long maxSteps) { fMaxSteps = maxSteps; }
@@ -115,6 +122,7 @@ private:
   ZqNavigator* fNavigator;
   ZqStep fStep;
   SecondaryHandler fSecondaryHandler;
+  PhotonHandler fPhotonHandler;
   GenstepHandler fGenstepHandler;
   StepAction fStepAction;
   long fMaxSteps = kDefaultMaxSteps;

@@ -30,7 +30,7 @@
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/Types.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 
 #include <memory>
 #include <optional>

@@ -5,7 +5,7 @@
 #include "zqxrays/binding/numerics/SinCosTurn.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
-#include <CLHEP/Random/RandomEngine.h>
+#include "zqxrays/binding/numerics/MersenneTwister.hh"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +31,8 @@ ZqCerenkovGenerator::ZqCerenkovGenerator(const ZqOpticalGenstep& genstep,
   fMaxSin2 = (1.0 - maxCos) * (1.0 + maxCos);
 }
 
-ZqGeneratedPhoton ZqCerenkovGenerator::operator()(CLHEP::HepRandomEngine& engine) const {
+template <class Engine>
+ZqGeneratedPhoton ZqCerenkovGenerator::operator()(Engine& engine) const {
   // Energy flat in the index range, accepted with the Frank-Tamm weight sin^2(theta).
   double energy;
   double cosTheta;
@@ -71,3 +72,6 @@ ZqGeneratedPhoton ZqCerenkovGenerator::operator()(CLHEP::HepRandomEngine& engine
   photon.position = fStart + fraction * fChord;
   return photon;
 }
+
+template ZqGeneratedPhoton ZqCerenkovGenerator::operator()(CLHEP::HepRandomEngine&) const;
+template ZqGeneratedPhoton ZqCerenkovGenerator::operator()(ZqMersenneTwister&) const;

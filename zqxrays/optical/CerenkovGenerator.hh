@@ -17,11 +17,8 @@
 
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/tables/PhysicsVector.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 
-namespace CLHEP {
-class HepRandomEngine;
-}
 class ZqPhysicsOrderedFreeVector;
 
 class ZqCerenkovGenerator {
@@ -32,7 +29,8 @@ public:
   // from a file with its energies in eV gives the same photons.
   ZqCerenkovGenerator(const ZqOpticalGenstep& genstep, const ZqPhysicsOrderedFreeVector& rindex);
 
-  ZqGeneratedPhoton operator()(CLHEP::HepRandomEngine& engine) const;
+  // For Engine CLHEP::HepRandomEngine, and ZqMersenneTwister, whose draws are inline.
+  template <class Engine> ZqGeneratedPhoton operator()(Engine& engine) const;
 
 private:
   const ZqPhysicsOrderedFreeVector& fRindex;

@@ -33,7 +33,7 @@
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VRestDiscreteProcess.hh"
 #include "zqxrays/binding/support/ReportOnce.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 
 #include <memory>
 #include <optional>

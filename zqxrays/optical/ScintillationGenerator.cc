@@ -1,8 +1,8 @@
 #include "zqxrays/optical/ScintillationGenerator.hh"
 
+#include "zqxrays/binding/numerics/MersenneTwister.hh"
 #include "zqxrays/binding/numerics/SinCosTurn.hh"
 
-#include <CLHEP/Random/RandomEngine.h>
 #include <vdt/log.h>
 
 #include <cmath>
@@ -21,7 +21,7 @@ ZqScintillationGenerator::ZqScintillationGenerator(const ZqOpticalGenstep& genst
       fNeutral(genstep.charge == 0.0), fIntegralMax(integral.GetLastValue()),
       fRise(genstep.riseTime), fDecay(genstep.decayTime) {}
 
-ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& engine) {
+template <class Engine> ZqGeneratedPhoton ZqScintillationGenerator::operator()(Engine& engine) {
   ZqGeneratedPhoton photon;
   fLastIntegralValue = engine.flat() * fIntegralMax;
   photon.energy = fSpectrum.Energy(fLastIntegralValue);
@@ -57,8 +57,8 @@ ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& e
   return photon;
 }
 
-double ZqScintillationGenerator::SampleDelay(double tau1, double tau2,
-                                             CLHEP::HepRandomEngine& engine) {
+template <class Engine>
+double ZqScintillationGenerator::SampleDelay(double tau1, double tau2, Engine& engine) {
   if (!(tau2 > 0.0) || std::isinf(tau2)) {
     return 0.0; // the density narrows to t = 0 as the decay time goes to 0
   }
@@ -82,3 +82,8 @@ double ZqScintillationGenerator::SampleDelay(double tau1, double tau2,
     }
   }
 }
+
+template ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine&);
+template ZqGeneratedPhoton ZqScintillationGenerator::operator()(ZqMersenneTwister&);
+template double ZqScintillationGenerator::SampleDelay(double, double, CLHEP::HepRandomEngine&);
+template double ZqScintillationGenerator::SampleDelay(double, double, ZqMersenneTwister&);

@@ -15,7 +15,7 @@
 
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 
 namespace CLHEP {
 class HepRandomEngine;
@@ -30,7 +30,8 @@ public:
   ZqScintillationGenerator(const ZqOpticalGenstep& genstep,
                            const ZqPhysicsOrderedFreeVector& integral);
 
-  ZqGeneratedPhoton operator()(CLHEP::HepRandomEngine& engine);
+  // For Engine CLHEP::HepRandomEngine, and ZqMersenneTwister, whose draws are inline.
+  template <class Engine> ZqGeneratedPhoton operator()(Engine& engine);
   // The integral value the last photon's energy was drawn at (for verbose lines).
   double GetLastIntegralValue() const { return fLastIntegralValue; }
 
@@ -41,7 +42,7 @@ public:
   // for tau1 above 100 tau2 as the sum of two exponential times (two
   // numbers). A tau2 of 0 or below or not finite gives 0 (no number); a tau1
   // below 0 or not finite the pure decay (one number).
-  static double SampleDelay(double tau1, double tau2, CLHEP::HepRandomEngine& engine);
+  template <class Engine> static double SampleDelay(double tau1, double tau2, Engine& engine);
 
 private:
   ZqPhysicsOrderedFreeVector::EnergyCursor fSpectrum; // the inverse of the integral

@@ -22,6 +22,7 @@ ZqParticleChange::~ZqParticleChange() = default;
 void ZqParticleChange::Initialize(const ZqTrack& track) {
   fTrack = &track;
   fSecondaries.clear();
+  fPhotons.clear();
   fGensteps.clear();
   fDeclared = 0;
   fRefused = false;
@@ -36,6 +37,7 @@ void ZqParticleChange::Initialize(const ZqTrack& track) {
 
 void ZqParticleChange::SetNumberOfSecondaries(int n) {
   fSecondaries.clear();
+  fPhotons.clear();
   fRefused = n > gMaxSecondariesPerStep;
   if (fRefused) {
     fDeclared = 0;

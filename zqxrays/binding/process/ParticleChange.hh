@@ -11,8 +11,16 @@
 // A process that hands the generation of its photons to the host (genstep
 // mode of the optical processes) adds generation records instead of photon
 // tracks: one record per step, whatever its number of photons.
+//
+// A host that records every optical photon where it is made and tracks none
+// asks the processes for photon records instead of tracks
+// (ZqVProcess::SetPhotonRecords): the optical processes then add each photon
+// as a ZqGeneratedPhoton, which is an optical photon of the current track's
+// step, made by the process, without a track, a dynamic particle or a
+// touchable of its own. Photon records count among the declared secondaries.
 #pragma once
 
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/Types.hh"
@@ -43,7 +51,10 @@ public:
   // beyond the bound is reported (fatal, "pc003"); if the handler absorbs the
   // report, the step gets no secondaries and those added are dropped silently.
   void SetNumberOfSecondaries(int n);
-  int GetNumberOfSecondaries() const { return static_cast<int>(fSecondaries.size()); }
+  // Tracks and photon records.
+  int GetNumberOfSecondaries() const {
+    return static_cast<int>(fSecondaries.size() + fPhotons.size());
+  }
   int GetDeclaredNumberOfSecondaries() const { return fDeclared; }
   // Takes ownership. A secondary beyond the declared number is refused with a
   // warning and deleted. Inline: the photon loops add thousands per step.
@@ -56,8 +67,22 @@ public:
   }
   // A new track at the current track's position, time and touchable.
   void AddSecondary(ZqDynamicParticle* particle, bool isGoodForTracking = false);
+  // The i-th secondary track (photon records are not tracks).
   ZqTrack* GetSecondary(int i) const { return fSecondaries[static_cast<std::size_t>(i)].get(); }
   std::vector<std::unique_ptr<ZqTrack>> TakeSecondaries();
+
+  // A photon record, counted and refused like a secondary track beyond the
+  // declared number. Inline, as AddSecondary.
+  void AddPhoton(const ZqGeneratedPhoton& photon) {
+    if (!fRefused && fSecondaries.size() + fPhotons.size() < static_cast<std::size_t>(fDeclared)) {
+      fPhotons.push_back(photon); // the room of earlier steps is kept
+    } else {
+      RefuseSecondary(nullptr);
+    }
+  }
+  const std::vector<ZqGeneratedPhoton>& GetPhotons() const { return fPhotons; }
+  // Forgets the photon records once the host has taken them (keeping their room).
+  void ClearPhotons() { fPhotons.clear(); }
 
   // Generation records of the step's optical photons (not photon tracks).
   void AddGenstep(const ZqOpticalGenstep& genstep) { fGensteps.push_back(genstep); }
@@ -83,12 +108,13 @@ public:
   const ZqTrack* GetCurrentTrack() const { return fTrack; }
 
 private:
-  // Deletes a secondary beyond the declared number (with a warning) or of a
-  // refused declaration (silently).
+  // Deletes a secondary (null for a photon record) beyond the declared number
+  // (with a warning) or of a refused declaration (silently).
   void RefuseSecondary(ZqTrack* secondary);
 
   const ZqTrack* fTrack = nullptr;
   std::vector<std::unique_ptr<ZqTrack>> fSecondaries;
+  std::vector<ZqGeneratedPhoton> fPhotons;
   std::vector<ZqOpticalGenstep> fGensteps;
   int fDeclared = 0;
   bool fRefused = false; // the last declaration was beyond the bound

@@ -11,7 +11,8 @@ ZqVProcess::ZqVProcess(const ZqString& name, ZqProcessType type)
     : fProcessName(name), fProcessType(type) {}
 
 ZqVProcess::ZqVProcess(const ZqVProcess& master)
-    : fVerboseLevel(master.fVerboseLevel), fProcessName(master.fProcessName),
+    : fVerboseLevel(master.fVerboseLevel), fPhotonRecords(master.fPhotonRecords),
+      fProcessName(master.fProcessName),
       fProcessType(master.fProcessType), fProcessSubType(master.fProcessSubType) {}
 
 ZqVProcess::~ZqVProcess() = default;
