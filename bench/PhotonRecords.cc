@@ -1,14 +1,17 @@
 // Cost of photon records against the run summary's own work per photon: the
 // same stream of Cerenkov-like photons (1000 per event) goes to the summary's
-// histograms (BM_Summary), to HDF5 records (BM_Hdf5Records) and to CSV records
-// (BM_CsvRecords); each reports photons per second, so the ratios tell what
-// records add to a run. The files go to a temporary folder, removed after.
+// histograms one photon at a time (BM_Summary), as the photons of one step
+// together, the way a run hands them over (BM_SummaryOfSteps), to HDF5 records
+// (BM_Hdf5Records) and to CSV records (BM_CsvRecords); each reports photons
+// per second and ns per photon, so the ratios tell what records add to a
+// run. The files go to a temporary folder, removed after.
 #include "zqxrays/app/output/HistogramAxes.hh"
 #include "zqxrays/app/output/PhotonRecorder.hh"
 #include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/LayeredDetector.hh"
+#include "zqxrays/host/RecordedPhotons.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <benchmark/benchmark.h>
@@ -38,17 +41,30 @@ struct Setup {
       photon.time = 0.03 + 1e-5 * i;
       photon.parentStepDirection = {0, 0, 1};
       photons.push_back(photon);
+      step.push_back({photon.kineticEnergy, photon.direction, photon.polarization,
+                      photon.position, photon.time});
     }
+    common = photons.front();
   }
 
   ZqLayeredDetector detector{ZqMaterial::BuildNist("Water, Liquid"), 100, 100, 100};
   std::vector<ZqRecordedSecondary> photons;
+  // The same photons as a step's photon records, and what they share.
+  std::vector<ZqGeneratedPhoton> step;
+  ZqRecordedSecondary common;
   fs::path folder = fs::temp_directory_path() / ("zqxrays-bench-" + std::to_string(::getpid()));
 };
 
 Setup& TheSetup() {
   static Setup setup;
   return setup;
+}
+
+void SetPhotonCounters(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kPhotonsPerEvent);
+  state.counters["ns_per_photon"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kPhotonsPerEvent),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RunEvents(benchmark::State& state, ZqRunObserver& observer) {
@@ -61,14 +77,34 @@ void RunEvents(benchmark::State& state, ZqRunObserver& observer) {
     }
     observer.EndEvent(event++);
   }
-  state.SetItemsProcessed(state.iterations() * kPhotonsPerEvent);
+  SetPhotonCounters(state);
+}
+
+void RunSteps(benchmark::State& state, ZqRunObserver& observer) {
+  const Setup& setup = TheSetup();
+  int event = 0;
+  for (auto _ : state) {
+    observer.BeginEvent(event);
+    observer.RecordPhotons({setup.common, &setup.step});
+    observer.EndEvent(event++);
+  }
+  SetPhotonCounters(state);
+}
+
+ZqRunSummary Summary() {
+  const ZqHistogramAxes axes{
+      {50, 2.0, 3.5, false}, {50, 0.0, 1.0, false}, {50, 0.0, 1.0, false}, std::nullopt};
+  return ZqRunSummary({"Cerenkov"}, {axes}, axes);
 }
 
 void BM_Summary(benchmark::State& state) {
-  const ZqHistogramAxes axes{
-      {50, 2.0, 3.5, false}, {50, 0.0, 1.0, false}, {50, 0.0, 1.0, false}, std::nullopt};
-  ZqRunSummary summary({"Cerenkov"}, {axes}, axes);
+  ZqRunSummary summary = Summary();
   RunEvents(state, summary);
+}
+
+void BM_SummaryOfSteps(benchmark::State& state) {
+  ZqRunSummary summary = Summary();
+  RunSteps(state, summary);
 }
 
 void Records(benchmark::State& state, ZqRecordFormat format) {
@@ -96,6 +132,7 @@ void BM_CsvRecords(benchmark::State& state) {
 
 // 3e5 photons each: the files stay below 100 MB.
 BENCHMARK(BM_Summary)->Iterations(300);
+BENCHMARK(BM_SummaryOfSteps)->Iterations(300);
 BENCHMARK(BM_Hdf5Records)->Iterations(300);
 BENCHMARK(BM_CsvRecords)->Iterations(300);
 

@@ -15,19 +15,27 @@ ZqCosineBinning::ZqCosineBinning(const ZqHistogram1D& angles) {
 }
 
 void ZqCosineBinning::Fill(ZqHistogram1D& angles, double cosine) {
-  cosine = std::clamp(cosine, -1.0, 1.0);
-  if (fCosines.empty()) {
-    angles.Fill(std::acos(cosine));
-  } else if (cosine > fCosines.front()) {
-    angles.FillBin(-1); // below the smallest angle
-  } else if (cosine < fCosines.back()) {
-    angles.FillBin(static_cast<int>(fCosines.size()) - 1); // above the largest
-  } else if (!std::isnan(cosine)) {
-    angles.FillBin(Bin(cosine));
+  const int bin = Bin(angles, cosine);
+  if (bin != ZqHistogram1D::kNotCounted) {
+    angles.FillBin(bin, 1);
   }
 }
 
-int ZqCosineBinning::Bin(double cosine) {
+int ZqCosineBinning::OtherBin(const ZqHistogram1D& angles, double cosine) {
+  cosine = std::clamp(cosine, -1.0, 1.0);
+  if (fCosines.empty()) {
+    return angles.Bin(std::acos(cosine));
+  }
+  if (cosine > fCosines.front()) {
+    return -1; // below the smallest angle
+  }
+  if (cosine < fCosines.back()) {
+    return static_cast<int>(fCosines.size()) - 1; // above the largest
+  }
+  return std::isnan(cosine) ? ZqHistogram1D::kNotCounted : InnerBin(cosine);
+}
+
+int ZqCosineBinning::InnerBin(double cosine) {
   // Bin k holds the angles [edge k, edge k + 1): cosines in (cos k + 1, cos k];
   // the last one its top edge too.
   const auto k = static_cast<std::size_t>(fLast);

@@ -17,10 +17,27 @@ public:
   ZqCosineBinning() = default;
 
   void Fill(ZqHistogram1D& angles, double cosine);
+  // The bin of acos(cosine) in `angles`, as ZqHistogram1D::Bin numbers them.
+  // Inline for a cosine in the bin found last or in one beside it (the next
+  // photon's, mostly).
+  int Bin(const ZqHistogram1D& angles, double cosine) {
+    const auto k = static_cast<std::size_t>(fLast);
+    if (!fCosines.empty() && cosine <= fCosines[k] && cosine > fCosines[k + 1]) {
+      return fLast;
+    }
+    if (k > 0 && cosine <= fCosines[k - 1] && cosine > fCosines[k]) {
+      return --fLast;
+    }
+    if (k + 2 < fCosines.size() && cosine <= fCosines[k + 1] && cosine > fCosines[k + 2]) {
+      return ++fLast;
+    }
+    return OtherBin(angles, cosine);
+  }
 
 private:
+  int OtherBin(const ZqHistogram1D& angles, double cosine);
   // The bin of a cosine within [fCosines.back(), fCosines.front()].
-  int Bin(double cosine);
+  int InnerBin(double cosine);
 
   std::vector<double> fCosines; // of the edges, falling; empty: through the arccosine
   int fLast = 0;                // the bin found last (the next photon's, mostly)

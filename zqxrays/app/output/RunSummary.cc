@@ -4,6 +4,7 @@
 #include "zqxrays/app/output/ResultFolder.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/RecordedGenstep.hh"
+#include "zqxrays/host/RecordedPhotons.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <algorithm>
@@ -20,15 +21,49 @@ using ZqPhysicalConstants::kElectronVolt;
 // is far below the rounding of the sum printed, coarse enough for 2^87 eV.
 constexpr double kEnergyQuantum = 0x1p-40;
 
-// A photon energy (eV) in those units; one that is not finite, or too large
-// to be a photon's (beyond 2^80 eV), adds nothing.
-__int128 EnergyQuanta(double energy) {
-  const double quanta = std::round(energy / kEnergyQuantum);
-  if (std::abs(quanta) < 0x1p63) {
-    return static_cast<long long>(quanta); // the photons' range, without a 128-bit conversion
-  }
-  return std::abs(quanta) < 0x1p120 ? static_cast<__int128>(quanta) : 0;
+// A photon energy (eV) in those units, rounded half away from zero (as
+// std::round, without its call); one that is not finite, or too large to be a
+// photon's (beyond 2^80 eV), adds nothing.
+__int128 LargeEnergyQuanta(double quanta) {
+  const double rounded = std::round(quanta);
+  return std::abs(rounded) < 0x1p120 ? static_cast<__int128>(rounded) : 0;
 }
+
+inline __int128 EnergyQuanta(double energy) {
+  const double quanta = energy / kEnergyQuantum;
+  if (std::abs(quanta) < 0x1p62) {
+    // The photons' range: the whole part and the exact remainder.
+    const auto whole = static_cast<long long>(quanta);
+    const double rest = quanta - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+  }
+  return LargeEnergyQuanta(quanta);
+}
+
+// Counts bins of ZqHistogram1D::Bin given one after another: each run of
+// equal bins is added at once.
+class BinRuns {
+public:
+  explicit BinRuns(ZqHistogram1D& histogram) : fHistogram(histogram) {}
+  void Add(int bin) {
+    if (bin != fBin) {
+      Flush();
+      fBin = bin;
+    }
+    ++fRun;
+  }
+  void Flush() {
+    if (fRun > 0 && fBin != ZqHistogram1D::kNotCounted) {
+      fHistogram.FillBin(fBin, fRun);
+    }
+    fRun = 0;
+  }
+
+private:
+  ZqHistogram1D& fHistogram;
+  int fBin = ZqHistogram1D::kNotCounted;
+  long long fRun = 0;
+};
 
 std::string Format(double x) {
   char text[32];
@@ -197,29 +232,88 @@ void ZqRunSummary::RecordGenstep(const ZqRecordedGenstep& genstep) {
   Stats(genstep.creatorProcess).eventCount += genstep.genstep.numberOfPhotons;
 }
 
-void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
+ZqRunSummary::ProcessStats& ZqRunSummary::StatsOf(const ZqRecordedSecondary& secondary) {
   const bool listed = secondary.creatorIndex >= 0 && secondary.creatorIndex < fListed;
-  ProcessStats& stats = listed ? fStats[static_cast<std::size_t>(secondary.creatorIndex)]
-                               : Stats(secondary.CreatorName());
-  const double energy = secondary.kineticEnergy;
+  return listed ? fStats[static_cast<std::size_t>(secondary.creatorIndex)]
+                : Stats(secondary.CreatorName());
+}
+
+void ZqRunSummary::AddPhoton(ProcessStats& stats, double energy, double time,
+                             const CLHEP::Hep3Vector& direction,
+                             const CLHEP::Hep3Vector& stepDirection, bool hasAngle) {
   if (stats.total == 0 && stats.eventCount == 0) {
     stats.minEnergy = stats.maxEnergy = energy;
   }
   stats.minEnergy = std::min(stats.minEnergy, energy);
   stats.maxEnergy = std::max(stats.maxEnergy, energy);
   ++stats.eventCount;
-  stats.energySum += EnergyQuanta(energy / kElectronVolt);
-  stats.energy.Fill(energy / kElectronVolt);
-  stats.time.Fill(secondary.time);
+  const double energyEV = energy / kElectronVolt;
+  stats.energySum += EnergyQuanta(energyEV);
+  stats.energy.Fill(energyEV);
+  stats.time.Fill(time);
+  // A photon of a step of no length has no reference direction: no angle.
+  if (hasAngle) {
+    stats.angleBinning.Fill(stats.angle, direction.dot(stepDirection));
+  }
+}
+
+void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
+  ProcessStats& stats = StatsOf(secondary);
+  AddPhoton(stats, secondary.kineticEnergy, secondary.time, secondary.direction,
+            secondary.parentStepDirection, secondary.parentStepDirection.mag2() > 0.0);
   if (stats.scale) {
     const double unit = stats.scale(secondary);
     if (unit > 0.0 && std::isfinite(unit)) {
-      stats.scaledEnergy->Fill(energy / unit);
+      stats.scaledEnergy->Fill(secondary.kineticEnergy / unit);
     }
   }
-  // A photon of a step of no length has no reference direction: no angle.
-  if (secondary.parentStepDirection.mag2() > 0.0) {
-    stats.angleBinning.Fill(stats.angle, secondary.direction.dot(secondary.parentStepDirection));
+}
+
+void ZqRunSummary::RecordPhotons(const ZqRecordedPhotons& photons) {
+  if (photons.Size() == 0) {
+    return;
+  }
+  ProcessStats& stats = StatsOf(photons.common);
+  if (stats.scale) {
+    ZqRunObserver::RecordPhotons(photons); // the scale takes each photon's record
+    return;
+  }
+  const std::vector<ZqGeneratedPhoton>& made = *photons.photons;
+  if (stats.total == 0 && stats.eventCount == 0) {
+    stats.minEnergy = stats.maxEnergy = made.front().energy;
+  }
+  stats.eventCount += static_cast<long long>(made.size());
+  // One histogram at a time, the counts of a run of photons in one bin added
+  // at once (the photons of a step mostly share their time and angle bins):
+  // no photon's count waits for the one before.
+  BinRuns energyBins(stats.energy);
+  double minEnergy = stats.minEnergy;
+  double maxEnergy = stats.maxEnergy;
+  __int128 energySum = 0;
+  for (const ZqGeneratedPhoton& photon : made) {
+    minEnergy = std::min(minEnergy, photon.energy);
+    maxEnergy = std::max(maxEnergy, photon.energy);
+    const double energyEV = photon.energy / kElectronVolt;
+    energySum += EnergyQuanta(energyEV);
+    energyBins.Add(stats.energy.Bin(energyEV));
+  }
+  energyBins.Flush();
+  stats.minEnergy = minEnergy;
+  stats.maxEnergy = maxEnergy;
+  stats.energySum += energySum;
+  BinRuns timeBins(stats.time);
+  for (const ZqGeneratedPhoton& photon : made) {
+    timeBins.Add(stats.time.Bin(photon.time));
+  }
+  timeBins.Flush();
+  // A step of no length has no reference direction: no angles.
+  const CLHEP::Hep3Vector& stepDirection = photons.common.parentStepDirection;
+  if (stepDirection.mag2() > 0.0) {
+    BinRuns angleBins(stats.angle);
+    for (const ZqGeneratedPhoton& photon : made) {
+      angleBins.Add(stats.angleBinning.Bin(stats.angle, photon.direction.dot(stepDirection)));
+    }
+    angleBins.Flush();
   }
 }
 
