@@ -773,9 +773,13 @@ void CheckProcessNeeds(const ZqRunConfig& config) {
 
 void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
   CheckKeys(document, "",
-            std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
+            std::vector<std::string>{"$schema", "materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
                                      "output", "optical_photons"});
+  // Where an editor finds the schema of the configuration; the run ignores it.
+  if (document.contains("$schema")) {
+    String(document.at("$schema"), "$schema");
+  }
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
