@@ -773,9 +773,9 @@ void CheckProcessNeeds(const ZqRunConfig& config) {
 
 void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
   CheckKeys(document, "",
-            std::vector<std::string>{"$schema", "materials", "world", "layers", "gun", "processes",
+            std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
-                                     "output", "optical_photons"});
+                                     "output", "optical_photons", "$schema"});
   // Where an editor finds the schema of the configuration; the run ignores it.
   if (document.contains("$schema")) {
     String(document.at("$schema"), "$schema");
