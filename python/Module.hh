@@ -83,10 +83,11 @@ void Seed(const py::object& seed);
 // thread makes it. A thread that must wait lets go of the interpreter lock
 // meanwhile, so that a call which released it (a table build, a run) can take
 // it back for its callbacks and warnings. The same thread may enter again.
-// While it is held, the library's console streams write to Python's
-// sys.stdout and sys.stderr (so that a notebook shows them), unless the lock
-// is taken without them (by destructors, which may run while the interpreter
-// shuts down).
+// While it is held, the calling thread's Zqcerr writes to Python's sys.stderr
+// (so that a notebook shows it), and when the outermost lock is let go the
+// library's console lines go to Python's logging (LogLibraryLines), unless
+// the lock is taken without the console (by destructors, which may run while
+// the interpreter shuts down).
 class LibraryLock {
 public:
   explicit LibraryLock(bool console = true);
@@ -95,9 +96,13 @@ public:
   LibraryLock& operator=(const LibraryLock&) = delete;
 
 private:
-  std::unique_ptr<py::scoped_ostream_redirect> fOut; // by the outermost lock only
-  std::unique_ptr<py::scoped_ostream_redirect> fErr;
+  std::unique_ptr<py::scoped_ostream_redirect> fErr; // by the outermost lock only
 };
+
+// Hands the library's console lines (Zqcout of every thread) written since
+// the last call to the logger "zqxrays" at level INFO. With the interpreter
+// lock held.
+void LogLibraryLines();
 
 // The checked run description of a configuration: a dict, or the path of a
 // JSON file (str or os.PathLike). ValueError with the reader's message.
@@ -110,6 +115,7 @@ py::object ToPython(const nlohmann::json& value);
 const ZqProcessFactory& Factory();
 
 void BindErrors(py::module_& m);
+void BindLogging(py::module_& m);
 void BindMaterials(py::module_& m);
 void BindOptical(py::module_& m);
 void BindSynchrotron(py::module_& m);

@@ -39,11 +39,13 @@ constexpr double kProbeLorentzFactor = 1.0e4;
 using Progress = std::function<void(int done, int total)>;
 
 // The library's progress reports as calls of the Python callable, with the
-// interpreter lock held (the build runs without it); an interrupt (Ctrl-C)
-// ends the build there, with or without a callable.
+// interpreter lock held (the build runs without it), after the library's
+// lines so far have gone to logging; an interrupt (Ctrl-C) ends the build
+// there, with or without a callable.
 ZqTableProgress PythonProgress(const std::optional<Progress>& progress) {
   return [&progress](int done, int total) {
     py::gil_scoped_acquire gil;
+    LogLibraryLines();
     if (PyErr_CheckSignals() != 0) {
       throw py::error_already_set();
     }

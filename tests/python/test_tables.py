@@ -5,6 +5,7 @@ agrees with a numerical integral of the single-interface density."""
 import copy
 import csv
 import json
+import logging
 
 import numpy as np
 import pytest
@@ -196,9 +197,12 @@ def test_calls_from_several_threads_take_turns():
         np.testing.assert_array_equal(result, alone)
 
 
-def test_the_librarys_console_output_goes_to_python(capsys):
+def test_the_librarys_messages_go_to_logging_not_to_stdout(capfd, caplog):
+    caplog.set_level(logging.INFO, logger="zqxrays")
     zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 7)
-    assert "number of TR radiator plates = 7" in capsys.readouterr().out
+    assert capfd.readouterr().out == ""
+    plates = [r for r in caplog.records if "number of TR radiator plates = 7" in r.getMessage()]
+    assert [(r.name, r.levelno) for r in plates] == [("zqxrays", logging.INFO)]
 
 
 def test_tables_alive_when_the_interpreter_ends_end_cleanly():
