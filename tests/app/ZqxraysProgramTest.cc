@@ -89,13 +89,15 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The files of a result but run.json, which differs from run to run.
+  // The files of a result but run.json, which differs from run to run, and
+  // log.txt.
   std::map<std::string, std::string> Files(const std::string& output) const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(fDir / output)) {
       files[entry.path().filename().string()] = ReadFile(entry.path());
     }
     EXPECT_EQ(files.erase("run.json"), 1u);
+    EXPECT_EQ(files.erase("log.txt"), 1u);
     return files;
   }
 
@@ -549,13 +551,16 @@ TEST_P(ShippedExampleThreadsTest, ThreeThreadsGiveTheFilesOfOne) {
         << run.Stderr();
     EXPECT_NE(run.Stderr().find("] 8/8 events"), std::string::npos) << run.Stderr();
   }
-  // All but run.json, which says how the run went: with its threads.
+  // All but run.json, which says how the run went (with its threads), and the
+  // library's log.txt.
   auto one = ZqFolderContent(run.Dir() / "threads1");
   auto three = ZqFolderContent(run.Dir() / "threads3");
   EXPECT_EQ(json::parse(one.at("run.json")).at("threads"), 1);
   EXPECT_EQ(json::parse(three.at("run.json")).at("threads"), 3);
-  one.erase("run.json");
-  three.erase("run.json");
+  for (const char* file : {"run.json", "log.txt"}) {
+    one.erase(file);
+    three.erase(file);
+  }
   EXPECT_GE(one.size(), 4u);
   EXPECT_EQ(three, one);
 }

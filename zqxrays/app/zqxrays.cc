@@ -2,7 +2,8 @@
 // set-up described by a JSON configuration, and writes per-process summaries
 // and histograms, optionally per-photon records and the optical photons'
 // generation records or counts, each with its provenance,
-// and run.json (what differs between two runs of one seed). A run may be
+// run.json (what differs between two runs of one seed) and log.txt (the
+// library's messages, on the screen with --verbose). A run may be
 // split into ranges of events (--first-event), whose result folders `merge`
 // joins, or shared among the processes of an MPI run, whose rank 0 merges and
 // writes the result: either way the folder of one run of all the events.
@@ -21,6 +22,7 @@
 #include "zqxrays/app/RunPart.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/output/LibraryLog.hh"
 #include "zqxrays/app/output/OpticalRecords.hh"
 #include "zqxrays/app/output/PhotonRecorder.hh"
 #include "zqxrays/app/output/Provenance.hh"
@@ -56,6 +58,10 @@ namespace {
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
 constexpr int kExitFatal = ZqFatalReportHandler::kExitStatus;
+constexpr const char* kLogFile = "log.txt";
+constexpr const char* kVerboseHelp =
+    "print the library's messages on standard output too (they always go to log.txt in the "
+    "output folder)";
 
 // A value of an option that must not be empty (a folder or a name).
 std::string NotEmpty(const std::string& value) {
@@ -76,6 +82,7 @@ struct RunOptions {
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
+  bool verbose = false; // the library's lines on the screen too
   TableOptions tables;
   // By default the CPUs this process may use, shared by the group's processes
   // on its machine.
@@ -328,7 +335,7 @@ struct Records {
 // writes the result folder.
 int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& part,
                 const std::vector<std::map<std::string, std::string>>& others, Records& records,
-                ZqResultFolder& output, ZqRunInfo& info) {
+                ZqResultFolder& output, ZqRunInfo& info, const ZqLibraryLog& log) {
   // Every block is received, whatever follows, so that no process waits.
   std::vector<double> rows;
   for (const RecordFile& file : records.files) {
@@ -357,6 +364,7 @@ int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& 
   }
   std::map<std::string, std::string> files = part.OutputFiles();
   files["run.json"] = info.ToJson(part.GetProvenance()).dump(2) + "\n";
+  files[kLogFile] = log.Text();
   if (!output.Open(why) || !output.Commit(files, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
@@ -382,9 +390,13 @@ bool SendRecords(const ZqRankGroup& group, const Records& records, const std::st
 
 int Run(const RunOptions& options, const ZqRankGroup& group) {
   ZqRunInfo info;
-  // Standard output of the other processes would repeat rank 0's (the
-  // library's set-up lines among it); standard error stays.
+  // Standard output of the other processes would repeat rank 0's; standard
+  // error stays. Rank 0 keeps the library's lines for log.txt.
   const QuietStdout quiet(group.GetRank() > 0);
+  std::optional<ZqLibraryLog> log;
+  if (group.GetRank() == 0) {
+    log.emplace(options.verbose ? std::cout.rdbuf() : nullptr);
+  }
   const ZqProcessFactory factory;
   PreparedRun prepared;
   std::ostringstream messages;
@@ -448,7 +460,7 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   const auto gathered = group.GatherFiles(part.StateFiles());
   int written = 0;
   if (group.GetRank() == 0) {
-    written = WriteMerged(group, options, part, gathered, records, output, info);
+    written = WriteMerged(group, options, part, gathered, records, output, info, *log);
   } else if (!SendRecords(group, records, scratch.Path(), why)) {
     std::cerr << "zqxrays: " << why << '\n';
     written = kExitOutputFailed;
@@ -498,12 +510,14 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
       ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
+  run->add_flag("--verbose", options.verbose, kVerboseHelp);
   AddTableOptions(*run, options.tables);
   run->add_option("--threads", options.threads,
                   "threads that run the events (default: the CPUs this process may use, "
                   "shared by the MPI processes on its machine; the results do not depend on it)")
       ->check(CLI::Range(1, 1024));
-  ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
+  ZqXTRTableReportOptions xtr;
+  xtr.output = "zqxrays-output";
   CLI::App* tables =
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
@@ -518,6 +532,7 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
   tables->add_flag("--reference", xtr.reference,
                    "also compute the exact periodic-stack yield and each regular kind's "
                    "deviation from it");
+  tables->add_flag("--verbose", xtr.verbose, kVerboseHelp);
   TableOptions xtrTables;
   AddTableOptions(*tables, xtrTables);
   std::string mergeOutput;

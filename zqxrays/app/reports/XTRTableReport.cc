@@ -5,6 +5,7 @@
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/output/LibraryLog.hh"
 #include "zqxrays/app/output/Provenance.hh"
 #include "zqxrays/app/output/ResultFolder.hh"
 #include "zqxrays/app/reports/PeriodicStackYield.hh"
@@ -228,6 +229,7 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
                           std::ostream& err) {
   ZqRunInfo info;
   info.SetTableThreads(options.tableThreads);
+  const ZqLibraryLog log(options.verbose ? out.rdbuf() : nullptr);
   const ZqProcessFactory factory;
   ZqRunConfig config;
   if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
@@ -286,6 +288,7 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
         ReferenceReport(*radiator, *entry, *particle, chargeSquared, bins, out);
   }
   files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
+  files["log.txt"] = log.Text();
   if (!output.Write(files, why)) {
     err << "zqxrays: " << why << '\n';
     return kExitOutputFailed;

@@ -22,13 +22,15 @@ struct ZqXTRTableReportOptions {
   std::string output;     // folder for xtr-yield.csv, xtr-spectrum.csv, xtr-tables.json, run.json
   bool progress = false;  // a bar of the table build on the error stream
   bool terminal = false;  // which is a terminal: the bar is redrawn in place
+  bool verbose = false;   // the library's messages on `out` too, not only in log.txt
   bool reference = false; // also "xtr-reference.csv" and the deviations on `out`
   std::string tableCache; // folder of the tables kept between runs; empty: none
   int tableThreads = 0;   // threads of the table build (0: one per usable CPU)
 };
 
 // Builds the set-up, then the radiator's tables for the gun's particle, writes
-// the three files as one result folder (see ZqResultFolder) and a one-line
+// the three files, run.json and log.txt (the library's messages meanwhile) as
+// one result folder (see ZqResultFolder) and a one-line
 // summary per seventh bin to `out` (with `progress`, a bar of the build on
 // `err`). Returns the program's exit status: 0 done, 1 the output could not be
 // written (the folder keeps its previous content), 2 a bad configuration,
