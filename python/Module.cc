@@ -28,8 +28,8 @@ const ZqParticleDefinition* ParticleArgument(const std::string& name) {
   return particle;
 }
 
-CLHEP::Hep3Vector VectorArgument(const py::handle& value, const std::string& argument) {
-  const Doubles array = Doubles::ensure(value);
+CLHEP::Hep3Vector VectorArgument(const VectorLike& numbers, const std::string& argument) {
+  const Doubles array = Doubles::ensure(numbers.value);
   if (!array || array.ndim() != 1 || array.size() != 3) {
     Refuse(argument, "must be three numbers (x, y, z)");
   }

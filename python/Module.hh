@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 class ZqMaterial;
 class ZqParticleDefinition;
@@ -27,6 +28,22 @@ namespace zqpy {
 namespace py = pybind11;
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Arguments that the module checks itself, passed on as they come: their
+// type in the signatures Python shows (and in the stubs, zqxrays.pyi) says
+// what they accept.
+struct MaterialLike { // a Material or a material name
+  static constexpr auto kPythonType = py::detail::const_name("Material | str");
+  py::object value;
+};
+struct VectorLike { // three numbers (x, y, z)
+  static constexpr auto kPythonType = py::detail::const_name("Sequence[float]");
+  py::object value;
+};
+struct ArrayLike { // numbers of any array shape
+  static constexpr auto kPythonType = py::detail::const_name("numpy.typing.ArrayLike");
+  py::object value;
+};
 
 // An argument that cannot be used: raised as ValueError with "name: why".
 [[noreturn]] void Refuse(const std::string& argument, const std::string& why);
@@ -66,13 +83,13 @@ struct Material {
 
 // The material a parameter names: a Material, or the name of one made
 // through the module, or else a NIST compound name.
-Material MaterialArgument(const py::handle& value, const std::string& argument);
+Material MaterialArgument(const MaterialLike& argument, const std::string& name);
 
 // The particle type of a standard particle name.
 const ZqParticleDefinition* ParticleArgument(const std::string& name);
 
 // A 3-vector from a sequence of three finite numbers.
-CLHEP::Hep3Vector VectorArgument(const py::handle& value, const std::string& argument);
+CLHEP::Hep3Vector VectorArgument(const VectorLike& numbers, const std::string& argument);
 
 // A seed: None, or an integer from 0 to 2147483647.
 std::optional<long> SeedArgument(const py::object& seed);
@@ -123,3 +140,19 @@ void BindTables(py::module_& m);
 void BindRun(py::module_& m);
 
 } // namespace zqpy
+
+namespace pybind11::detail {
+template <class T>
+struct type_caster<
+    T, enable_if_t<std::is_same_v<T, zqpy::MaterialLike> || std::is_same_v<T, zqpy::VectorLike> ||
+                   std::is_same_v<T, zqpy::ArrayLike>>> {
+  PYBIND11_TYPE_CASTER(T, T::kPythonType);
+  bool load(handle source, bool) {
+    value.value = reinterpret_borrow<object>(source);
+    return true;
+  }
+  static handle cast(const T& argument, return_value_policy, handle) {
+    return argument.value.inc_ref();
+  }
+};
+} // namespace pybind11::detail
