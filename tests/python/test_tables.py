@@ -87,6 +87,22 @@ def test_tables_from_parameters_equal_the_configured_ones(regular_config):
         zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10).angle_tables()
 
 
+def test_resonance_angle_tables_is_the_configurations_setting(regular_config):
+    config = copy.deepcopy(regular_config)
+    config["processes"][0].update(plate_count=20, angle_distribution=True,
+                                  resonance_angle_tables=False)
+    config["layers"][0]["thickness_mm"] = 20 * 0.215
+    configured = zqxrays.xtr_tables_from_config(config).angle_tables()
+    integral = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20,
+                                  angle_distribution=True,
+                                  resonance_angle_tables=False).angle_tables()
+    resonances = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20,
+                                    angle_distribution=True).angle_tables()
+    for key in ("theta2_rad2", "cumulative"):
+        np.testing.assert_array_equal(integral[key], configured[key])
+    assert not np.array_equal(integral["theta2_rad2"], resonances["theta2_rad2"])
+
+
 @pytest.mark.parametrize("change, message", [
     (dict(kind="RegularXTRadiatr"), "processes[0].type: unknown process"),
     (dict(plate_thickness_mm=0.0), "plate_thickness_mm"),
