@@ -297,7 +297,6 @@ ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path
 // RAYLEIGH of aerogel from its clarity coefficient C (um^4/cm): the lengths
 // lambda^4 / C at the given photon energies.
 ZqPropertyVectorConfig AerogelRayleigh(const json& value, const std::string& path) {
-  CheckKeys(value, path, std::vector<std::string>{"energies_eV", "aerogel_clarity_um4_per_cm"});
   const double clarity = Positive(value.at("aerogel_clarity_um4_per_cm"),
                                   Join(path, "aerogel_clarity_um4_per_cm"));
   const std::vector<double> energies =
@@ -307,6 +306,18 @@ ZqPropertyVectorConfig AerogelRayleigh(const json& value, const std::string& pat
     points["values"].push_back(ZqAerogelRayleighLength(clarity, energy * kElectronVolt));
   }
   return PropertyVector(points, path, "RAYLEIGH", "energies_eV");
+}
+
+// RAYLEIGH given by its lengths ("values") or by aerogel's clarity.
+ZqPropertyVectorConfig Rayleigh(const json& value, const std::string& path) {
+  CheckKeys(value, path,
+            std::vector<std::string>{"energies_eV", "values", "aerogel_clarity_um4_per_cm"});
+  const bool clarity = value.contains("aerogel_clarity_um4_per_cm");
+  if (clarity == value.contains("values")) {
+    Fail(path, "give exactly one of values, aerogel_clarity_um4_per_cm");
+  }
+  return clarity ? AerogelRayleigh(value, path)
+                 : PropertyVector(value, path, "RAYLEIGH", "energies_eV");
 }
 
 bool Boolean(const json& value, const std::string& path) {
@@ -362,9 +373,8 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
       }
       const std::string vectorPath = Join(propertiesPath, item.key());
       material.vectors[item.key()] =
-          item.key() == "RAYLEIGH" && item.value().is_object() &&
-                  item.value().contains("aerogel_clarity_um4_per_cm")
-              ? AerogelRayleigh(item.value(), vectorPath)
+          item.key() == "RAYLEIGH"
+              ? Rayleigh(item.value(), vectorPath)
               : PropertyVector(item.value(), vectorPath, item.key(), known->second);
     }
   }

@@ -16,6 +16,7 @@
 
 #include <CLHEP/Random/RandomEngine.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -74,9 +75,12 @@ double ZqOpticalTransport::Speed(const Medium& medium, double energy) const {
   if (medium.rindex == nullptr) {
     return ZqPhysicalConstants::kSpeedOfLight;
   }
+  // The slope of the index within its table (outside, the end values hold).
+  const ZqPhysicsOrderedFreeVector& index = *medium.rindex;
   const double step = kDerivativeStep * energy;
-  const double slope =
-      (medium.rindex->Value(energy + step) - medium.rindex->Value(energy - step)) / (2.0 * step);
+  const double low = std::max(index.GetFirstEnergy(), std::min(energy - step, index.GetLastEnergy()));
+  const double high = std::min(index.GetLastEnergy(), std::max(energy + step, index.GetFirstEnergy()));
+  const double slope = high > low ? (index.Value(high) - index.Value(low)) / (high - low) : 0.0;
   return ZqPhysicalConstants::kSpeedOfLight / (medium.rindex->Value(energy) + energy * slope);
 }
 
