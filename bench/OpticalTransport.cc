@@ -8,6 +8,7 @@
 // (a 50 mm length: about one scattering a photon here). Each reports its time
 // per item and, for the transport, that time over the generation's time per
 // photon ("per_crossing_over_generation"), measured in the same process.
+#include "zqxrays/host/transport/OpticalTransport.hh"
 #include "bench/support/BenchmarkVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
@@ -19,7 +20,6 @@
 #include "zqxrays/host/StepDriver.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
 #include "zqxrays/host/transport/OpticalSurfaces.hh"
-#include "zqxrays/host/transport/OpticalTransport.hh"
 #include "zqxrays/optical/Cerenkov.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
@@ -51,7 +51,7 @@ struct Setup {
   ZqMaterial* air = Optical("bench air", 1.0003, 0.0);
   std::unique_ptr<ZqCerenkov> cerenkov = std::make_unique<ZqCerenkov>();
   ZqBenchmarkVolume volume{aerogel};
-  ZqStepDriver step{ZqMuonMinus::Definition(), 10000.0, aerogel, CLHEP::Hep3Vector(0, 0, 0),
+  ZqStepDriver step{ZqMuonMinus::Definition(),  10000.0, aerogel, CLHEP::Hep3Vector(0, 0, 0),
                     CLHEP::Hep3Vector(0, 0, 1), 10.0};
   double generationSeconds = 0.0; // per photon, once BM_CerenkovGeneration ran
   Setup() { step.SetTouchableHandle(volume.touchable); }

@@ -184,9 +184,8 @@ TEST_P(ZqxraysSplitRecordsTest, SplitRunsWriteTheRecordsOfOneRun) {
   EXPECT_GT(records.at("records").get<int>(), 8192);
   const json hits = json::parse(one.at("summary.json")).at("hit_records");
   EXPECT_GT(hits.at("records").get<int>(), 1000);
-  EXPECT_EQ(hits.at("records"), json::parse(one.at("summary.json"))
-                                    .at("optical_transport")
-                                    .at("detected"));
+  EXPECT_EQ(hits.at("records"),
+            json::parse(one.at("summary.json")).at("optical_transport").at("detected"));
   EXPECT_EQ(Files("threads"), one) << "--threads 3";
   EXPECT_EQ(Files("merged"), one) << "three jobs merged";
   if (!mpirun.empty()) {

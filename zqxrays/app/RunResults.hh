@@ -1,10 +1,10 @@
 // What the program gathers over a range of events: the statistics per process
 // (ZqRunSummary), with read-out layers per layer (ZqDetectorSummary, the
 // "layers" section of summary.json) and with optical transport what became of
-// the optical photons (ZqOpticalTransportSummary, "optical_transport"). Results made from the same prototypes
-// (copies of both before any event) merge in event order into the results of
-// all their events, exactly: a run cut into blocks on several threads, or into
-// ranges of events, gives the files of one run.
+// the optical photons (ZqOpticalTransportSummary, "optical_transport"). Results made from the same
+// prototypes (copies of both before any event) merge in event order into the results of all their
+// events, exactly: a run cut into blocks on several threads, or into ranges of events, gives the
+// files of one run.
 #pragma once
 
 #include "zqxrays/app/output/DetectorSummary.hh"
@@ -38,6 +38,6 @@ public:
 
 private:
   ZqRunSummary fSummary;
-  std::unique_ptr<ZqDetectorSummary> fDetector; // null without read-out layers
+  std::unique_ptr<ZqDetectorSummary> fDetector;        // null without read-out layers
   std::unique_ptr<ZqOpticalTransportSummary> fOptical; // null without optical transport
 };

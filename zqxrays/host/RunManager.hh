@@ -151,7 +151,7 @@ private:
   std::unique_ptr<ZqPhotonTransport> fPhotonTransport; // made by StartRun
   ZqOpticalSurfaces fSurfaces;
   std::unique_ptr<ZqOpticalTransport> fOpticalTransport; // made by StartRun
-  std::unique_ptr<ZqLandauStraggling> fStraggling;     // made by StartRun with sensitive layers
+  std::unique_ptr<ZqLandauStraggling> fStraggling;       // made by StartRun with sensitive layers
   ZqVPhysicalVolume* fWorld = nullptr;
   bool fHasSeed = false;
   long fSeed = 0;

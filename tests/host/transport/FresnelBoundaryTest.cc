@@ -94,8 +94,8 @@ TEST(FresnelBoundaryTest, DirectionsFollowSnellAndPolarisationsStayTransverse) {
   struct Case {
     double n1, n2, incidence, azimuth, polarisation; // degrees
   };
-  const Case cases[] = {{1.0, 1.5, 0.0, 0.0, 20.0},   {1.0, 1.5, 37.0, 10.0, 0.0},
-                        {1.0, 1.5, 37.0, 10.0, 90.0}, {1.0, 1.5, 80.0, 200.0, 45.0},
+  const Case cases[] = {{1.0, 1.5, 0.0, 0.0, 20.0},    {1.0, 1.5, 37.0, 10.0, 0.0},
+                        {1.0, 1.5, 37.0, 10.0, 90.0},  {1.0, 1.5, 80.0, 200.0, 45.0},
                         {1.5, 1.0, 20.0, 300.0, 60.0}, {1.05, 1.0003, 17.7, 123.0, 33.0},
                         {1.5, 1.0, 60.0, 45.0, 30.0}};
   CLHEP::MTwistEngine engine(2718);

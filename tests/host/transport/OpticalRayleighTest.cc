@@ -41,7 +41,7 @@ TEST(OpticalRayleighTest, AnglesFollowTheDipoleDistribution) {
   const ZqOpticalRayleigh scatter;
   const Hep3Vector k(0, 0, 1);
   const int n = 60000;
-  std::vector<double> toDirection; // unpolarised light: cos of the scattering angle
+  std::vector<double> toDirection;    // unpolarised light: cos of the scattering angle
   std::vector<double> toPolarisation; // light polarised along x: cos of the angle to x
   for (int i = 0; i < n; ++i) {
     const double phi = 2.0 * M_PI * engine.flat();
@@ -67,7 +67,8 @@ TEST(OpticalRayleighTest, AnglesFollowTheDipoleDistribution) {
   EXPECT_LT(chi2Polarised, 43.8);
 }
 
-// hc = 1239.84198 eV nm (CODATA 2006; the library's hbar c agrees to 1e-7); a clarity of 0.005 um^4/cm gives at 400 nm 0.4^4 / 0.005 cm.
+// hc = 1239.84198 eV nm (CODATA 2006; the library's hbar c agrees to 1e-7); a clarity of 0.005
+// um^4/cm gives at 400 nm 0.4^4 / 0.005 cm.
 TEST(OpticalRayleighTest, AerogelLengthGrowsAsTheFourthPowerOfTheWavelength) {
   const double eV = 1.0e-6;
   const double e400 = 1239.84198 / 400.0 * eV;

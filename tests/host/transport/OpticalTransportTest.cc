@@ -31,7 +31,7 @@ using CLHEP::Hep3Vector;
 
 namespace {
 
-constexpr double eV = 1.0e-6;              // MeV
+constexpr double eV = 1.0e-6;                // MeV
 constexpr double kSpeedOfLight = 299.792458; // mm/ns
 
 using Properties = std::map<std::string, std::pair<std::vector<double>, std::vector<double>>>;
@@ -99,8 +99,8 @@ TEST(OpticalTransportTest, StraightLinesThroughAnAbsorbingSlabReachThePhotodetec
   Stack set(Medium("thin", {}), 1000.0);
   set.Layer("bulk", Medium("bulk", {{"ABSLENGTH", {{2.0, 4.0}, {40.0, 10.0}}}}), 10.0);
   set.signals.AddPhotodetector(
-      "cathode", set.Layer("cathode", Medium("cathode", {{"EFFICIENCY", {{2.0, 4.0}, {0.2, 0.6}}}}),
-                           1.0));
+      "cathode",
+      set.Layer("cathode", Medium("cathode", {{"EFFICIENCY", {{2.0, 4.0}, {0.2, 0.6}}}}), 1.0));
   ZqOpticalTransport transport = set.Transport(false);
   struct Case {
     double energyEV, cosine, absorptionLength, efficiency;
@@ -131,8 +131,8 @@ TEST(OpticalTransportTest, RayleighScatteringLeavesAnExponentialFractionUnscatte
   Stack set(Medium("thin", {}), 1000.0);
   set.Layer("haze", Medium("haze", {{"RAYLEIGH", {{2.0, 4.0}, {5.0, 20.0}}}}), 10.0);
   set.signals.AddPhotodetector(
-      "cathode", set.Layer("cathode", Medium("ideal", {{"EFFICIENCY", {{2.0, 4.0}, {1.0, 1.0}}}}),
-                           1.0));
+      "cathode",
+      set.Layer("cathode", Medium("ideal", {{"EFFICIENCY", {{2.0, 4.0}, {1.0, 1.0}}}}), 1.0));
   ZqOpticalTransport transport = set.Transport(false);
   CLHEP::HepRandom::setTheSeed(77);
   ZqRecordedHit hit;
@@ -162,8 +162,8 @@ TEST(OpticalTransportTest, AGlassSlabTransmitsAndTrapsAsItsIndexSays) {
   set.Layer("glass", Medium("glass", {{"RINDEX", {{2.0, 4.0}, {1.4, 1.6}}}}), 10.0);
   set.Layer("gap", Vacuum(), 20.0);
   set.signals.AddPhotodetector(
-      "cathode", set.Layer("cathode", Medium("ideal", {{"EFFICIENCY", {{2.0, 4.0}, {1.0, 1.0}}}}),
-                           1.0));
+      "cathode",
+      set.Layer("cathode", Medium("ideal", {{"EFFICIENCY", {{2.0, 4.0}, {1.0, 1.0}}}}), 1.0));
   ZqOpticalTransport transport = set.Transport();
   CLHEP::HepRandom::setTheSeed(99);
   ZqRecordedHit hit;
@@ -286,7 +286,9 @@ TEST(OpticalTransportTest, GroundFacetsTiltByTheirGaussianWidth) {
     const double h = 0.5 * M_PI / steps;
     for (int i = 0; i <= steps; ++i) {
       const double a = i * h;
-      const double w = (i == 0 || i == steps ? 1.0 : i % 2 == 1 ? 4.0 : 2.0) *
+      const double w = (i == 0 || i == steps ? 1.0
+                        : i % 2 == 1         ? 4.0
+                                             : 2.0) *
                        std::exp(-0.5 * a * a / (sigma * sigma)) * std::cos(a);
       top += w * a;
       bottom += w;

@@ -297,8 +297,8 @@ ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path
 // RAYLEIGH of aerogel from its clarity coefficient C (um^4/cm): the lengths
 // lambda^4 / C at the given photon energies.
 ZqPropertyVectorConfig AerogelRayleigh(const json& value, const std::string& path) {
-  const double clarity = Positive(value.at("aerogel_clarity_um4_per_cm"),
-                                  Join(path, "aerogel_clarity_um4_per_cm"));
+  const double clarity =
+      Positive(value.at("aerogel_clarity_um4_per_cm"), Join(path, "aerogel_clarity_um4_per_cm"));
   const std::vector<double> energies =
       Numbers(Require(value, path, "energies_eV"), Join(path, "energies_eV"));
   json points = {{"energies_eV", value.at("energies_eV")}, {"values", json::array()}};
@@ -453,8 +453,9 @@ ZqSurfaceConfig Surface(const json& value, const std::string& path) {
   if (type == "mirror") {
     CheckKeys(value, path, std::vector<std::string>{"type", "reflectivity"});
     surface.mirror = true;
-    surface.reflectivity = PropertyVector(Require(value, path, "reflectivity"),
-                                          Join(path, "reflectivity"), "REFLECTIVITY", "energies_eV");
+    surface.reflectivity =
+        PropertyVector(Require(value, path, "reflectivity"), Join(path, "reflectivity"),
+                       "REFLECTIVITY", "energies_eV");
   } else if (type == "ground") {
     CheckKeys(value, path, std::vector<std::string>{"type", "sigma_alpha_deg"});
     const std::string width = Join(path, "sigma_alpha_deg");

@@ -14,5 +14,5 @@ struct ZqOpticalSurface {
   enum class Kind { kMirror, kGround };
   Kind kind = Kind::kMirror;
   std::shared_ptr<const ZqPhysicsOrderedFreeVector> reflectivity; // mirror: 0 to 1
-  double sigmaAlpha = 0.0;                                       // ground: rad, 0 or more
+  double sigmaAlpha = 0.0;                                        // ground: rad, 0 or more
 };

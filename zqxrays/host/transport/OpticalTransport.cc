@@ -78,8 +78,10 @@ double ZqOpticalTransport::Speed(const Medium& medium, double energy) const {
   // The slope of the index within its table (outside, the end values hold).
   const ZqPhysicsOrderedFreeVector& index = *medium.rindex;
   const double step = kDerivativeStep * energy;
-  const double low = std::max(index.GetFirstEnergy(), std::min(energy - step, index.GetLastEnergy()));
-  const double high = std::min(index.GetLastEnergy(), std::max(energy + step, index.GetFirstEnergy()));
+  const double low =
+      std::max(index.GetFirstEnergy(), std::min(energy - step, index.GetLastEnergy()));
+  const double high =
+      std::min(index.GetLastEnergy(), std::max(energy + step, index.GetFirstEnergy()));
   const double slope = high > low ? (index.Value(high) - index.Value(low)) / (high - low) : 0.0;
   return ZqPhysicalConstants::kSpeedOfLight / (medium.rindex->Value(energy) + energy * slope);
 }
@@ -119,8 +121,7 @@ ZqOpticalTransport::Crossing ZqOpticalTransport::Interface(State& photon, const 
   return Crossing::kEntered;
 }
 
-ZqOpticalTransport::Crossing ZqOpticalTransport::Cross(State& photon,
-                                                       const ZqVPhysicalVolume* from,
+ZqOpticalTransport::Crossing ZqOpticalTransport::Cross(State& photon, const ZqVPhysicalVolume* from,
                                                        const ZqVPhysicalVolume* to,
                                                        const CLHEP::Hep3Vector& normal) {
   const ZqLogicalVolume* toLogical = to->GetLogicalVolume();
@@ -138,8 +139,7 @@ ZqOpticalTransport::Crossing ZqOpticalTransport::Cross(State& photon,
   if (!fSettings.opticalBoundaries) {
     return detector != nullptr ? detect() : Crossing::kEntered;
   }
-  const ZqOpticalSurface* surface =
-      fSurfaces.Find(from->GetLogicalVolume(), toLogical, normal);
+  const ZqOpticalSurface* surface = fSurfaces.Find(from->GetLogicalVolume(), toLogical, normal);
   if (surface != nullptr && surface->kind == ZqOpticalSurface::Kind::kMirror) {
     if (ZqFlatRandom() < surface->reflectivity->Value(photon.energy)) {
       Reflect(photon, normal);
@@ -187,8 +187,7 @@ bool ZqOpticalTransport::Transport(const Photon& start, ZqRecordedHit& hit) {
     const double scattering = FreePath(medium->rayleigh, photon.energy);
     const double free = std::min(absorption, scattering);
     double safety = 0.0;
-    const double boundary =
-        fNavigator.ComputeStep(photon.position, photon.direction, free, safety);
+    const double boundary = fNavigator.ComputeStep(photon.position, photon.direction, free, safety);
     const bool interacts = boundary > free;
     const double path = interacts ? free : boundary;
     photon.position += path * photon.direction;

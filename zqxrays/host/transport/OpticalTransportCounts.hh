@@ -4,16 +4,16 @@
 #pragma once
 
 struct ZqOpticalTransportCounts {
-  long long photons = 0;            // followed
-  long long detected = 0;           // by a photodetector layer
-  long long undetected = 0;         // entered a photodetector layer, not detected
-  long long absorbedInBulk = 0;     // by the material's ABSLENGTH
-  long long absorbedAtSurface = 0;  // by a mirror, or at a material without RINDEX
-  long long escaped = 0;            // left the world
-  long long killedBouncing = 0;     // given up after the most bounces a photon may make
-  long long reflections = 0;        // at interfaces, mirrors and photodetectors
+  long long photons = 0;                  // followed
+  long long detected = 0;                 // by a photodetector layer
+  long long undetected = 0;               // entered a photodetector layer, not detected
+  long long absorbedInBulk = 0;           // by the material's ABSLENGTH
+  long long absorbedAtSurface = 0;        // by a mirror, or at a material without RINDEX
+  long long escaped = 0;                  // left the world
+  long long killedBouncing = 0;           // given up after the most bounces a photon may make
+  long long reflections = 0;              // at interfaces, mirrors and photodetectors
   long long totalInternalReflections = 0; // among the reflections
-  long long transmissions = 0;      // crossings into the next medium
+  long long transmissions = 0;            // crossings into the next medium
   long long rayleighScatterings = 0;
 
   void Add(const ZqOpticalTransportCounts& other) {
