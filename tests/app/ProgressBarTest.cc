@@ -39,7 +39,7 @@ TEST(ProgressBarTest, IntoAFileALineEveryFewSecondsWithRateAndTimeLeft) {
   // The rate is measured from the first event: 160 more events in 5 s.
   EXPECT_EQ(lines[0], "[" + std::string(6, '#') + std::string(34, '.') +
                           "] 161/1000 events, 32/s, 26 s left");
-  EXPECT_EQ(lines[5].substr(lines[5].find("] ")), "] 961/1000 events, 32/s, 1 s left");
+  EXPECT_EQ(lines[5].substr(lines[5].find("] ")), "] 961/1000 events, 32/s, 1.2 s left");
   EXPECT_EQ(lines[6], "[" + std::string(40, '#') + "] 1000/1000 events, 32/s, 31 s");
 }
 
@@ -91,4 +91,15 @@ TEST(ProgressBarTest, ABarThatEndedStartsAgainForTheNextBuild) {
   ASSERT_EQ(lines.size(), 4u) << out.str();
   EXPECT_EQ(lines[1], "[" + std::string(40, '#') + "] 10/10 steps, 1/s, 10 s");
   EXPECT_EQ(lines[3], lines[1]);
+}
+
+TEST(ProgressBarTest, FastRunsShowWholeStepsPerSecondAndTenthsOfSeconds) {
+  double now = 0.0;
+  std::ostringstream out;
+  ZqProgressBar bar(100000, "events", out, false, [&now] { return now; });
+  for (int event = 0; event < 100000; ++event) {
+    bar.EventDone();
+    now += 1.0 / 125000;
+  }
+  EXPECT_EQ(out.str(), "[" + std::string(40, '#') + "] 100000/100000 events, 125000/s, 0.8 s\n");
 }

@@ -9,11 +9,13 @@ namespace {
 constexpr int kWidth = 40;                // characters of the bar
 constexpr double kTerminalInterval = 1.0; // s between redraws of one percentage
 
-// A duration as a person reads it: "42 s", "3 min 20 s", "2 h 05 min".
+// A duration as a person reads it: "0.8 s", "42 s", "3 min 20 s", "2 h 05 min".
 std::string Duration(double seconds) {
   const long s = std::lround(seconds);
   char text[32];
-  if (s < 60) {
+  if (seconds < 9.95) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else if (s < 60) {
     std::snprintf(text, sizeof text, "%ld s", s);
   } else if (s < 3600) {
     std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
@@ -23,10 +25,10 @@ std::string Duration(double seconds) {
   return text;
 }
 
-// A rate with three significant digits.
+// A rate with three significant digits, or in whole steps from 100 per second on.
 std::string Rate(double perSecond) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3g/s", perSecond);
+  std::snprintf(text, sizeof text, perSecond < 100.0 ? "%.3g/s" : "%.0f/s", perSecond);
   return text;
 }
 } // namespace
