@@ -4,7 +4,8 @@
 // ZqMersenneTwister), as photon records when the host asks for them
 // (ZqVProcess::SetPhotonRecords), as optical-photon tracks at the step's
 // touchable, of parent `parentID`, otherwise. `made(generate, photon)` is
-// called after each photon (the verbose lines).
+// called after each photon (the verbose lines). The generator's Generate
+// draws and makes them.
 #pragma once
 
 #include "zqxrays/binding/geometry/TouchableHandle.hh"
@@ -21,16 +22,14 @@ void ZqEmitPhotons(Generator& generate, int count, CLHEP::HepRandomEngine& engin
                    Made&& made) {
   ZqWithEngine(engine, [&](auto& draws) {
     if (records) {
-      for (int i = 0; i < count; ++i) {
-        const ZqGeneratedPhoton photon = generate(draws);
+      generate.Generate(draws, count, [&](const ZqGeneratedPhoton& photon) {
         made(generate, photon);
         change.AddPhoton(photon);
-      }
+      });
       return;
     }
     const ZqParticleDefinition* opticalPhoton = ZqOpticalPhoton::OpticalPhoton();
-    for (int i = 0; i < count; ++i) {
-      const ZqGeneratedPhoton photon = generate(draws);
+    generate.Generate(draws, count, [&](const ZqGeneratedPhoton& photon) {
       made(generate, photon);
       auto* particle = new ZqDynamicParticle(opticalPhoton, ZqDynamicParticle::UnitDirection(),
                                              photon.direction, photon.energy, photon.polarization);
@@ -38,6 +37,6 @@ void ZqEmitPhotons(Generator& generate, int count, CLHEP::HepRandomEngine& engin
       secondary->SetTouchableHandle(touchable);
       secondary->SetParentID(parentID);
       change.AddSecondary(secondary);
-    }
+    });
   });
 }

@@ -32,6 +32,12 @@ public:
 
   // For Engine CLHEP::HepRandomEngine, and ZqMersenneTwister, whose draws are inline.
   template <class Engine> ZqGeneratedPhoton operator()(Engine& engine);
+  // The photons of `count` calls, each handed to emit(photon) in turn.
+  template <class Engine, class Emit> void Generate(Engine& engine, int count, Emit&& emit) {
+    for (int i = 0; i < count; ++i) {
+      emit((*this)(engine));
+    }
+  }
   // The integral value the last photon's energy was drawn at (for verbose lines).
   double GetLastIntegralValue() const { return fLastIntegralValue; }
 

@@ -14,13 +14,6 @@ ZqCosineBinning::ZqCosineBinning(const ZqHistogram1D& angles) {
   }
 }
 
-void ZqCosineBinning::Fill(ZqHistogram1D& angles, double cosine) {
-  const int bin = Bin(angles, cosine);
-  if (bin != ZqHistogram1D::kNotCounted) {
-    angles.FillBin(bin, 1);
-  }
-}
-
 int ZqCosineBinning::OtherBin(const ZqHistogram1D& angles, double cosine) {
   cosine = std::clamp(cosine, -1.0, 1.0);
   if (fCosines.empty()) {

@@ -16,7 +16,12 @@ public:
   // A binning of any axis through the arccosine.
   ZqCosineBinning() = default;
 
-  void Fill(ZqHistogram1D& angles, double cosine);
+  void Fill(ZqHistogram1D& angles, double cosine) {
+    const int bin = Bin(angles, cosine);
+    if (bin != ZqHistogram1D::kNotCounted) {
+      angles.FillBin(bin, 1);
+    }
+  }
   // The bin of acos(cosine) in `angles`, as ZqHistogram1D::Bin numbers them.
   // Inline for a cosine in the bin found last or in one beside it (the next
   // photon's, mostly).

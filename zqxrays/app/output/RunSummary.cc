@@ -283,10 +283,7 @@ void ZqRunSummary::RecordPhotons(const ZqRecordedPhotons& photons) {
     stats.minEnergy = stats.maxEnergy = made.front().energy;
   }
   stats.eventCount += static_cast<long long>(made.size());
-  // One histogram at a time, the counts of a run of photons in one bin added
-  // at once (the photons of a step mostly share their time and angle bins):
-  // no photon's count waits for the one before.
-  BinRuns energyBins(stats.energy);
+  // One histogram at a time.
   double minEnergy = stats.minEnergy;
   double maxEnergy = stats.maxEnergy;
   __int128 energySum = 0;
@@ -295,12 +292,14 @@ void ZqRunSummary::RecordPhotons(const ZqRecordedPhotons& photons) {
     maxEnergy = std::max(maxEnergy, photon.energy);
     const double energyEV = photon.energy / kElectronVolt;
     energySum += EnergyQuanta(energyEV);
-    energyBins.Add(stats.energy.Bin(energyEV));
+    stats.energy.Fill(energyEV);
   }
-  energyBins.Flush();
   stats.minEnergy = minEnergy;
   stats.maxEnergy = maxEnergy;
   stats.energySum += energySum;
+  // The times of a step's photons mostly share a bin: each run of photons in
+  // one bin is counted at once, so that no photon's count waits for the one
+  // before.
   BinRuns timeBins(stats.time);
   for (const ZqGeneratedPhoton& photon : made) {
     timeBins.Add(stats.time.Bin(photon.time));
@@ -309,11 +308,9 @@ void ZqRunSummary::RecordPhotons(const ZqRecordedPhotons& photons) {
   // A step of no length has no reference direction: no angles.
   const CLHEP::Hep3Vector& stepDirection = photons.common.parentStepDirection;
   if (stepDirection.mag2() > 0.0) {
-    BinRuns angleBins(stats.angle);
     for (const ZqGeneratedPhoton& photon : made) {
-      angleBins.Add(stats.angleBinning.Bin(stats.angle, photon.direction.dot(stepDirection)));
+      stats.angleBinning.Fill(stats.angle, photon.direction.dot(stepDirection));
     }
-    angleBins.Flush();
   }
 }
 
