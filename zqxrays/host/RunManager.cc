@@ -342,8 +342,8 @@ void ZqRunManager::ReadOutCharges() {
   for (ZqDetectorSignals::Sensitive& layer : fSignals.GetSensitive()) {
     const ZqChamberReadout* readout = layer.response ? layer.response->GetReadout() : nullptr;
     if (readout != nullptr) {
-      layer.charge =
-          (*readout)(layer.ionisation + layer.photons, ZqThreadEngine());
+      layer.charge = (*readout)(layer.ionisation + layer.photons, ZqThreadEngine());
+      layer.chargeEnergy = readout->EnergyEquivalent(layer.charge);
     }
   }
 }

@@ -34,7 +34,7 @@ ZqDetectorSignals::FindPhotodetector(const ZqLogicalVolume* volume) {
 
 void ZqDetectorSignals::Clear() {
   for (Sensitive& layer : fSensitive) {
-    layer.ionisation = layer.photons = layer.charge = 0.0;
+    layer.ionisation = layer.photons = layer.charge = layer.chargeEnergy = 0.0;
     layer.xtrAbsorbed = 0;
   }
   for (Photodetector& layer : fPhotodetectors) {

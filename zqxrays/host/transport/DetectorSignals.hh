@@ -20,7 +20,8 @@ public:
     double ionisation = 0.0; // MeV
     double photons = 0.0;    // MeV, absorbed X-ray photons less what fluorescence carried away
     long long xtrAbsorbed = 0;
-    double charge = 0.0; // electrons read out (with a read-out)
+    double charge = 0.0;       // electrons read out (with a read-out)
+    double chargeEnergy = 0.0; // MeV: that charge at the mean gain, charge W / G
     std::shared_ptr<const ZqLayerResponse> response;
   };
   struct Photodetector {
