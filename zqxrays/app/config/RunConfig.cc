@@ -647,8 +647,9 @@ ZqProcessConfig Process(const json& value, const std::string& path,
 
 std::vector<ZqProcessConfig> Processes(const json& value, const std::string& path,
                                        const ZqProcessFactory& factory) {
-  if (!value.is_array() || value.empty()) {
-    Fail(path, "must be a non-empty array of processes");
+  // Empty for a set-up of read-out layers alone (a calibration source).
+  if (!value.is_array()) {
+    Fail(path, "must be an array of processes");
   }
   std::vector<ZqProcessConfig> processes;
   std::set<std::string> fileNames;

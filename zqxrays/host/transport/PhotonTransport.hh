@@ -31,6 +31,7 @@
 #include <memory>
 
 class ZqDetectorSignals;
+class ZqFluorescence;
 class ZqMaterial;
 class ZqParticleDefinition;
 class ZqVPhysicalVolume;
@@ -67,6 +68,7 @@ private:
   Fate FollowXray(CLHEP::Hep3Vector position, CLHEP::Hep3Vector direction, double energy, bool xtr);
   Fate FollowOptical(CLHEP::Hep3Vector position, const CLHEP::Hep3Vector& direction, double energy);
   const ZqXrayCrossSections& CrossSections(const ZqMaterial* material);
+  const ZqFluorescence& FluorescenceOf(int Z);
   // Attenuation (1/mm) counted with the settings.
   double Attenuation(const ZqXrayCrossSections& data, double energy, double& photo,
                      double& compton) const;
@@ -76,4 +78,5 @@ private:
   ZqTransportSettings fSettings;
   ZqDetectorSignals& fSignals;
   std::map<const ZqMaterial*, std::unique_ptr<ZqXrayCrossSections>> fCrossSections;
+  std::map<int, std::unique_ptr<ZqFluorescence>> fFluorescence; // by atomic number
 };

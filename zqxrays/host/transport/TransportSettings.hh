@@ -14,6 +14,6 @@ struct ZqTransportSettings {
   bool xrays = false;                             // follow gammas (X-ray photons)
   ZqScattering compton = ZqScattering::kFollowed; // incoherent scattering
   ZqScattering rayleigh = ZqScattering::kFollowed;
-  bool fluorescence = false; // K-shell fluorescence photons emitted and followed
+  bool fluorescence = false; // K- and L-shell fluorescence photons emitted and followed
   bool optical = false;      // follow optical photons to the photodetectors
 };
