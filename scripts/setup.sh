@@ -16,6 +16,8 @@ packages+=(libvdt-dev)
 packages+=(libhdf5-dev hdf5-tools)
 # The configuration schema's test validates the examples with it.
 packages+=(python3-jsonschema)
+# The Fe-55 example's analysis computes its expectations with xraylib.
+packages+=(python3-xraylib)
 # MPI, for runs shared among processes (optional at build time).
 packages+=(libopenmpi-dev openmpi-bin)
 missing=()
