@@ -79,6 +79,9 @@ private:
   // A sensitive layer with its response: the read-out's W and Fano factor
   // from the material where not given, the material's PAI table.
   std::optional<ZqConfigError> AddSensitiveLayer(const ZqLayerConfig& layer);
+  // The finish of a layer's face, when the configuration gives one.
+  void AddSurface(const std::optional<ZqSurfaceConfig>& config, const ZqLogicalVolume* layer,
+                  ZqOpticalSurfaces::Face face);
   std::optional<ZqConfigError> BuildProcesses(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory);
   std::optional<ZqConfigError> SetUpGun(const ZqRunConfig& config);
