@@ -270,15 +270,15 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        2, "layers[1].readout.w_eV: must be greater than 0"},
       {"read-out gain below 0", "trd.json",
        [](json c) {
-         c["layers"][1]["readout"] = {{"w_eV", 22}, {"fano", 0.17}, {"gain", -5},
-                                      {"polya_theta", 0.5}};
+         c["layers"][1]["readout"] = {
+             {"w_eV", 22}, {"fano", 0.17}, {"gain", -5}, {"polya_theta", 0.5}};
          return Dump(c);
        },
        2, "layers[1].readout.gain: must be greater than 0"},
       {"Polya theta of 0", "trd.json",
        [](json c) {
-         c["layers"][1]["readout"] = {{"w_eV", 22}, {"fano", 0.17}, {"gain", 5000},
-                                      {"polya_theta", 0}};
+         c["layers"][1]["readout"] = {
+             {"w_eV", 22}, {"fano", 0.17}, {"gain", 5000}, {"polya_theta", 0}};
          return Dump(c);
        },
        2, "layers[1].readout.polya_theta: must be greater than 0"},

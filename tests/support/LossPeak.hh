@@ -53,7 +53,9 @@ inline LossPeak FindLossPeak(std::vector<double> losses) {
     }
   }
   auto det = [](double a, double b, double c, double d, double e, double f, double g, double h,
-                double i) { return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g); };
+                double i) {
+    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  };
   const double d = det(s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
   const double c0 = det(t[0], s[1], s[2], t[1], s[2], s[3], t[2], s[3], s[4]) / d;
   const double c1 = det(s[0], t[0], s[2], s[1], t[1], s[3], s[2], t[2], s[4]) / d;

@@ -45,10 +45,9 @@ TEST(StoppingPowerTest, RestrictedLossLeavesOutTheHardCollisions) {
     const ZqParticleDefinition* particle;
     double kineticEnergy, cut;
   };
-  for (const Case& c : {Case{ZqElectron::Definition(), 1.0, 0.05},
-                        Case{ZqElectron::Definition(), 100.0, 1.0},
-                        Case{ZqPionPlus::Definition(), 500.0, 0.05},
-                        Case{ZqProton::Definition(), 5000.0, 0.3}}) {
+  for (const Case& c :
+       {Case{ZqElectron::Definition(), 1.0, 0.05}, Case{ZqElectron::Definition(), 100.0, 1.0},
+        Case{ZqPionPlus::Definition(), 500.0, 0.05}, Case{ZqProton::Definition(), 5000.0, 0.3}}) {
     SCOPED_TRACE(c.particle->GetParticleName() + " " + std::to_string(c.kineticEnergy));
     const ZqStoppingPower power(c.particle, parameters);
     const double T = c.kineticEnergy;
@@ -86,7 +85,8 @@ TEST(StoppingPowerTest, RestrictedLossLeavesOutTheHardCollisions) {
     const double gamma = tau + 1.0;
     const double beta2 = 1.0 - 1.0 / (gamma * gamma);
     const double y = 1.0 / (tau + 2.0);
-    const double f = 2.0 * std::log(2.0) - beta2 / 12.0 * (23.0 + y * (14.0 + y * (10.0 + 4.0 * y)));
+    const double f =
+        2.0 * std::log(2.0) - beta2 / 12.0 * (23.0 + y * (14.0 + y * (10.0 + 4.0 * y)));
     const double I = parameters.GetMeanExcitationEnergy() / kElectronMass;
     const double bracket = std::log(tau * tau * (tau + 2.0) / (2.0 * I * I)) + f -
                            parameters.DensityCorrection(0.5 * std::log10(tau * (tau + 2.0)));

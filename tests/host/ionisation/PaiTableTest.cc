@@ -3,8 +3,8 @@
 // probable loss of a thick layer against the Landau formula, the width and the
 // relativistic rise of the loss in 1.5 cm of argon, and the number of
 // ionising collisions per cm against the measured primary ionisation.
-#include "zqxrays/host/ionisation/PaiSampler.hh"
 #include "zqxrays/host/ionisation/PaiTable.hh"
+#include "zqxrays/host/ionisation/PaiSampler.hh"
 
 #include "support/LossPeak.hh"
 #include "zqxrays/binding/eloss/StoppingPower.hh"
@@ -38,10 +38,10 @@ const Gas kXenon{"Xe", 5.485e-3, 54, 131.293};
 const ZqMaterial* GasMaterial(const Gas& gas) {
   const std::string name = std::string("PaiTableTest ") + gas.symbol;
   ZqMaterial* existing = ZqMaterial::GetMaterial(name, false);
-  return existing != nullptr ? existing
-                             : ZqMaterial::BuildElementary(name, gas.symbol,
-                                                           gas.density * CLHEP::g / CLHEP::cm3,
-                                                           kStateGas);
+  return existing != nullptr
+             ? existing
+             : ZqMaterial::BuildElementary(name, gas.symbol, gas.density * CLHEP::g / CLHEP::cm3,
+                                           kStateGas);
 }
 
 const ZqPaiTable& Table(const Gas& gas) {
@@ -100,8 +100,8 @@ double Xi(const Gas& gas, double betaGamma, double length) {
 double LandauMostProbable(const Gas& gas, double betaGamma, double length, double I) {
   const double beta2 = betaGamma * betaGamma / (1.0 + betaGamma * betaGamma);
   const double xi = Xi(gas, betaGamma, length);
-  return xi * (std::log(2.0 * kElectronMass * betaGamma * betaGamma / I) + std::log(xi / I) + 0.200 -
-               beta2);
+  return xi * (std::log(2.0 * kElectronMass * betaGamma * betaGamma / I) + std::log(xi / I) +
+               0.200 - beta2);
 }
 
 } // namespace
@@ -218,8 +218,8 @@ TEST(PaiSamplerTest, GaussianSumOfSoftCollisionsKeepsMeanAndVariance) {
   const Pion pion(table.BetaGamma(node)); // on the node: no mixing with the next one
   const double cut = 0.02; // MeV: a restricted spectrum, so that the variance is finite and small
   const ZqPaiTable::Moments per = table.Cumulative(node, cut);
-  for (double length : {0.5 * ZqPaiSampler::kMaxSampled / per.count,
-                        4.0 * ZqPaiSampler::kMaxSampled / per.count}) {
+  for (double length :
+       {0.5 * ZqPaiSampler::kMaxSampled / per.count, 4.0 * ZqPaiSampler::kMaxSampled / per.count}) {
     SCOPED_TRACE("length " + std::to_string(length) + " mm");
     ZqPaiSampler::Step step = pion.StepOf(length);
     step.cut = cut;

@@ -48,11 +48,10 @@ double VavilovDistribution(double kappa, double b2, double y) {
     for (int k = 0; k <= n; ++k) {
       const double x = static_cast<double>(k) / n;
       const double w = (k == 0 || k == n) ? 1.0 : (k % 2 ? 4.0 : 2.0);
-      const std::complex<double> value =
-          x == 0.0 ? std::complex<double>(-0.5 * u * u, 0.0)
-                   : (std::exp(std::complex<double>(0.0, u * x)) - 1.0 -
-                      std::complex<double>(0.0, u * x)) /
-                         (x * x);
+      const std::complex<double> value = x == 0.0 ? std::complex<double>(-0.5 * u * u, 0.0)
+                                                  : (std::exp(std::complex<double>(0.0, u * x)) -
+                                                     1.0 - std::complex<double>(0.0, u * x)) /
+                                                        (x * x);
       sum += w * value * (1.0 - b2 * x);
     }
     return sum / (3.0 * n);

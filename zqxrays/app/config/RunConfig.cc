@@ -514,8 +514,7 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
     const json& entry = value[i];
     CheckKeys(entry, layerPath,
               std::vector<std::string>{"name", "material", "thickness_mm", "region", "sensitive",
-                                       "photodetector", "straggling", "readout",
-                                       "surfaces"});
+                                       "photodetector", "straggling", "readout", "surfaces"});
     ZqLayerConfig layer;
     layer.field = layerPath;
     layer.name = entry.contains("name") ? String(entry.at("name"), Join(layerPath, "name"))

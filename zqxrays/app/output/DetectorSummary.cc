@@ -190,8 +190,7 @@ nlohmann::json ZqDetectorSummary::ToJson() {
       const double mean = fEvents > 0 ? stats.chargeElectrons / fEvents : 0.0;
       layer["charge_per_event_mean_electrons"] = mean;
       layer["charge_per_event_rms_electrons"] =
-          fEvents > 0 ? std::sqrt(std::max(stats.chargeSquares / fEvents - mean * mean, 0.0))
-                      : 0.0;
+          fEvents > 0 ? std::sqrt(std::max(stats.chargeSquares / fEvents - mean * mean, 0.0)) : 0.0;
       layer["charge_histogram"] = HistogramEntry(LayerFile(stats.name, "charge"), stats.charge);
     }
     sensitive.push_back(layer);

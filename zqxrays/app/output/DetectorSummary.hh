@@ -5,11 +5,10 @@
 // then per sensitive layer "<layer>_ionisation_MeV", "<layer>_photons_MeV",
 // "<layer>_deposit_MeV" (their sum) and "<layer>_xtr_absorbed", with a
 // read-out "<layer>_charge_electrons" and "<layer>_charge_keV" (the charge at
-// the mean gain as an energy), per photodetector "<layer>_detected"), as histograms "layer_<layer>_deposit.csv",
-// "layer_<layer>_xtr_absorbed.csv" and "layer_<layer>_detected.csv", and as the
-// "layers" entry of summary.json with the means and standard deviations over
-// the events. Layer names in file and column names are reduced to
-// [A-Za-z0-9_-].
+// the mean gain as an energy), per photodetector "<layer>_detected"), as histograms
+// "layer_<layer>_deposit.csv", "layer_<layer>_xtr_absorbed.csv" and "layer_<layer>_detected.csv",
+// and as the "layers" entry of summary.json with the means and standard deviations over the events.
+// Layer names in file and column names are reduced to [A-Za-z0-9_-].
 //
 // The means and spreads come from floating-point sums over the events, so the
 // summaries of consecutive ranges of events merge by replaying the later
@@ -75,8 +74,8 @@ private:
     std::string name;
     Quantity ionisation, photons, deposit, xtrAbsorbed;
     bool readout;
-    Quantity charge;               // histogram of the charge's energy (MeV), with a read-out
-    double chargeElectrons = 0.0;  // sums of the charge in electrons
+    Quantity charge;              // histogram of the charge's energy (MeV), with a read-out
+    double chargeElectrons = 0.0; // sums of the charge in electrons
     double chargeSquares = 0.0;
   };
   struct PhotodetectorStats {

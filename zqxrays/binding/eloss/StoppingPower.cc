@@ -94,8 +94,8 @@ double ZqStoppingPower::RestrictedCollisionDEDX(double kineticEnergy, double cut
     return 0.0;
   }
   // At low speed the fraction of the Bethe formula where it holds.
-  const double T = fKind == Kind::kHeavy ? std::max(kineticEnergy, fLowSpeedKineticEnergy)
-                                         : kineticEnergy;
+  const double T =
+      fKind == Kind::kHeavy ? std::max(kineticEnergy, fLowSpeedKineticEnergy) : kineticEnergy;
   const double all = fKind == Kind::kHeavy ? BetheBracket(T, MaxEnergyTransfer(T))
                                            : ElectronBracket(T, MaxEnergyTransfer(T));
   const double part = fKind == Kind::kHeavy ? BetheBracket(T, std::min(cut, MaxEnergyTransfer(T)))
@@ -144,10 +144,9 @@ double ZqStoppingPower::ElectronBracket(double kineticEnergy, double cut) const 
     const double y = 1.0 / (gamma + 1.0);
     const double d2 = d * d;
     const double d3 = d2 * d;
-    f = std::log(tau * d) -
-        betaSquared / tau *
-            (tau + 2.0 * d - 1.5 * d2 * y - (d - d3 / 3.0) * y * y -
-             (0.5 * d2 - tau * d3 / 3.0 + 0.25 * d2 * d2) * y * y * y);
+    f = std::log(tau * d) - betaSquared / tau *
+                                (tau + 2.0 * d - 1.5 * d2 * y - (d - d3 / 3.0) * y * y -
+                                 (0.5 * d2 - tau * d3 / 3.0 + 0.25 * d2 * d2) * y * y * y);
   }
   return std::log(2.0 * (tau + 2.0) / (excitation * excitation)) + f -
          DensityCorrection(betaGammaSquared);

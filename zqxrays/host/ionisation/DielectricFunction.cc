@@ -17,23 +17,23 @@ using ZqPhysicalConstants::kPi;
 // First ionisation energies of the free atoms, Z = 1 to 98, in eV (NIST Atomic
 // Spectra Database, ground-state ionisation energies).
 constexpr double kFirstIonisation[98] = {
-    13.598, 24.587, 5.392, 9.323, 8.298, 11.260, 14.534, 13.618, 17.423, 21.565, // H - Ne
-    5.139,  7.646,  5.986, 8.152, 10.487, 10.360, 12.968, 15.760, 4.341, 6.113,  // Na - Ca
-    6.561,  6.828,  6.746, 6.767, 7.434, 7.902,  7.881,  7.640,  7.726,  9.394,  // Sc - Zn
-    5.999,  7.899,  9.789, 9.752, 11.814, 14.000, 4.177, 5.695,  6.217,  6.634,  // Ga - Zr
-    6.759,  7.092,  7.119, 7.361, 7.459, 8.337,  7.576,  8.994,  5.786,  7.344,  // Nb - Sn
-    8.608,  9.010,  10.451, 12.130, 3.894, 5.212, 5.577, 5.539,  5.473,  5.525,  // Sb - Nd
-    5.582,  5.644,  5.670, 6.150, 5.864, 5.939,  6.022,  6.108,  6.184,  6.254,  // Pm - Yb
-    5.426,  6.825,  7.550, 7.864, 7.834, 8.438,  8.967,  8.959,  9.226,  10.438, // Lu - Hg
-    6.108,  7.417,  7.286, 8.414, 9.318, 10.749, 4.073,  5.278,  5.380,  6.307,  // Tl - Th
-    5.890,  6.194,  6.266, 6.026, 5.974, 5.991,  6.198,  6.282};                 // Pa - Cf
+    13.598, 24.587, 5.392,  9.323,  8.298,  11.260, 14.534, 13.618, 17.423, 21.565, // H - Ne
+    5.139,  7.646,  5.986,  8.152,  10.487, 10.360, 12.968, 15.760, 4.341,  6.113,  // Na - Ca
+    6.561,  6.828,  6.746,  6.767,  7.434,  7.902,  7.881,  7.640,  7.726,  9.394,  // Sc - Zn
+    5.999,  7.899,  9.789,  9.752,  11.814, 14.000, 4.177,  5.695,  6.217,  6.634,  // Ga - Zr
+    6.759,  7.092,  7.119,  7.361,  7.459,  8.337,  7.576,  8.994,  5.786,  7.344,  // Nb - Sn
+    8.608,  9.010,  10.451, 12.130, 3.894,  5.212,  5.577,  5.539,  5.473,  5.525,  // Sb - Nd
+    5.582,  5.644,  5.670,  6.150,  5.864,  5.939,  6.022,  6.108,  6.184,  6.254,  // Pm - Yb
+    5.426,  6.825,  7.550,  7.864,  7.834,  8.438,  8.967,  8.959,  9.226,  10.438, // Lu - Hg
+    6.108,  7.417,  7.286,  8.414,  9.318,  10.749, 4.073,  5.278,  5.380,  6.307,  // Tl - Th
+    5.890,  6.194,  6.266,  6.026,  5.974,  5.991,  6.198,  6.282};                 // Pa - Cf
 
-constexpr double kLowNodesPerDecade = 100.0;  // from the threshold to the data's end
-constexpr double kHighNodesPerDecade = 20.0;  // above, where mu is a smooth power law
-constexpr double kTopEnergy = 1.0e5;          // MeV: the grid's end
-constexpr double kEdgeSide = 1.0e-7;          // relative distance of the nodes beside an edge
-constexpr double kEdgeJump = 1.0e-3;          // relative jump of mu that counts as an edge
-constexpr double kMaxExponent = 12.0;         // bound of |q|
+constexpr double kLowNodesPerDecade = 100.0; // from the threshold to the data's end
+constexpr double kHighNodesPerDecade = 20.0; // above, where mu is a smooth power law
+constexpr double kTopEnergy = 1.0e5;         // MeV: the grid's end
+constexpr double kEdgeSide = 1.0e-7;         // relative distance of the nodes beside an edge
+constexpr double kEdgeJump = 1.0e-3;         // relative jump of mu that counts as an edge
+constexpr double kMaxExponent = 12.0;        // bound of |q|
 
 // Log-spaced nodes from `low` (included) to `high` (excluded).
 void AddNodes(std::vector<double>& nodes, double low, double high, double perDecade) {
@@ -170,8 +170,9 @@ void ZqDielectricFunction::Finish() {
   for (std::size_t i = 0; i < fEnergy.size(); ++i) {
     fEpsilon2[i] = kHbarc * fAbsorption[i] / fEnergy[i];
     if (i > 0) {
-      fAbsorptionIntegral[i] = fAbsorptionIntegral[i - 1] + 0.5 * (fAbsorption[i - 1] + fAbsorption[i]) *
-                                                                (fEnergy[i] - fEnergy[i - 1]);
+      fAbsorptionIntegral[i] =
+          fAbsorptionIntegral[i - 1] +
+          0.5 * (fAbsorption[i - 1] + fAbsorption[i]) * (fEnergy[i] - fEnergy[i - 1]);
     }
   }
 }

@@ -19,16 +19,16 @@ class ZqPaiTable;
 
 class ZqPaiSampler {
 public:
-  static constexpr double kMaxSampled = 2000.0;   // expected collisions drawn one by one
+  static constexpr double kMaxSampled = 2000.0;    // expected collisions drawn one by one
   static constexpr double kHardCollisions = 200.0; // drawn one by one above that
 
   struct Step {
     double betaGamma = 0.0;
     double chargeSquared = 1.0;
-    double length = 0.0;     // mm
-    double cut = 0.0;        // MeV: largest transfer that stays
-    double tmax = 0.0;       // MeV: kinematic limit
-    bool spinZero = true;    // the 1 - beta^2 E / tmax factor (heavy particles)
+    double length = 0.0;  // mm
+    double cut = 0.0;     // MeV: largest transfer that stays
+    double tmax = 0.0;    // MeV: kinematic limit
+    bool spinZero = true; // the 1 - beta^2 E / tmax factor (heavy particles)
   };
   struct Loss {
     double energy = 0.0;      // MeV deposited

@@ -22,8 +22,8 @@ double PowerIntegral(double p, double logR) {
 } // namespace
 
 ZqPaiTable::ZqPaiTable(const ZqMaterial& material, double I) : fFunction(material, I) {
-  const int n = static_cast<int>(
-      std::lround(kNodesPerDecade * std::log10(kMaxBetaGamma / kMinBetaGamma)));
+  const int n =
+      static_cast<int>(std::lround(kNodesPerDecade * std::log10(kMaxBetaGamma / kMinBetaGamma)));
   const std::size_t size = fFunction.Size();
   for (std::size_t i = 0; i < size; ++i) {
     fEnergies.push_back(fFunction.Energy(i));

@@ -35,8 +35,8 @@ double ZqVavilovSampler::operator()(const Step& step, CLHEP::HepRandomEngine& en
   const double eps0 = 1.0 / (kHardCollisions / step.xi + 1.0 / cut);
   // The expected energy of the collisions above eps0 (after the thinning).
   const double hardMean = step.xi * (std::log(cut / eps0) - b * (cut - eps0));
-  const long long n = std::poisson_distribution<long long>(
-      step.xi * (1.0 / eps0 - 1.0 / cut))(bits); // before the spin-0 thinning
+  const long long n = std::poisson_distribution<long long>(step.xi * (1.0 / eps0 - 1.0 / cut))(
+      bits); // before the spin-0 thinning
   double hard = 0.0;
   for (long long i = 0; i < n; ++i) {
     const double inverse = 1.0 / eps0 - engine.flat() * (1.0 / eps0 - 1.0 / cut);
@@ -46,6 +46,7 @@ double ZqVavilovSampler::operator()(const Step& step, CLHEP::HepRandomEngine& en
     }
     hard += E;
   }
-  const double soft = std::normal_distribution<double>(0.0, std::sqrt(step.xi * Soft(eps0, b)))(bits);
+  const double soft =
+      std::normal_distribution<double>(0.0, std::sqrt(step.xi * Soft(eps0, b)))(bits);
   return std::max(0.0, step.mean + hard - hardMean + soft);
 }

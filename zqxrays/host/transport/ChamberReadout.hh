@@ -25,11 +25,11 @@ class ZqMaterial;
 class ZqChamberReadout {
 public:
   struct Settings {
-    double w = 0.0;                 // MeV per pair
-    double fano = 0.0;              // 0 to 1
-    double gain = 1.0;              // mean multiplication, above 0
-    std::optional<double> theta;    // Polya parameter, above 0; none: no gain fluctuation
-    double noise = 0.0;             // electrons, 0 or more
+    double w = 0.0;              // MeV per pair
+    double fano = 0.0;           // 0 to 1
+    double gain = 1.0;           // mean multiplication, above 0
+    std::optional<double> theta; // Polya parameter, above 0; none: no gain fluctuation
+    double noise = 0.0;          // electrons, 0 or more
   };
   // W (MeV) and Fano factor of the pure noble gases He, Ne, Ar, Kr and Xe:
   // W of fast electrons from ICRU Report 31 (1979), "Average energy required

@@ -1,8 +1,9 @@
 // The signals of one event in the layers that are read out: per sensitive
 // layer the energy deposited by ionisation of charged particles and by
 // absorbed X-ray photons (MeV), the number of XTR photons absorbed in it and,
-// with a read-out, the charge of that deposit (ZqLayerResponse); per photodetector layer the number of optical photons detected. Layers are
-// kept in the order they were added; the tallies are cleared per event.
+// with a read-out, the charge of that deposit (ZqLayerResponse); per photodetector layer the number
+// of optical photons detected. Layers are kept in the order they were added; the tallies are
+// cleared per event.
 #pragma once
 
 #include <memory>

@@ -75,7 +75,7 @@ int ZqFluorescence::ChooseShell(double energy, double u) const {
 }
 
 ZqFluorescence::Emission ZqFluorescence::operator()(double energy,
-                                                     CLHEP::HepRandomEngine& engine) const {
+                                                    CLHEP::HepRandomEngine& engine) const {
   Emission emission;
   int shell = ChooseShell(energy, engine.flat());
   while (shell != kNone && emission.count < kMaxLines) {

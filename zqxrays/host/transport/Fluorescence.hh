@@ -26,10 +26,10 @@ public:
   static constexpr int kMaxLines = 3; // K, then L2 or L3 after a K-L line, then L3 after L2-L3
 
   struct Line {
-    int id = 0;         // xraylib's line macro (negative, e.g. KL3_LINE)
-    double energy = 0;  // MeV
-    double rate = 0;    // radiative rate, within the shell's lines
-    int next = kNone;   // the shell the line leaves the vacancy in, when followed
+    int id = 0;        // xraylib's line macro (negative, e.g. KL3_LINE)
+    double energy = 0; // MeV
+    double rate = 0;   // radiative rate, within the shell's lines
+    int next = kNone;  // the shell the line leaves the vacancy in, when followed
   };
   struct Emission {
     int count = 0;
