@@ -9,6 +9,31 @@
 #include <cmath>
 #include <vector>
 
+// The least-squares parabola y = c0 + c1 x + c2 x^2 through points (normal
+// equations solved by Cramer's rule).
+struct Parabola {
+  double c0, c1, c2;
+};
+inline Parabola FitParabola(const std::vector<double>& x, const std::vector<double>& y) {
+  double s[5] = {0, 0, 0, 0, 0}, t[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    for (int k = 0; k < 5; ++k) {
+      s[k] += std::pow(x[i], k);
+    }
+    for (int k = 0; k < 3; ++k) {
+      t[k] += std::pow(x[i], k) * y[i];
+    }
+  }
+  auto det = [](double a, double b, double c, double d, double e, double f, double g, double h,
+                double i) {
+    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  };
+  const double d = det(s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
+  return {det(t[0], s[1], s[2], t[1], s[2], s[3], t[2], s[3], s[4]) / d,
+          det(s[0], t[0], s[2], s[1], t[1], s[3], s[2], t[2], s[4]) / d,
+          det(s[0], s[1], t[0], s[1], s[2], t[1], s[2], s[3], t[2]) / d};
+}
+
 struct LossPeak {
   double mostProbable = 0.0;
   double fwhm = 0.0;
@@ -41,25 +66,13 @@ inline LossPeak FindLossPeak(std::vector<double> losses) {
   }
   const std::size_t top = std::max_element(smooth.begin(), smooth.end()) - smooth.begin();
   auto center = [&](std::size_t b) { return low + bin * (b + 0.5); };
-  // Normal equations of y = c0 + c1 t + c2 t^2 with t = x - center(top).
-  double s[5] = {0, 0, 0, 0, 0}, t[3] = {0, 0, 0};
+  std::vector<double> xs, ys;
   for (std::size_t b = top > 10 ? top - 10 : 0; b <= top + 10 && b < bins; ++b) {
-    const double x = center(b) - center(top);
-    for (int k = 0; k < 5; ++k) {
-      s[k] += std::pow(x, k);
-    }
-    for (int k = 0; k < 3; ++k) {
-      t[k] += std::pow(x, k) * smooth[b];
-    }
+    xs.push_back(center(b) - center(top));
+    ys.push_back(smooth[b]);
   }
-  auto det = [](double a, double b, double c, double d, double e, double f, double g, double h,
-                double i) {
-    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-  };
-  const double d = det(s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
-  const double c0 = det(t[0], s[1], s[2], t[1], s[2], s[3], t[2], s[3], s[4]) / d;
-  const double c1 = det(s[0], t[0], s[2], s[1], t[1], s[3], s[2], t[2], s[4]) / d;
-  const double c2 = det(s[0], s[1], t[0], s[1], s[2], t[1], s[2], s[3], t[2]) / d;
+  const Parabola fit = FitParabola(xs, ys);
+  const double c0 = fit.c0, c1 = fit.c1, c2 = fit.c2;
   const double vertex = -c1 / (2.0 * c2);
   peak.mostProbable = center(top) + vertex;
   const double half = 0.5 * (c0 + c1 * vertex + c2 * vertex * vertex);
