@@ -10,11 +10,13 @@
 // is the mean collision loss of the transfers that stay in the layer: those up
 // to `cut` (the restricted stopping power over the step). The particle itself
 // still loses the tables' mean (that is the stepping's business); only the
-// deposit is drawn. One uniform draw.
+// deposit is drawn, from one uniform draw.
 //
 // The Landau shape holds while kappa = xi / Tc is small, Tc the smaller of the
 // cut and the largest transfer: from kappa 0.01 on the deposit is Vavilov's,
-// and from kappa 10 Bohr's Gaussian (ZqVavilovSampler), about the same mean.
+// and from kappa 10 Bohr's Gaussian (ZqVavilovSampler, from the thread's
+// engine: about a hundred draws for Vavilov, one for Bohr), about the same
+// mean.
 #pragma once
 
 #include <cfloat>
