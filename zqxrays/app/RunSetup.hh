@@ -58,7 +58,7 @@ public:
                 std::string& error, int maxBlockSize = 0);
   // Physics tables kept in this folder between runs (empty: built every run).
   void SetTableCacheDirectory(const std::string& directory);
-  // Threads of the XTR table builds (0: one per core).
+  // Threads of the XTR table builds (0: one per CPU the process may use).
   void SetTableThreads(int threads);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;

@@ -206,16 +206,21 @@ const std::vector<ZqVProcess*>& ZqRunManager::ProcessesFor(const ZqParticleDefin
       if (process->IsApplicable(*particle)) {
         manager->AddProcess(process);
         process->PreparePhysicsTable(*particle);
-        if (fTableCacheDirectory.empty()) {
-          process->BuildPhysicsTable(*particle);
-        } else if (!process->RetrievePhysicsTable(particle, fTableCacheDirectory, false)) {
-          process->BuildPhysicsTable(*particle);
-          process->StorePhysicsTable(particle, fTableCacheDirectory, false);
-        }
+        BuildOrRetrieveTables(*process, *particle, fTableCacheDirectory);
       }
     }
   }
   return manager->GetProcessList();
+}
+
+void ZqRunManager::BuildOrRetrieveTables(ZqVProcess& process, const ZqParticleDefinition& particle,
+                                         const std::string& cacheDirectory) {
+  if (cacheDirectory.empty()) {
+    process.BuildPhysicsTable(particle);
+  } else if (!process.RetrievePhysicsTable(&particle, cacheDirectory, false)) {
+    process.BuildPhysicsTable(particle);
+    process.StorePhysicsTable(&particle, cacheDirectory, false);
+  }
 }
 
 void ZqRunManager::RunEvent(int eventID) {

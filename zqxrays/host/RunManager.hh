@@ -88,6 +88,11 @@ public:
   void SetTableCacheDirectory(std::string directory) {
     fTableCacheDirectory = std::move(directory);
   }
+  // Builds a process's tables for a particle type, or takes them from the
+  // folder of tables kept between runs (empty: none), where the tables it had
+  // to build are then kept.
+  static void BuildOrRetrieveTables(ZqVProcess& process, const ZqParticleDefinition& particle,
+                                    const std::string& cacheDirectory);
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
   // Photon transport; set before BeamOn.
   void SetTransport(const ZqTransportSettings& settings);

@@ -919,7 +919,11 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
-                                     "output", "optical_photons"});
+                                     "output", "optical_photons", "$schema"});
+  // Where an editor finds the schema of the configuration; the run ignores it.
+  if (document.contains("$schema")) {
+    String(document.at("$schema"), "$schema");
+  }
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
