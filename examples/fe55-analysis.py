@@ -163,9 +163,9 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for layer, config in (("xenon", setup), ("argon", towards_argon)):
             table = run(args.zqxrays, config, args.events, folder, layer)
-            spec = layers[layer]
-            spectra[layer] = analyse(table, layer, materials[spec["material"]],
-                                     spec["thickness_mm"], spec["readout"], keV)
+            chamber = layers[layer]
+            spectra[layer] = analyse(table, layer, materials[chamber["material"]],
+                                     chamber["thickness_mm"], chamber["readout"], keV)
 
     os.makedirs(args.output, exist_ok=True)
     fig, ax = plt.subplots(figsize=(7, 4.5))
