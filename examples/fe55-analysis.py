@@ -68,14 +68,19 @@ def run(zqxrays, setup, events, folder, name):
 
 def gaussian_top(charges, centre, width):
     """Mean and sigma of a Gaussian through the top of a peak: a parabola in
-    the log of the counts of bins within `width` of `centre`, iterated once
-    on the fitted peak."""
+    the log of the counts of bins within `width` of `centre`, iterated on the
+    fitted peak; where the peak has too few counts for that (a few hundred
+    events), the mean and spread of the charges within the window."""
     for _ in range(3):
         edges = np.linspace(centre - width, centre + width, 41)
         counts, _ = np.histogram(charges, edges)
         x = 0.5 * (edges[1:] + edges[:-1])
-        keep = counts > 0.3 * counts.max()
-        c2, c1, _ = np.polyfit(x[keep], np.log(counts[keep]), 2, w=np.sqrt(counts[keep]))
+        keep = counts > max(0.3 * counts.max(), 5)
+        c2, c1 = (np.polyfit(x[keep], np.log(counts[keep]), 2, w=np.sqrt(counts[keep]))[:2]
+                  if np.count_nonzero(keep) >= 5 else (0.0, 0.0))
+        if not c2 < 0.0:
+            near = charges[np.abs(charges - centre) < width]
+            return near.mean(), near.std()
         sigma = math.sqrt(-0.5 / c2)
         centre, width = -c1 / (2.0 * c2), 2.5 * sigma
     return centre, sigma
