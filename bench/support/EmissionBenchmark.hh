@@ -4,7 +4,8 @@
 // DoIt consumes on average (counted beforehand with a counting engine). The
 // DoIt draws from that engine too. Both report photons per second, the DoIt
 // also "doit_per_draws": its time over that of its draws alone, timed just
-// before and after its loop.
+// before and after its loop. The DoIt makes photon tracks, or with `records`
+// photon records, as the stand-in host's runs ask for.
 #pragma once
 
 #include "bench/support/DrawYardstick.hh"
@@ -36,10 +37,11 @@ struct ZqEmissionBenchmark {
     drawsPerDoIt = static_cast<double>(counter.Draws()) / steps;
   }
 
-  void RunPostStepDoIt(benchmark::State& state) const {
+  void RunPostStepDoIt(benchmark::State& state, bool records) const {
     if (!ZqCheckYardstick(state)) {
       return;
     }
+    process->SetPhotonRecords(records);
     const long draws = std::lround(drawsPerDoIt);
     const double before = ZqDrawSeconds(draws * 100);
     long photons = 0;
@@ -54,6 +56,7 @@ struct ZqEmissionBenchmark {
         }
       });
     }
+    process->SetPhotonRecords(false);
     const double after = ZqDrawSeconds(draws * 100);
     const double drawSeconds = (before + after) / 200.0;
     state.counters["photons/s"] =

@@ -75,9 +75,11 @@ void ZqCerenkovGenerator::Draw(Engine& engine, int n, Draws& draws) const {
 namespace {
 // The sines and cosines of the azimuths of a chunk and the emission times of
 // its points, a vector register of photons at a time.
-ZQ_VECTOR_KERNEL void AzimuthsAndTimes(const double* turns, const double* deltas, double startTime,
-                                       double speed, double* sines, double* cosines,
-                                       double* times, int n) {
+ZQ_VECTOR_KERNEL void AzimuthsAndTimes(const double* __restrict turns,
+                                       const double* __restrict deltas, double startTime,
+                                       double speed, double* __restrict sines,
+                                       double* __restrict cosines, double* __restrict times,
+                                       int n) {
   for (int i = 0; i < n; ++i) {
     ZqSinCosTurn(turns[i], sines[i], cosines[i]);
     times[i] = startTime + deltas[i] / speed;

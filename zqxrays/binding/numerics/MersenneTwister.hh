@@ -31,7 +31,8 @@ public:
   // The 624 state words and the position of the next word (0 to 624).
   void SetState(const std::uint32_t (&words)[kWords], int position);
 
-  double Flat() {
+  // Inlined even where a loop draws many numbers.
+  [[gnu::always_inline]] double Flat() {
     if (fPosition >= kWords) {
       Twist();
     }
