@@ -28,16 +28,22 @@ constexpr int kPhotonsPerEvent = 1000;
 struct Setup {
   Setup() {
     for (int i = 0; i < kPhotonsPerEvent; ++i) {
+      // As the photons of a muon's steps in water: energies spread over 2 to
+      // 3.5 eV in no order, angles of 0.7225 to 0.7375 rad (two bins of the
+      // angle axis), times within one bin.
+      const double spread = std::fmod(0.6180339887498949 * i, 1.0);
+      const double theta = 0.7225 + 0.015 * std::fmod(0.7548776662466927 * i, 1.0);
       ZqRecordedSecondary photon;
       const double phi = 0.001 * i;
       photon.creatorIndex = 0; // the first of the recorders' processes
       photon.creatorVolume = detector.GetWorldVolume();
       photon.parentID = 1;
       photon.position = {0, 0, 0.01 * i};
-      photon.direction = {0.6 * std::cos(phi), 0.6 * std::sin(phi), 0.8};
-      photon.polarization = {-0.8 * std::cos(phi), -0.8 * std::sin(phi), 0.6};
-      photon.kineticEnergy =
-          (2.0 + 1.5 * i / kPhotonsPerEvent) * ZqPhysicalConstants::kElectronVolt;
+      photon.direction = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                          std::cos(theta)};
+      photon.polarization = {-std::cos(theta) * std::cos(phi), -std::cos(theta) * std::sin(phi),
+                             std::sin(theta)};
+      photon.kineticEnergy = (2.0 + 1.5 * spread) * ZqPhysicalConstants::kElectronVolt;
       photon.time = 0.03 + 1e-5 * i;
       photon.parentStepDirection = {0, 0, 1};
       photons.push_back(photon);
@@ -92,8 +98,9 @@ void RunSteps(benchmark::State& state, ZqRunObserver& observer) {
 }
 
 ZqRunSummary Summary() {
+  // The example's axes: energy, angle up to acos(1/n) at the largest index, time.
   const ZqHistogramAxes axes{
-      {50, 2.0, 3.5, false}, {50, 0.0, 1.0, false}, {50, 0.0, 1.0, false}, std::nullopt};
+      {50, 2.0, 3.5, false}, {50, 0.0, 0.74, false}, {50, 0.0, 20.0, false}, std::nullopt};
   return ZqRunSummary({"Cerenkov"}, {axes}, axes);
 }
 
