@@ -1,6 +1,7 @@
 #include "zqxrays/binding/numerics/MersenneTwister.hh"
 
 #include "zqxrays/binding/numerics/EventEngine.hh"
+#include "zqxrays/binding/numerics/VectorMath.hh"
 
 #include <fstream>
 #include <iostream>
@@ -11,9 +12,39 @@ constexpr std::uint32_t kMatrix = 0x9908b0dfu;
 constexpr std::uint32_t kUpper = 0x80000000u;
 constexpr std::uint32_t kLower = 0x7fffffffu;
 
+// The doubles of the words of a state. The tempered word t converts as the
+// signed t - 2^31 plus 2^31 (both exact), which vector registers convert.
+ZQ_VECTOR_KERNEL void Numbers(const std::uint32_t* __restrict words, double* __restrict numbers,
+                              double lowest) {
+  for (int i = 0; i < ZqMersenneTwister::kWords; ++i) {
+    const auto high = static_cast<std::int32_t>(ZqMersenneTwister::Tempered(words[i]) ^ kUpper);
+    const auto low = static_cast<std::int32_t>(words[i] >> 11);
+    numbers[i] = (static_cast<double>(high) + 0x1p31) * 0x1p-32 +
+                 static_cast<double>(low) * 0x1p-53 + lowest;
+  }
+}
+
 std::uint32_t Mixed(std::uint32_t word, std::uint32_t next, std::uint32_t far) {
   const std::uint32_t y = (word & kUpper) | (next & kLower);
   return far ^ (y >> 1) ^ (-(y & 1u) & kMatrix);
+}
+// The recurrence of MT19937 over the whole state, in runs without a wrapped
+// index whose lengths are whole vector registers (224 = 28 x 8, 396 = 99 x 4
+// words), so that each is a plain loop the compiler vectorises: every word
+// read ahead is still old, every word read behind (227 or more back) already new.
+ZQ_VECTOR_KERNEL void TwistWords(std::uint32_t* words) {
+  constexpr int kAhead = ZqMersenneTwister::kWords - kShift; // 227
+  for (int i = 0; i < 224; ++i) {
+    words[i] = Mixed(words[i], words[i + 1], words[i + kShift]);
+  }
+  for (int i = 224; i < kAhead; ++i) {
+    words[i] = Mixed(words[i], words[i + 1], words[i + kShift]);
+  }
+  for (int i = kAhead; i < ZqMersenneTwister::kWords - 1; ++i) {
+    words[i] = Mixed(words[i], words[i + 1], words[i - kAhead]);
+  }
+  words[ZqMersenneTwister::kWords - 1] =
+      Mixed(words[ZqMersenneTwister::kWords - 1], words[0], words[kShift - 1]);
 }
 } // namespace
 
@@ -26,19 +57,19 @@ void ZqMersenneTwister::SetState(const std::uint32_t (&words)[kWords], int posit
     fWords[i] = words[i];
   }
   fPosition = position < 0 ? 0 : (position > kWords ? kWords : position);
+  if (fPosition < kWords) {
+    Convert(); // at kWords the next draw twists, and converts then
+  }
+}
+
+void ZqMersenneTwister::Convert() {
+  Numbers(fWords, fNumbers, kLowest);
 }
 
 void ZqMersenneTwister::Twist() {
-  // Three runs without a wrapped index, so that each is a plain loop.
-  int i = 0;
-  for (; i < kWords - kShift; ++i) {
-    fWords[i] = Mixed(fWords[i], fWords[i + 1], fWords[i + kShift]);
-  }
-  for (; i < kWords - 1; ++i) {
-    fWords[i] = Mixed(fWords[i], fWords[i + 1], fWords[i + kShift - kWords]);
-  }
-  fWords[kWords - 1] = Mixed(fWords[kWords - 1], fWords[0], fWords[kShift - 1]);
+  TwistWords(fWords);
   fPosition = 0;
+  Convert();
 }
 
 ZqMersenneTwister::operator unsigned int() {

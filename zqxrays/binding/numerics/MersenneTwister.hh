@@ -25,6 +25,13 @@
 class ZqMersenneTwister final : public CLHEP::HepRandomEngine {
 public:
   static constexpr int kWords = 624;
+  // The tempering of a state word into the word the generator gives.
+  static std::uint32_t Tempered(std::uint32_t y) {
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9d2c5680u;
+    y ^= (y << 15) & 0xefc60000u;
+    return y ^ (y >> 18);
+  }
 
   ZqMersenneTwister();
 
@@ -36,9 +43,7 @@ public:
     if (fPosition >= kWords) {
       Twist();
     }
-    const std::uint32_t word = fWords[fPosition++];
-    return static_cast<double>(Tempered(word)) * 0x1p-32 +
-           static_cast<double>(word >> 11) * 0x1p-53 + kLowest;
+    return fNumbers[fPosition++];
   }
 
   double flat() override { return Flat(); }
@@ -57,16 +62,13 @@ private:
   // 2^-54 (1 - 2^-53): keeps a draw of all-zero bits above 0.
   static constexpr double kLowest = 0x1p-54 - 0x1p-107;
 
-  static std::uint32_t Tempered(std::uint32_t y) {
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9d2c5680u;
-    y ^= (y << 15) & 0xefc60000u;
-    return y ^ (y >> 18);
-  }
-  // Advances every word of the state: the recurrence of MT19937.
+  // Advances every word of the state (the recurrence of MT19937), then Convert.
   void Twist();
+  // The doubles of every word of the state, a vector register of words at a time.
+  void Convert();
 
   std::uint32_t fWords[kWords];
+  double fNumbers[kWords]; // the double of each word
   int fPosition = kWords;
 };
 
