@@ -47,8 +47,8 @@ struct Setup {
       photon.time = 0.03 + 1e-5 * i;
       photon.parentStepDirection = {0, 0, 1};
       photons.push_back(photon);
-      step.push_back({photon.kineticEnergy, photon.direction, photon.polarization,
-                      photon.position, photon.time});
+      step.push_back({photon.kineticEnergy, photon.direction, photon.polarization, photon.position,
+                      photon.time});
     }
     common = photons.front();
   }
@@ -68,9 +68,9 @@ Setup& TheSetup() {
 
 void SetPhotonCounters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPhotonsPerEvent);
-  state.counters["ns_per_photon"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kPhotonsPerEvent),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_photon"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kPhotonsPerEvent),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RunEvents(benchmark::State& state, ZqRunObserver& observer) {

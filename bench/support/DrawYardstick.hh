@@ -67,7 +67,8 @@ inline void BM_MillionDraws(benchmark::State& state) {
     seconds += ZqDrawSeconds(kMillionDraws);
   }
   state.counters["ns_per_draw"] =
-      1e9 * seconds / (static_cast<double>(kMillionDraws) * static_cast<double>(state.iterations()));
+      1e9 * seconds /
+      (static_cast<double>(kMillionDraws) * static_cast<double>(state.iterations()));
 }
 
 // Runs the state's loop over `body`, drawing from the run's engine, and sets

@@ -60,4 +60,3 @@ inline ZqRunEngineSeen ZqSeeRunEngine() {
   run.BeamOn(1);
   return seen;
 }
-

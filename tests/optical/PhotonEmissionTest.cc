@@ -31,7 +31,8 @@ ZqMaterial* GlowingWater() {
         {{ZqElement::GetElement("H"), 0.111894}, {ZqElement::GetElement("O"), 0.888106}},
         kStateLiquid);
     auto* p = new ZqMaterialPropertiesTable();
-    p->AddProperty("RINDEX", {2.0 * eV, 2.5 * eV, 3.0 * eV, 3.5 * eV}, {1.330, 1.334, 1.339, 1.345});
+    p->AddProperty("RINDEX", {2.0 * eV, 2.5 * eV, 3.0 * eV, 3.5 * eV},
+                   {1.330, 1.334, 1.339, 1.345});
     p->AddProperty("FASTCOMPONENT", {2.0 * eV, 2.4 * eV, 3.0 * eV}, {0.1, 1.0, 0.2});
     p->AddConstProperty("SCINTILLATIONYIELD", 100.0); // per MeV
     p->AddConstProperty("RESOLUTIONSCALE", 1.0);
@@ -95,8 +96,8 @@ TEST(PhotonEmissionTest, RecordsAndTracksInlineOrNotAreTheSamePhotons) {
   ZqCerenkov cerenkov;
   ZqScintillation scintillation;
   scintillation.SetUseRiseTime(true);
-  for (ZqVProcess* process : {static_cast<ZqVProcess*>(&cerenkov),
-                              static_cast<ZqVProcess*>(&scintillation)}) {
+  for (ZqVProcess* process :
+       {static_cast<ZqVProcess*>(&cerenkov), static_cast<ZqVProcess*>(&scintillation)}) {
     const std::vector<ZqGeneratedPhoton> reference =
         Photons(*process, {"tracks, through a reference", false, false});
     EXPECT_GT(reference.size(), 20u) << process->GetProcessName();

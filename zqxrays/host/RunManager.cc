@@ -54,9 +54,8 @@ ZqRunManager::ZqRunManager()
     HandleSecondary(std::move(secondary), step);
   });
   fStepping.SetPhotonHandler([this](const std::vector<ZqGeneratedPhoton>& photons,
-                                    const ZqVProcess& process, const ZqStep& step) {
-    HandlePhotons(photons, process, step);
-  });
+                                    const ZqVProcess& process,
+                                    const ZqStep& step) { HandlePhotons(photons, process, step); });
   fStepping.SetGenstepHandler(
       [this](const ZqOpticalGenstep& genstep, const ZqVProcess& process, const ZqStep& step) {
         if (fObserver != nullptr) {
@@ -340,9 +339,9 @@ void ZqRunManager::HandlePhotons(const std::vector<ZqGeneratedPhoton>& photons,
 
 void ZqRunManager::TransportOptical(const ZqGeneratedPhoton& photon, int parentID) {
   ZqRecordedHit hit;
-  if (fOpticalTransport->Transport({photon.position, photon.direction, photon.polarization,
-                                    photon.energy, photon.time},
-                                   hit) &&
+  if (fOpticalTransport->Transport(
+          {photon.position, photon.direction, photon.polarization, photon.energy, photon.time},
+          hit) &&
       fObserver != nullptr) {
     hit.eventID = fEventID;
     hit.parentID = parentID;

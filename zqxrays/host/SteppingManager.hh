@@ -51,8 +51,8 @@ public:
   // Receives the photon records of a process's particle change (optical
   // photons made without tracks, ZqVProcess::SetPhotonRecords), all of one
   // DoIt at once, with that process and the step.
-  using PhotonHandler = std::function<void(const std::vector<ZqGeneratedPhoton>&,
-                                           const ZqVProcess&, const ZqStep&)>;
+  using PhotonHandler =
+      std::function<void(const std::vector<ZqGeneratedPhoton>&, const ZqVProcess&, const ZqStep&)>;
   // Receives each generation record a process handed over in place of photon
   // tracks, with that process and the step.
   using GenstepHandler =

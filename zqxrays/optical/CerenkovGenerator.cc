@@ -37,8 +37,7 @@ ZqCerenkovGenerator::ZqCerenkovGenerator(const ZqOpticalGenstep& genstep,
   fMaxSin2 = (1.0 - maxCos) * (1.0 + maxCos);
 }
 
-template <class Engine>
-void ZqCerenkovGenerator::Draw(Engine& engine, int n, Draws& draws) const {
+template <class Engine> void ZqCerenkovGenerator::Draw(Engine& engine, int n, Draws& draws) const {
   for (int i = 0; i < n; ++i) {
     // Energy flat in the index range, accepted with the Frank-Tamm weight sin^2(theta).
     double energy;
@@ -106,8 +105,7 @@ void ZqCerenkovGenerator::Photons(Draws& d, int n, ZqGeneratedPhoton* photons) c
   }
 }
 
-template <class Engine>
-ZqGeneratedPhoton ZqCerenkovGenerator::operator()(Engine& engine) const {
+template <class Engine> ZqGeneratedPhoton ZqCerenkovGenerator::operator()(Engine& engine) const {
   Draws draws;
   Draw(engine, 1, draws);
   ZqGeneratedPhoton photon;

@@ -15,9 +15,9 @@
 // A generator holds no shared mutable state: one per step, on any thread.
 #pragma once
 
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/tables/PhysicsVector.hh"
-#include "zqxrays/binding/process/GeneratedPhoton.hh"
 
 class ZqPhysicsOrderedFreeVector;
 

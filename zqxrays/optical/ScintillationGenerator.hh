@@ -13,9 +13,9 @@
 // A generator holds no shared mutable state: one per record, on any thread.
 #pragma once
 
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
-#include "zqxrays/binding/process/GeneratedPhoton.hh"
 
 namespace CLHEP {
 class HepRandomEngine;

@@ -82,9 +82,9 @@ TEST(Histogram1DTest, BinsAreThoseOfTheGeneralRuleAtEveryEdge) {
     const ZqHistogram1D histogram(axis);
     const auto f = [&](double x) { return axis.log ? std::log(x) : x; };
     const auto rule = [&](double x) {
-      return std::min(static_cast<int>((f(x) - f(axis.min)) / (f(axis.max) - f(axis.min)) *
-                                       axis.bins),
-                      axis.bins - 1);
+      return std::min(
+          static_cast<int>((f(x) - f(axis.min)) / (f(axis.max) - f(axis.min)) * axis.bins),
+          axis.bins - 1);
     };
     std::vector<double> values;
     for (int edge = 0; edge <= axis.bins; ++edge) {

@@ -13,7 +13,8 @@
 namespace {
 
 // Both engines in the state of 624 words from SplitMix64 started at `key`, at `position`.
-void SetBoth(std::uint64_t key, int position, ZqMersenneTwister& ours, CLHEP::MTwistEngine& theirs) {
+void SetBoth(std::uint64_t key, int position, ZqMersenneTwister& ours,
+             CLHEP::MTwistEngine& theirs) {
   std::uint32_t words[ZqMersenneTwister::kWords];
   std::vector<unsigned long> saved = theirs.put(); // id, the words, the position
   for (int i = 0; i < ZqMersenneTwister::kWords; ++i) {
@@ -28,8 +29,8 @@ void SetBoth(std::uint64_t key, int position, ZqMersenneTwister& ours, CLHEP::MT
 } // namespace
 
 TEST(MersenneTwisterTest, NumbersAreThoseOfMTwistEngineInTheSameState) {
-  for (const auto& [key, position] : {std::pair<std::uint64_t, int>{1, 624}, {2, 0}, {3, 623},
-                                      {0xffffffffffffffffULL, 311}}) {
+  for (const auto& [key, position] :
+       {std::pair<std::uint64_t, int>{1, 624}, {2, 0}, {3, 623}, {0xffffffffffffffffULL, 311}}) {
     SCOPED_TRACE("key " + std::to_string(key) + ", position " + std::to_string(position));
     ZqMersenneTwister ours;
     CLHEP::MTwistEngine theirs;

@@ -11,8 +11,8 @@
 #include <boost/histogram.hpp>
 #include <boost/histogram/unsafe_access.hpp>
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -91,9 +91,7 @@ private:
 
   static Histogram Make(const ZqHistogramAxis& axis);
   // The bin of f(x) - f(min) by the general rule.
-  int GeneralBin(double offset) const {
-    return static_cast<int>(offset / fSpan * fAxis.bins);
-  }
+  int GeneralBin(double offset) const { return static_cast<int>(offset / fSpan * fAxis.bins); }
   // Underflow, the bins, overflow.
   long long* Counts() { return &boost::histogram::unsafe_access::storage(fHistogram)[0]; }
 

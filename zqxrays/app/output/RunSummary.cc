@@ -40,31 +40,6 @@ inline __int128 EnergyQuanta(double energy) {
   return LargeEnergyQuanta(quanta);
 }
 
-// Counts bins of ZqHistogram1D::Bin given one after another: each run of
-// equal bins is added at once.
-class BinRuns {
-public:
-  explicit BinRuns(ZqHistogram1D& histogram) : fHistogram(histogram) {}
-  void Add(int bin) {
-    if (bin != fBin) {
-      Flush();
-      fBin = bin;
-    }
-    ++fRun;
-  }
-  void Flush() {
-    if (fRun > 0 && fBin != ZqHistogram1D::kNotCounted) {
-      fHistogram.FillBin(fBin, fRun);
-    }
-    fRun = 0;
-  }
-
-private:
-  ZqHistogram1D& fHistogram;
-  int fBin = ZqHistogram1D::kNotCounted;
-  long long fRun = 0;
-};
-
 std::string Format(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", x);
@@ -238,17 +213,13 @@ ZqRunSummary::ProcessStats& ZqRunSummary::StatsOf(const ZqRecordedSecondary& sec
                 : Stats(secondary.CreatorName());
 }
 
-void ZqRunSummary::AddPhoton(ProcessStats& stats, double energy, double time,
-                             const CLHEP::Hep3Vector& direction,
-                             const CLHEP::Hep3Vector& stepDirection, bool hasAngle) {
-  if (stats.total == 0 && stats.eventCount == 0) {
-    stats.minEnergy = stats.maxEnergy = energy;
-  }
-  stats.minEnergy = std::min(stats.minEnergy, energy);
-  stats.maxEnergy = std::max(stats.maxEnergy, energy);
-  ++stats.eventCount;
+inline void ZqRunSummary::AddPhoton(ProcessStats& stats, EnergyTally& tally, double energy,
+                                    double time, const CLHEP::Hep3Vector& direction,
+                                    const CLHEP::Hep3Vector& stepDirection, bool hasAngle) {
+  tally.min = std::min(tally.min, energy);
+  tally.max = std::max(tally.max, energy);
   const double energyEV = energy / kElectronVolt;
-  stats.energySum += EnergyQuanta(energyEV);
+  tally.sum += EnergyQuanta(energyEV);
   stats.energy.Fill(energyEV);
   stats.time.Fill(time);
   // A photon of a step of no length has no reference direction: no angle.
@@ -257,10 +228,27 @@ void ZqRunSummary::AddPhoton(ProcessStats& stats, double energy, double time,
   }
 }
 
+ZqRunSummary::EnergyTally ZqRunSummary::StartTally(ProcessStats& stats, double energy,
+                                                   long long photons) {
+  if (stats.total == 0 && stats.eventCount == 0) {
+    stats.minEnergy = stats.maxEnergy = energy;
+  }
+  stats.eventCount += photons;
+  return {stats.minEnergy, stats.maxEnergy, 0};
+}
+
+void ZqRunSummary::EndTally(ProcessStats& stats, const EnergyTally& tally) {
+  stats.minEnergy = tally.min;
+  stats.maxEnergy = tally.max;
+  stats.energySum += tally.sum;
+}
+
 void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
   ProcessStats& stats = StatsOf(secondary);
-  AddPhoton(stats, secondary.kineticEnergy, secondary.time, secondary.direction,
+  EnergyTally tally = StartTally(stats, secondary.kineticEnergy, 1);
+  AddPhoton(stats, tally, secondary.kineticEnergy, secondary.time, secondary.direction,
             secondary.parentStepDirection, secondary.parentStepDirection.mag2() > 0.0);
+  EndTally(stats, tally);
   if (stats.scale) {
     const double unit = stats.scale(secondary);
     if (unit > 0.0 && std::isfinite(unit)) {
@@ -278,40 +266,16 @@ void ZqRunSummary::RecordPhotons(const ZqRecordedPhotons& photons) {
     ZqRunObserver::RecordPhotons(photons); // the scale takes each photon's record
     return;
   }
+  // What the photons share, once: their process and step direction; the
+  // energy range and sum in registers.
   const std::vector<ZqGeneratedPhoton>& made = *photons.photons;
-  if (stats.total == 0 && stats.eventCount == 0) {
-    stats.minEnergy = stats.maxEnergy = made.front().energy;
-  }
-  stats.eventCount += static_cast<long long>(made.size());
-  // One histogram at a time.
-  double minEnergy = stats.minEnergy;
-  double maxEnergy = stats.maxEnergy;
-  __int128 energySum = 0;
-  for (const ZqGeneratedPhoton& photon : made) {
-    minEnergy = std::min(minEnergy, photon.energy);
-    maxEnergy = std::max(maxEnergy, photon.energy);
-    const double energyEV = photon.energy / kElectronVolt;
-    energySum += EnergyQuanta(energyEV);
-    stats.energy.Fill(energyEV);
-  }
-  stats.minEnergy = minEnergy;
-  stats.maxEnergy = maxEnergy;
-  stats.energySum += energySum;
-  // The times of a step's photons mostly share a bin: each run of photons in
-  // one bin is counted at once, so that no photon's count waits for the one
-  // before.
-  BinRuns timeBins(stats.time);
-  for (const ZqGeneratedPhoton& photon : made) {
-    timeBins.Add(stats.time.Bin(photon.time));
-  }
-  timeBins.Flush();
-  // A step of no length has no reference direction: no angles.
+  EnergyTally tally = StartTally(stats, made.front().energy, static_cast<long long>(made.size()));
   const CLHEP::Hep3Vector& stepDirection = photons.common.parentStepDirection;
-  if (stepDirection.mag2() > 0.0) {
-    for (const ZqGeneratedPhoton& photon : made) {
-      stats.angleBinning.Fill(stats.angle, photon.direction.dot(stepDirection));
-    }
+  const bool hasAngle = stepDirection.mag2() > 0.0;
+  for (const ZqGeneratedPhoton& photon : made) {
+    AddPhoton(stats, tally, photon.energy, photon.time, photon.direction, stepDirection, hasAngle);
   }
+  EndTally(stats, tally);
 }
 
 void ZqRunSummary::EndEvent(int) {

@@ -12,8 +12,8 @@ ZqVProcess::ZqVProcess(const ZqString& name, ZqProcessType type)
 
 ZqVProcess::ZqVProcess(const ZqVProcess& master)
     : fVerboseLevel(master.fVerboseLevel), fPhotonRecords(master.fPhotonRecords),
-      fProcessName(master.fProcessName),
-      fProcessType(master.fProcessType), fProcessSubType(master.fProcessSubType) {}
+      fProcessName(master.fProcessName), fProcessType(master.fProcessType),
+      fProcessSubType(master.fProcessSubType) {}
 
 ZqVProcess::~ZqVProcess() = default;
 
