@@ -236,6 +236,31 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        2,
        "materials[2].nist: \"Watr, Liquid\" is not a compound of xraylib's NIST list; closest: "
        "\"Water, Liquid\""},
+      // The NIST name is the cause, not the layers that name the material as meant.
+      {"NIST name misspelt where layers name the compound", "cerenkov-water.json",
+       [](json c) {
+         c["materials"][0]["nist"] = "Watr";
+         return Dump(c);
+       },
+       2,
+       "materials[0].nist: \"Watr\" is not a compound of xraylib's NIST list; closest: "
+       "\"Water, Liquid\""},
+      {"NIST name shortened to a word", "cerenkov-water.json",
+       [](json c) {
+         c["materials"][1]["nist"] = "Air";
+         return Dump(c);
+       },
+       2,
+       "materials[1].nist: \"Air\" is not a compound of xraylib's NIST list; closest: "
+       "\"Air, Dry (near sea level)\""},
+      {"material name of a typo", "cerenkov-water.json",
+       [](json c) {
+         c["layers"][0]["material"] = "Water";
+         return Dump(c);
+       },
+       2,
+       "layers[0].material: unknown material \"Water\"; allowed: \"Water, Liquid\", "
+       "\"Air, Dry (near sea level)\""},
       {"photon energy of 1e300 eV", "scintillator-muon.json",
        [&](json c) {
          scintillator(c)["properties"]["FASTCOMPONENT"]["energies_eV"].back() = 1e300;
@@ -253,7 +278,7 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          c["processes"][0]["radiator_layer"] = "nope";
          return Dump(c);
        },
-       2, "processes[0].radiator_layer: no layer named \"nope\"; allowed: radiator"},
+       2, "processes[0].radiator_layer: no layer named \"nope\"; allowed: \"radiator\""},
       {"no such gas material", "xtr-regular.json",
        [](json c) {
          c["processes"][0]["gas_material"] = "Argon";
@@ -261,7 +286,7 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        },
        2,
        "processes[0].gas_material: no material named \"Argon\" in materials; allowed: "
-       "Polypropylene, Air, Dry (near sea level)"},
+       "\"Polypropylene\", \"Air, Dry (near sea level)\""},
       {"key with a colon", "cerenkov-water.json",
        [](json c) {
          c["gun"]["di:rection"] = c["gun"]["direction"];

@@ -122,7 +122,7 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
       {"unknown state", [](json& c) { c["materials"][0]["state"] = "plasma"; },
        "materials[0].state", "allowed: gas, liquid, solid"},
       {"unknown layer material", [](json& c) { c["layers"][0]["material"] = "Watr"; },
-       "layers[0].material", "allowed: Water, Liquid, Air"},
+       "layers[0].material", "allowed: \"Water, Liquid\", \"Air"},
       {"misspelt property",
        [](json& c) {
          c["materials"][0]["properties"]["RINDX"] = c["materials"][0]["properties"]["RINDEX"];

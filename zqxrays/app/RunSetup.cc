@@ -18,7 +18,6 @@
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -53,42 +52,6 @@ private:
 std::string Millimetres(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", x);
-  return text;
-}
-
-// The number of one-character edits from a to b, letter case aside.
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) {
-    row[j] = j;
-  }
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      const std::size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = row[j];
-      row[j] = next;
-    }
-  }
-  return row[b.size()];
-}
-
-// The NIST names nearest to a name, for the message that refuses it.
-std::string ClosestNistNames(const std::string& name) {
-  std::vector<std::pair<std::size_t, std::string>> ranked;
-  for (const ZqString& candidate : ZqMaterial::GetNistNames()) {
-    ranked.emplace_back(EditDistance(name, candidate), candidate);
-  }
-  const std::size_t shown = std::min<std::size_t>(3, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown),
-                    ranked.end());
-  std::string text;
-  for (std::size_t i = 0; i < shown; ++i) {
-    text += (i > 0 ? "\", \"" : "\"") + ranked[i].second + (i + 1 == shown ? "\"" : "");
-  }
   return text;
 }
 
@@ -171,11 +134,7 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
     std::string why;
     ZqMaterial* material = ZqBuildConfiguredMaterial(entry, why);
     if (material == nullptr) {
-      why = reports.Take(why);
-      if (entry.source == ZqMaterialSource::Nist) {
-        why += "; closest: " + ClosestNistNames(entry.name) + " (zqxrays materials lists all)";
-      }
-      return ZqConfigError{sourceField, why};
+      return ZqConfigError{sourceField, reports.Take(why)};
     }
     // A NIST synonym and its full name give one and the same material.
     const auto [it, fresh] = builtBy.emplace(material, entry.field);

@@ -1,6 +1,8 @@
 #include "zqxrays/app/config/RunConfig.hh"
 
+#include "zqxrays/app/config/NistNames.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
@@ -308,6 +310,9 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
   if (value.contains("nist")) {
     material.source = ZqMaterialSource::Nist;
     material.name = String(value.at("nist"), Join(path, "nist"));
+    if (ZqMaterial::FindNistName(material.name).empty()) {
+      Fail(Join(path, "nist"), ZqUnknownNistName(material.name) + " (zqxrays materials lists all)");
+    }
     for (const char* key : {"name", "density_g_cm3"}) {
       if (value.contains(key)) {
         Fail(Join(path, key), "not allowed with nist (the NIST list gives name and density)");
@@ -385,7 +390,7 @@ std::string MaterialName(const json& value, const std::string& path,
     }
     names.push_back(material.name);
   }
-  Fail(path, "unknown material \"" + name + "\"; allowed: " + List(names));
+  Fail(path, "unknown material \"" + name + "\"; allowed: " + ZqQuotedNames(names));
 }
 
 ZqWorldConfig World(const json& value, const std::string& path,
@@ -954,6 +959,14 @@ std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
     return cannotRead("reading failed");
   }
   return ZqParseRunConfigText(text.str(), path, factory, config);
+}
+
+std::string ZqQuotedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "\"" : ", \"") + name + "\"";
+  }
+  return text;
 }
 
 std::string ZqSanitizedName(const std::string& name) {

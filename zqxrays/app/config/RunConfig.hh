@@ -131,6 +131,10 @@ std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
 std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
                                              const ZqProcessFactory& factory, ZqRunConfig& config);
 
+// Names of materials, layers or regions for a message, each quoted (material
+// names hold commas: "Air, Dry (near sea level)") and comma separated.
+std::string ZqQuotedNames(const std::vector<std::string>& names);
+
 // A process name reduced to [A-Za-z0-9_-] (every other character becomes '_'),
 // fit to be part of a file name.
 std::string ZqSanitizedName(const std::string& name);

@@ -23,14 +23,6 @@ std::set<std::string> FillingMaterials() {
   return names;
 }
 
-std::string List(const std::set<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) {
-    text += (text.empty() ? "" : ", ") + name;
-  }
-  return text;
-}
-
 // Photon energies over the range of the tables; angles to the particle's
 // direction up to the tables' largest angle, which is the angle to the step's
 // chord too when no field bends the track.
@@ -58,7 +50,8 @@ void ZqRegisterTransitionRadiationFactory(ZqProcessFactory& factory) {
          {std::pair{"first_material", first}, std::pair{"second_material", second}}) {
       if (filling.count(material) == 0) {
         error = std::string(key) + ": \"" + material +
-                "\" is not the material of the world or of a layer; allowed: " + List(filling);
+                "\" is not the material of the world or of a layer; allowed: " +
+                ZqQuotedNames({filling.begin(), filling.end()});
         return nullptr;
       }
     }

@@ -43,13 +43,13 @@ double PositiveNumber(const nlohmann::json& settings, const std::string& key) {
   return value;
 }
 
-// The names, comma separated, for the allowed values of a message.
+// The names of a range, quoted, for the allowed values of a message.
 template <class Range, class Name> std::string Names(const Range& range, Name name) {
-  std::string text;
+  std::vector<std::string> names;
   for (const auto& item : range) {
-    text += (text.empty() ? "" : ", ") + name(item);
+    names.push_back(name(item));
   }
-  return text;
+  return ZqQuotedNames(names);
 }
 
 const ZqMaterial* Material(const nlohmann::json& settings, const std::string& key,
