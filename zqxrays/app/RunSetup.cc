@@ -339,6 +339,11 @@ void ZqRunSetup::SetTableThreads(int threads) {
   }
 }
 
+const ZqLogicalVolume* ZqRunSetup::GetLayerVolume(const std::string& name) const {
+  const auto it = fLayers.find(name);
+  return it != fLayers.end() ? it->second : nullptr;
+}
+
 std::vector<std::string> ZqRunSetup::GetProcessNames() const {
   std::vector<std::string> names;
   for (const auto& process : fProcesses) {

@@ -64,6 +64,9 @@ public:
   std::vector<std::string> GetProcessNames() const;
   // The world volume, whose tree holds every volume of the set-up.
   const ZqVPhysicalVolume& GetWorldVolume() const { return *fDetector->GetWorldVolume(); }
+  // The volume of a layer by its configuration name (an XTR radiator's
+  // envelope included), or null.
+  const ZqLogicalVolume* GetLayerVolume(const std::string& name) const;
   // The processes in configuration order (owned by the set-up).
   const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
   // What the set-up foresees as a result of nothing, each with its cause and field.

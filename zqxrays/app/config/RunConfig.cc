@@ -18,6 +18,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -959,6 +960,15 @@ std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
     return cannotRead("reading failed");
   }
   return ZqParseRunConfigText(text.str(), path, factory, config);
+}
+
+const ZqProcessConfig& ZqProcessEntry(const ZqRunConfig& config, const std::string& name) {
+  for (const ZqProcessConfig& entry : config.processes) {
+    if (entry.name == name) {
+      return entry;
+    }
+  }
+  throw std::out_of_range("no process named \"" + name + "\"");
 }
 
 std::string ZqQuotedNames(const std::vector<std::string>& names) {

@@ -131,6 +131,9 @@ std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
 std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
                                              const ZqProcessFactory& factory, ZqRunConfig& config);
 
+// The entry of the process of this name (std::out_of_range if none).
+const ZqProcessConfig& ZqProcessEntry(const ZqRunConfig& config, const std::string& name);
+
 // Names of materials, layers or regions for a message, each quoted (material
 // names hold commas: "Air, Dry (near sea level)") and comma separated.
 std::string ZqQuotedNames(const std::vector<std::string>& names);

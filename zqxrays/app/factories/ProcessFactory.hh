@@ -16,6 +16,7 @@
 #include <vector>
 
 class ZqEmSaturation;
+class ZqGunPath;
 class ZqLayeredDetector;
 class ZqLogicalVolume;
 class ZqRegion;
@@ -63,10 +64,11 @@ using ZqEnergyScale =
     std::function<double(const ZqRecordedSecondary& photon, const ZqRunConfig& config)>;
 
 // Narrows the generic default histogram axes (ZqGenericHistogramAxes) to what
-// the built process can emit, from its tables and the configuration; sets the
-// energy_scaled axis of a process with an energy scale.
+// the built process can emit, from its tables, the configuration and the path
+// of the gun's particle; sets the energy_scaled axis of a process with an
+// energy scale.
 using ZqHistogramDefaults = std::function<void(const ZqVProcess& process, const ZqRunConfig& config,
-                                               ZqHistogramAxes& axes)>;
+                                               const ZqGunPath& path, ZqHistogramAxes& axes)>;
 
 struct ZqProcessFactoryEntry {
   std::vector<ZqSettingSpec> settings;

@@ -1,5 +1,6 @@
 #include "zqxrays/app/output/DetectorSummary.hh"
 
+#include "zqxrays/app/config/HistogramDefaults.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
 
@@ -58,8 +59,7 @@ ZqDetectorSummary::ZqDetectorSummary(const std::vector<std::string>& sensitive,
     : fMaxDeposit(maxDeposit), fTable(Columns(sensitive, photodetectors)) {
   constexpr double kMinDeposit = 1e-6; // MeV
   const double top = std::max(maxDeposit, 1e3 * kMinDeposit);
-  const ZqHistogramAxis energy{static_cast<int>(std::ceil(20.0 * std::log10(top / kMinDeposit))),
-                               kMinDeposit, top, true};
+  const ZqHistogramAxis energy = ZqDefaultAxis(kMinDeposit, top, true);
   const ZqHistogramAxis absorbed{101, -0.5, 100.5, false};
   const ZqHistogramAxis detected{1001, -0.5, 1000.5, false};
   for (const std::string& name : sensitive) {

@@ -28,7 +28,7 @@ class ZqDetectorSummary : public ZqRunObserver, public ZqSummarySection {
 public:
   // The layers in the order the run adds them to its signals. The energy
   // histograms are log-spaced from 1 eV to `maxDeposit` (MeV; the gun's
-  // kinetic energy bounds every deposit), 20 bins a decade; the counts have
+  // kinetic energy bounds every deposit), kLogBinsPerDecade; the counts have
   // one bin per count, 0 to 100 absorbed XTR photons and 0 to 1000 detected
   // photons.
   ZqDetectorSummary(const std::vector<std::string>& sensitive,
