@@ -121,6 +121,10 @@ TEST(ConfigSchemaTest, ObjectsListTheKeysTheReaderAccepts) {
       {"output", [](json& c) -> json& { return c["output"]; }, top.at("output")},
       {"photon records", [](json& c) -> json& { return c["output"]["photons"]; },
        top.at("output").at("properties").at("photons")},
+      {"hit records", [](json& c) -> json& { return c["output"]["hits"]; },
+       top.at("output").at("properties").at("hits")},
+      {"layer surfaces", [](json& c) -> json& { return c["layers"][0]["surfaces"]; },
+       top.at("layers").at("items").at("properties").at("surfaces")},
   };
   for (const Level& level : levels) {
     SCOPED_TRACE(level.what);

@@ -79,6 +79,9 @@ private:
   ZqRunSetup() = default;
   std::optional<ZqConfigError> BuildMaterials(const ZqRunConfig& config);
   std::optional<ZqConfigError> BuildGeometry(const ZqRunConfig& config);
+  // The finish of a layer's face, when the configuration gives one.
+  void AddSurface(const std::optional<ZqSurfaceConfig>& config, const ZqLogicalVolume* layer,
+                  ZqOpticalSurfaces::Face face);
   std::optional<ZqConfigError> BuildProcesses(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory);
   std::optional<ZqConfigError> SetUpGun(const ZqRunConfig& config);

@@ -21,6 +21,7 @@
 #include "zqxrays/app/RunPart.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/output/HitRecords.hh"
 #include "zqxrays/app/output/OpticalRecords.hh"
 #include "zqxrays/app/output/PhotonRecorder.hh"
 #include "zqxrays/app/output/Provenance.hh"
@@ -230,7 +231,7 @@ private:
 };
 
 // A table of records that the run writes as its events end: the photon
-// records, or the optical photons' generation records or counts.
+// records, the optical photons' generation records or counts, or the hits.
 struct RecordFile {
   // The table with the counts of this process's events (before any Append).
   std::function<ZqRecordTable()> table;
@@ -246,10 +247,11 @@ template <class Recorder> RecordFile FileOf(Recorder& recorder) {
 }
 
 // The record files that the configuration asks for, in the order of
-// summary.json: photon records, then optical records.
+// summary.json: photon records, optical records, then hits.
 struct Records {
   std::unique_ptr<ZqPhotonRecorder> photons;
   std::unique_ptr<ZqOpticalRecords> optical;
+  std::unique_ptr<ZqHitRecords> hits;
   std::vector<RecordFile> files;
 
   // Creates the files in `folder`; false with the reason when one cannot be
@@ -272,11 +274,25 @@ struct Records {
       }
       files.push_back(FileOf(*optical));
     }
+    if (config.output.hits) {
+      std::vector<std::string> layers;
+      for (const ZqLayerConfig& layer : config.layers) {
+        if (layer.photodetector) {
+          layers.push_back(layer.name);
+        }
+      }
+      hits = std::make_unique<ZqHitRecords>(*config.output.hits, layers);
+      if (!hits->Open(folder, provenance.ToJson(), why)) {
+        return false;
+      }
+      files.push_back(FileOf(*hits));
+    }
     return true;
   }
   void AddTo(ZqConfiguredRun& run) const {
     for (ZqRunObserver* recorder :
-         {static_cast<ZqRunObserver*>(photons.get()), static_cast<ZqRunObserver*>(optical.get())}) {
+         {static_cast<ZqRunObserver*>(photons.get()), static_cast<ZqRunObserver*>(optical.get()),
+          static_cast<ZqRunObserver*>(hits.get())}) {
       if (recorder != nullptr) {
         run.AddRecorder(recorder);
       }
@@ -377,8 +393,8 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   std::string why;
   ScratchFolder scratch;
   Records records;
-  const bool wanted =
-      config.output.photons || config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks;
+  const bool wanted = config.output.photons || config.output.hits ||
+                      config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks;
   bool opened = true;
   if (wanted) {
     opened =

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string>
@@ -18,7 +19,7 @@ namespace {
 // Photon energies within the span of the materials' "RINDEX" energies. The
 // photon of index n leaves a particle of speed beta at cos theta =
 // 1 / (beta n) to the step's chord, so the angles lie between those of the
-// slowest speed in the refractive volumes with their smallest index and of the
+// slowest speed in the radiating volumes with their smallest index and of the
 // gun's speed with their largest (in a field the chord bends away from the
 // direction by up to kLargestChordAngle); times while the particle crosses them.
 void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const ZqGunPath& path,
@@ -39,6 +40,11 @@ void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const Zq
   if (const auto axis = ZqSpectrumAxis(low, high)) {
     axes.energy = *axis;
   }
+  // Materials whose largest index stays below threshold at the gun's speed
+  // make no light (air beside aerogel, say).
+  for (auto it = indices.begin(); it != indices.end();) {
+    it = path.GetGunBeta() * it->second.second > 1.0 ? std::next(it) : indices.erase(it);
+  }
   const auto refractive = [&](const ZqGunPath::Segment& segment) {
     return indices.count(segment.material) > 0;
   };
@@ -56,7 +62,7 @@ void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const Zq
     }
   }
   const double fastest = path.GetGunBeta() * largest;
-  if (fastest <= 1.0) {
+  if (indices.empty()) {
     return; // no light at all
   }
   const double slowest = window ? window->slowestBeta * smallest : 0.0;
