@@ -273,6 +273,24 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          return Dump(c);
        },
        2, "materials[0].properties.FASTCOMPONENT.energies_eV[14]: must be from 0.001 to 1e+09 eV"},
+      {"stack mixture without a stack radiator", "xtr-straw.json",
+       [](json c) {
+         c["layers"][0]["material"] = "stack mixture";
+         return Dump(c);
+       },
+       2,
+       "layers[0].material: \"stack mixture\" is the material of an XTR stack radiator's layer, "
+       "mixed from its plates and gaps, but no process with plate_count has \"straw\" as its "
+       "radiator_layer"},
+      {"a material named stack mixture", "xtr-regular.json",
+       [](json c) {
+         c["materials"].push_back({{"name", "stack mixture"},
+                                   {"formula", "C2H4"},
+                                   {"density_g_cm3", 0.1},
+                                   {"state", "solid"}});
+         return Dump(c);
+       },
+       2, "materials[2].name: \"stack mixture\" is the material a stack radiator's layer takes"},
       {"no such radiator layer", "xtr-regular.json",
        [](json c) {
          c["processes"][0]["radiator_layer"] = "nope";

@@ -562,7 +562,8 @@ TEST_P(ShippedExampleThreadsTest, ThreeThreadsGiveTheFilesOfOne) {
 INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleThreadsTest,
                          ::testing::Values("cerenkov-water", "scintillator-muon",
                                            "synchrotron-vacuum", "forward-xtr", "xtr-regular",
-                                           "xtr-foam", "xtr-straw", "trd", "cerenkov-counter"),
+                                           "xtr-foam", "xtr-straw", "trd", "trd-foam",
+                                           "cerenkov-counter"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {

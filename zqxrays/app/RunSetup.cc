@@ -1,6 +1,7 @@
 #include "zqxrays/app/RunSetup.hh"
 
 #include "zqxrays/app/config/ConfiguredMaterial.hh"
+#include "zqxrays/app/config/StackMixture.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -112,7 +113,7 @@ std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
     failure = setup->SetUpGun(config);
   }
   if (!failure) {
-    setup->WarnOfEmptyResults(config);
+    setup->WarnOfEmptyResults(config, factory);
   }
   if (failure) {
     error = *failure;
@@ -164,6 +165,19 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
       properties->AddConstProperty(key, value);
     }
   }
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (const auto& mixture = layer.stackMixture) {
+      std::string why;
+      const ZqMaterial& plate = *fMaterials.at(mixture->plate);
+      const ZqMaterial& gas = *fMaterials.at(mixture->gas);
+      const ZqMaterial* material = ZqBuildStackMixture(*mixture, plate, gas, why);
+      if (material == nullptr) {
+        return ZqConfigError{layer.field + ".material", reports.Take(why)};
+      }
+      fStackMixtures.push_back(
+          {layer.name, material, ZqStackMixturePlateShare(*mixture, plate, gas)});
+    }
+  }
   return std::nullopt;
 }
 
@@ -191,8 +205,12 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
       }
       region = it->second;
     }
-    fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
-                                              layer.thickness, half.x(), half.y(), region);
+    const auto mixture = std::find_if(fStackMixtures.begin(), fStackMixtures.end(),
+                                      [&](const StackMixture& m) { return m.layer == layer.name; });
+    const ZqMaterial* material =
+        mixture != fStackMixtures.end() ? mixture->material : fMaterials.at(layer.material);
+    fLayers[layer.name] =
+        fDetector->AddLayer(layer.name, material, layer.thickness, half.x(), half.y(), region);
     if (layer.sensitive) {
       fRunManager.AddSensitiveLayer(layer.name, fLayers[layer.name]);
     }
@@ -278,7 +296,7 @@ std::optional<ZqConfigError> ZqRunSetup::SetUpGun(const ZqRunConfig& config) {
   return std::nullopt;
 }
 
-void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config) {
+void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config, const ZqProcessFactory& factory) {
   bool refractive = false;
   for (const ZqMaterialConfig& material : config.materials) {
     const std::string& name = material.name;
@@ -294,6 +312,11 @@ void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config) {
     if (entry.type == "Cerenkov" && !refractive) {
       fWarnings.push_back({entry.field, "no material of the world or the layers has a RINDEX "
                                         "property: this process makes no photons"});
+    }
+    if (const ZqSetUpWarnings& warnings = factory.Find(entry.type)->warnings) {
+      for (const std::string& warning : warnings(entry, config)) {
+        fWarnings.push_back({entry.field, warning});
+      }
     }
     const auto* xtr = dynamic_cast<const ZqVXTRenergyLoss*>(fProcesses[i].get());
     if (xtr == nullptr) {

@@ -74,6 +74,20 @@ struct ZqSurfaceConfig {
   double sigmaAlpha = 0.0;             // ground: width of the facets' tilt, rad
 };
 
+// The material "stack mixture" of an XTR stack radiator's layer: the plate
+// and gas materials mixed by mass at the stack's mean density (see
+// ZqBuildStackMixture), read from the radiator's settings.
+struct ZqStackMixtureConfig {
+  std::string plate; // configuration names of the materials
+  std::string gas;
+  double plateThickness = 0.0; // mm
+  double gasThickness = 0.0;   // mm
+  std::string radiator;        // the radiator's field, e.g. "processes[0]"
+};
+
+// The layer material that stands for the stack of the layer's radiator.
+inline constexpr const char* kZqStackMixture = "stack mixture";
+
 struct ZqLayerConfig {
   std::string field;
   std::string name; // "layer<i>" when not given; processes find their layer by it
@@ -84,6 +98,8 @@ struct ZqLayerConfig {
   bool photodetector = false;           // read out: optical photons detected per event
   std::optional<ZqSurfaceConfig> front; // the face towards -z
   std::optional<ZqSurfaceConfig> back;  // the face towards +z
+  // With the material "stack mixture": what its mixture is made of.
+  std::optional<ZqStackMixtureConfig> stackMixture;
 };
 
 struct ZqWorldConfig {

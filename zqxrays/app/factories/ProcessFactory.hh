@@ -22,6 +22,7 @@ class ZqLogicalVolume;
 class ZqRegion;
 class ZqVProcess;
 struct ZqHistogramAxes;
+struct ZqProcessConfig;
 struct ZqRecordedSecondary;
 struct ZqRunConfig;
 
@@ -70,9 +71,15 @@ using ZqEnergyScale =
 using ZqHistogramDefaults = std::function<void(const ZqVProcess& process, const ZqRunConfig& config,
                                                const ZqGunPath& path, ZqHistogramAxes& axes)>;
 
+// What a process entry of a run foresees at set-up as a result that the
+// configuration makes wrong or empty: each a message for the entry's field.
+using ZqSetUpWarnings = std::function<std::vector<std::string>(const ZqProcessConfig& entry,
+                                                               const ZqRunConfig& config)>;
+
 struct ZqProcessFactoryEntry {
   std::vector<ZqSettingSpec> settings;
   ZqProcessBuilder build;
+  ZqSetUpWarnings warnings;              // optional
   ZqEnergyScale energyScale;             // optional
   std::string energyScaleName;           // what the unit is called, e.g. "critical energy"
   ZqHistogramDefaults histogramDefaults; // optional

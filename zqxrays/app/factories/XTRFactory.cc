@@ -233,6 +233,45 @@ void SetHistogramDefaults(const ZqVProcess& process, const ZqRunConfig& config,
                                             : ZqEmissionTimeAxis(config, path, inRadiator);
 }
 
+// A kind that leaves the absorption in the stack to transport needs its layer
+// to be the stack mixture and X-ray transport on; a kind whose photons are
+// made in the stack with their absorption in the yield would be absorbed a
+// second time by the transport through a stack mixture.
+std::vector<std::string> AbsorptionWarnings(const ZqProcessConfig& entry, const ZqRunConfig& config,
+                                            Emission emission) {
+  const std::string radiator = entry.settings.value("radiator_layer", "");
+  const auto layer = std::find_if(config.layers.begin(), config.layers.end(),
+                                  [&](const ZqLayerConfig& l) { return l.name == radiator; });
+  if (layer == config.layers.end()) {
+    return {};
+  }
+  const bool mixture = layer->material == kZqStackMixture;
+  const bool transported = config.transport.xrays;
+  if (emission == Emission::kInStackUnabsorbed && !(mixture && transported)) {
+    std::string missing = !mixture ? "the material of " + layer->field + " is \"" +
+                                         layer->material + "\", not \"stack mixture\""
+                                   : "";
+    missing += !mixture && !transported ? ", and " : "";
+    missing += !transported ? "transport.xrays is off" : "";
+    return {entry.type +
+            " counts its photons where they are made and leaves their absorption in the stack "
+            "to the transport through its layer, but " +
+            missing +
+            ": its photons are counted as if the stack absorbed none (give the layer the "
+            "material \"stack mixture\" and set transport.xrays, or take a kind whose yield "
+            "holds the absorption)"};
+  }
+  if (emission == Emission::kInStackAbsorbed && mixture && transported) {
+    return {entry.type +
+            "'s yield holds the absorption in the stack, and the transport through the stack "
+            "mixture of " +
+            layer->field +
+            " absorbs its photons a second time (give the layer the gas material, or take a "
+            "kind that leaves the absorption to transport)"};
+  }
+  return {};
+}
+
 void Register(ZqProcessFactory& factory, const std::string& type,
               std::vector<ZqSettingSpec> ownSettings, Make make, Emission emission) {
   ZqProcessFactoryEntry entry;
@@ -253,6 +292,9 @@ void Register(ZqProcessFactory& factory, const std::string& type,
       error = e.text;
       return nullptr;
     }
+  };
+  entry.warnings = [emission](const ZqProcessConfig& process, const ZqRunConfig& config) {
+    return AbsorptionWarnings(process, config, emission);
   };
   entry.histogramDefaults = [emission](const ZqVProcess& process, const ZqRunConfig& config,
                                        const ZqGunPath& path, ZqHistogramAxes& axes) {
