@@ -196,3 +196,12 @@ TEST(ConfigSchemaTest, NamedChoicesAreTheReaders) {
   EXPECT_EQ(EnumOf(top.at("transport").at("properties").at("rayleigh")),
             Listed(ReaderMessage([](json& c) { c["transport"]["rayleigh"] = "zz"; }), "one of: "));
 }
+
+// An editor finds the schema through a "$schema" key, which the reader takes
+// (a string) and the run ignores.
+TEST(ConfigSchemaTest, SchemaKeyIsAcceptedAndIgnored) {
+  EXPECT_EQ(ReaderMessage([](json& c) { c["$schema"] = "../docs/zqxrays.schema.json"; }),
+            "accepted");
+  EXPECT_NE(ReaderMessage([](json& c) { c["$schema"] = 5; }).find("$schema: must be"),
+            std::string::npos);
+}

@@ -4,6 +4,7 @@
 // `histograms` block sets the axes; and the synchrotron spectrum in units of
 // the critical energy has the mean of the universal spectrum, 8 / (15 sqrt 3),
 // even where 1 - beta has no digits left.
+#include "support/CsvRows.hh"
 #include "support/ProgramConfigs.hh"
 #include "support/ZqxraysRun.hh"
 
@@ -142,12 +143,34 @@ json SetupConfig(const std::string& name) {
   return json::parse(ZqReadFile(fs::path(ZQ_EXAMPLES_DIR) / (name + ".json")));
 }
 
+// How many values of an event-table column are told apart across the central
+// 98 % of its values: lines (the deposits of a photon source) closer than the
+// 4.7 % of a bin of the layers' log axes count as one.
+std::size_t CentralDistinctValues(const fs::path& table, const std::string& column) {
+  const auto rows = ZqReadCsvRows(table);
+  const auto at = std::find(rows.at(0).begin(), rows.at(0).end(), column);
+  EXPECT_NE(at, rows.at(0).end()) << column;
+  std::vector<double> values;
+  for (std::size_t i = 1; i < rows.size() && at != rows.at(0).end(); ++i) {
+    values.push_back(std::stod(rows[i].at(static_cast<std::size_t>(at - rows.at(0).begin()))));
+  }
+  std::sort(values.begin(), values.end());
+  std::size_t distinct = 0;
+  double previous = -1.0;
+  for (std::size_t i = values.size() / 100; i < values.size() - values.size() / 100; ++i) {
+    distinct += values[i] > 1.047 * previous;
+    previous = std::max(values[i], 1e-12);
+  }
+  return distinct;
+}
+
 class DefaultAxesTest : public ::testing::TestWithParam<std::string> {};
 
 // With its own events and the default axes, every histogram of a set-up holds
 // every photon (no underflow, no overflow) and shows its distribution: 20
-// filled bins at least across the central 98 % of its entries. Histograms of
-// counts (absorbed XTR photons, detected photons) have one bin per count,
+// filled bins at least across the central 98 % of its entries, unless the
+// values there are fewer (the lines of a photon source's deposits). Histograms
+// of counts (absorbed XTR photons, detected photons) have one bin per count,
 // which shows every value that occurs.
 TEST_P(DefaultAxesTest, HoldEveryPhotonAndShowTheDistribution) {
   ZqxraysRun run;
@@ -164,7 +187,17 @@ TEST_P(DefaultAxesTest, HoldEveryPhotonAndShowTheDistribution) {
       const bool counts = header.find("_low_MeV") == std::string::npos && bins.size() > 1 &&
                           bins.front().low == -0.5 && bins.front().high == 0.5;
       if (!counts) {
-        EXPECT_GE(CentralFilledBins(bins), 20) << path << " (" << Total(bins) << " entries)";
+        // A layer's energies: "layer_<layer>_deposit.csv", "layer_<layer>_charge.csv".
+        const std::string file = j.at("file").get<std::string>();
+        const bool charge = file.size() > 11 && file.substr(file.size() - 11) == "_charge.csv";
+        const std::size_t values =
+            file.rfind("layer_", 0) != 0
+                ? 20
+                : CentralDistinctValues(run.Dir() / "out" / "events.csv",
+                                        file.substr(6, file.rfind('_') - 6) +
+                                            (charge ? "_charge_keV" : "_deposit_MeV"));
+        EXPECT_GE(CentralFilledBins(bins), std::min<int>(20, static_cast<int>(values)))
+            << path << " (" << Total(bins) << " entries, " << values << " values)";
       }
       return;
     }

@@ -93,11 +93,12 @@ protected:
   }
 
   // A result folder's files, but run.json, which records times, threads and
-  // processes.
+  // processes, and log.txt, the library's messages (which depend on whether
+  // the tables were built or read back).
   std::map<std::string, std::string> Files(const std::string& folder) const {
     std::map<std::string, std::string> files;
     for (const auto& [name, content] : ZqFolderContent(fRun.Dir() / folder)) {
-      if (name != "run.json") {
+      if (name != "run.json" && name != "log.txt") {
         files[name] = content;
       }
     }
