@@ -14,9 +14,9 @@ import sys
 
 def load(source):
     path = os.path.join(source, "zqxrays", "app", "reports", "zqxrays-plot.py")
-    spec = importlib.util.spec_from_file_location("zqxrays_plot", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    located = importlib.util.spec_from_file_location("zqxrays_plot", path)
+    module = importlib.util.module_from_spec(located)
+    located.loader.exec_module(module)
     return module
 
 
