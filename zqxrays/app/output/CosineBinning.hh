@@ -41,9 +41,15 @@ public:
 
 private:
   int OtherBin(const ZqHistogram1D& angles, double cosine);
-  // The bin of a cosine within [fCosines.back(), fCosines.front()].
+  static constexpr int kCellsPerBin = 4;
+  // The bin of a cosine within [fCosines.back(), fCosines.front()]: from a
+  // table over equal cells of the cosines, a few steps at most.
   int InnerBin(double cosine);
+  // The same by a binary search of the edges.
+  int SearchedBin(double cosine) const;
 
   std::vector<double> fCosines; // of the edges, falling; empty: through the arccosine
+  std::vector<int> fCellBins;   // the bin of each cell's lower end
+  double fCellScale = 0.0;      // cells per unit cosine
   int fLast = 0;                // the bin found last (the next photon's, mostly)
 };
