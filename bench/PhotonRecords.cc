@@ -28,11 +28,11 @@ constexpr int kPhotonsPerEvent = 1000;
 struct Setup {
   Setup() {
     for (int i = 0; i < kPhotonsPerEvent; ++i) {
-      // As the photons of a muon's steps in water: energies spread over 2 to
-      // 3.5 eV in no order, angles of 0.7225 to 0.7375 rad (two bins of the
-      // angle axis), times within one bin.
+      // As the photons of a muon's 10 mm step in water: energies spread over
+      // 2 to 3.5 eV in no order, angles of 0.7225 to 0.7355 rad, times within
+      // 33 ps.
       const double spread = std::fmod(0.6180339887498949 * i, 1.0);
-      const double theta = 0.7225 + 0.015 * std::fmod(0.7548776662466927 * i, 1.0);
+      const double theta = 0.7225 + 0.013 * std::fmod(0.7548776662466927 * i, 1.0);
       ZqRecordedSecondary photon;
       const double phi = 0.001 * i;
       photon.creatorIndex = 0; // the first of the recorders' processes
@@ -44,7 +44,7 @@ struct Setup {
       photon.polarization = {-std::cos(theta) * std::cos(phi), -std::cos(theta) * std::sin(phi),
                              std::sin(theta)};
       photon.kineticEnergy = (2.0 + 1.5 * spread) * ZqPhysicalConstants::kElectronVolt;
-      photon.time = 0.03 + 1e-5 * i;
+      photon.time = 3.5 + 0.033 * std::fmod(0.5698402909980532 * i, 1.0);
       photon.parentStepDirection = {0, 0, 1};
       photons.push_back(photon);
       step.push_back({photon.kineticEnergy, photon.direction, photon.polarization, photon.position,
@@ -98,9 +98,11 @@ void RunSteps(benchmark::State& state, ZqRunObserver& observer) {
 }
 
 ZqRunSummary Summary() {
-  // The example's axes: energy, angle up to acos(1/n) at the largest index, time.
-  const ZqHistogramAxes axes{
-      {50, 2.0, 3.5, false}, {50, 0.0, 0.74, false}, {50, 0.0, 20.0, false}, std::nullopt};
+  // The example's default axes: energy, angle over the cone, time.
+  const ZqHistogramAxes axes{{1000, 2.0, 3.5, false},
+                             {1000, 0.722, 0.736, false},
+                             {1000, 3.0, 6.4, false},
+                             std::nullopt};
   return ZqRunSummary({"Cerenkov"}, {axes}, axes);
 }
 
