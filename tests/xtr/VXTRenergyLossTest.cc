@@ -29,7 +29,7 @@
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 #include "zqxrays/host/StepDriver.hh"
-#include "zqxrays/xtr/XTRLayerFactors.hh"
+#include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 
 #include <CLHEP/Vector/Rotation.h>
 
