@@ -87,7 +87,8 @@ public:
 
   // Table builds, as the host wants them: the progress of a long build (steps
   // done of all, from the calling thread; nowhere by default) and the threads
-  // it may share its work among (0, the default: one per core). The tables do
+  // it may share its work among (0, the default: one per CPU that the process
+  // may use). The tables do
   // not depend on either. A worker instance keeps the threads and reports
   // nowhere.
   void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }

@@ -1,5 +1,7 @@
 #include "zqxrays/binding/support/ParallelFor.hh"
 
+#include "zqxrays/binding/support/UsableCpus.hh"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +15,7 @@ void ZqParallelFor::Run(int count, int threads, const std::function<void(int)>& 
                         const std::function<void()>& done) {
   const int bins = std::max(count, 0);
   if (threads <= 0) {
-    threads = static_cast<int>(std::thread::hardware_concurrency());
+    threads = ZqUsableCpus();
   }
   threads = std::min(std::max(threads, 1), std::max(bins, 1));
 

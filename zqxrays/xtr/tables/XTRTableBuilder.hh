@@ -50,7 +50,8 @@ public:
     double maxAngle2;
   };
 
-  // threads: 0 for one per core; a model not shared by threads builds on one.
+  // threads: 0 for one per CPU the process may use; a model not shared by
+  // threads builds on one.
   ZqXTRTableBuilder(const Settings& settings, int threads, std::function<void()> done);
 
   static Bin LorentzFactorBin(const Settings& settings, int i, double cof);
