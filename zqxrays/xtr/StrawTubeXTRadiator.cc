@@ -3,7 +3,6 @@
 #include "zqxrays/binding/cache/TableKey.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/support/Ios.hh"
-#include "zqxrays/xtr/stacks/XTRMedia.hh"
 #include "zqxrays/xtr/stacks/XTRStrawTube.hh"
 
 #include <cmath>
@@ -49,18 +48,17 @@ void ZqStrawTubeXTRadiator::ComputeMediumPhotoAbsCof() {
 }
 
 double ZqStrawTubeXTRadiator::GetMediumLinearPhotoAbs(double energy) const {
-  return ZqXTRMedia::SandiaLinearAbsorption(*fMediumPhotoAbsCof, energy);
+  return Stack().MediumAbsorption(energy);
 }
 
 double ZqStrawTubeXTRadiator::GetMediumFormationZone(double energy, double gamma,
                                                      double varAngle) const {
-  return ZqXTRMedia::FormationZone(energy, gamma, varAngle, fMediumPlasmaEnergy2);
+  return Stack().MediumFormationZone(energy, gamma, varAngle);
 }
 
 std::complex<double> ZqStrawTubeXTRadiator::GetMediumComplexFZ(double energy, double gamma,
                                                                double varAngle) const {
-  return ZqXTRMedia::ComplexFormationZone(GetMediumFormationZone(energy, gamma, varAngle),
-                                          GetMediumLinearPhotoAbs(energy));
+  return Stack().MediumComplexZone(energy, gamma, varAngle);
 }
 
 ZqXTRStrawTube ZqStrawTubeXTRadiator::Stack() const {

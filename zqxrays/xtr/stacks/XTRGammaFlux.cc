@@ -62,11 +62,6 @@ ZQ_VECTOR_KERNEL void CombineModelStack(const ZqXTRStackBatch& batch, double qp,
 }
 } // namespace
 
-ZqXTRGammaFlux::ZqXTRGammaFlux(const ZqXTRMedia& media, double plateThickness, double gasThickness,
-                               int plateCount, double alphaPlate, double alphaGas)
-    : fMedia(media), fPlateThickness(plateThickness), fGasThickness(gasThickness),
-      fPlateCount(plateCount), fAlphaPlate(alphaPlate), fAlphaGas(alphaGas) {}
-
 double ZqXTRGammaFlux::StackFactor(double energy, double gamma, double theta2) const {
   using Complex = std::complex<double>;
   const double tp = fPlateThickness;
