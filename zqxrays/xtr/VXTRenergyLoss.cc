@@ -1,7 +1,5 @@
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
-#include "zqxrays/binding/cache/CachedTableCheck.hh"
-#include "zqxrays/binding/cache/TableCacheFile.hh"
 #include "zqxrays/binding/cache/TableKey.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
@@ -20,16 +18,18 @@
 #include "zqxrays/binding/process/WorkerClone.hh"
 #include "zqxrays/binding/support/Exception.hh"
 #include "zqxrays/binding/support/Ios.hh"
-#include "zqxrays/binding/support/Timer.hh"
 #include "zqxrays/binding/tables/PhysicsFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsLinearVector.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/xtr/XTRReports.hh"
+#include "zqxrays/xtr/XTRVirtualStack.hh"
 #include "zqxrays/xtr/stacks/XTRMedia.hh"
 #include "zqxrays/xtr/stacks/XTRResonances.hh"
 #include "zqxrays/xtr/stacks/XTRSingleInterface.hh"
 #include "zqxrays/xtr/stacks/XTRStackModel.hh"
 #include "zqxrays/xtr/tables/XTRTableBuilder.hh"
+#include "zqxrays/xtr/tables/XTRTableCache.hh"
 #include "zqxrays/xtr/tables/XTRTables.hh"
 
 #include <CLHEP/Vector/Rotation.h>
@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
 #include <typeinfo>
 
 namespace {
@@ -48,6 +47,7 @@ using ZqPhysicalConstants::kTwoPi;
 constexpr double kFineStructureOverPi =
     ZqPhysicalConstants::kFineStructure / ZqPhysicalConstants::kPi;
 constexpr const char* kOrigin = "ZqVXTRenergyLoss";
+constexpr double kBuildMinAngle = 0.001; // rad^2, the lower clamp every table build uses
 
 using Integrand = double (ZqVXTRenergyLoss::*)(double);
 using Integrator = ZqIntegrator<ZqVXTRenergyLoss, Integrand>;
@@ -56,40 +56,7 @@ const ZqMaterial& MaterialAt(int index) {
   return *(*ZqMaterial::GetMaterialTable())[static_cast<std::size_t>(index)];
 }
 
-void PrintTableHeader() {
-  Zqcout << std::endl
-         << "Lorentz Factor"
-         << "\t"
-         << "XTR photon number" << std::endl
-         << std::endl;
-}
-
-const std::vector<std::shared_ptr<const ZqPhysicsTable>> kNoTables;
 } // namespace
-
-// The stack model of a class derived from a radiator kind: its own virtual
-// operations. Its spectrum sets the process's fGamma and fTableMaxAngle2, as
-// SpectralXTRdEdx reads them, so its tables are built on one thread.
-class ZqVXTRenergyLoss::VirtualStack : public ZqXTRStackModel {
-public:
-  explicit VirtualStack(ZqVXTRenergyLoss& process) : fProcess(process) {}
-  double StackFactor(double energy, double gamma, double theta2) const override {
-    return fProcess.GetStackFactor(energy, gamma, theta2);
-  }
-  void StackFactors(double energy, double gamma, const double* theta2, double* factors,
-                    std::size_t count) const override {
-    fProcess.GetStackFactors(energy, gamma, theta2, factors, count);
-  }
-  double Spectrum(double energy, double gamma, double maxAngle2) const override {
-    fProcess.fGamma = gamma;
-    fProcess.fTableMaxAngle2 = maxAngle2;
-    return fProcess.SpectralXTRdEdx(energy);
-  }
-  bool SharedByThreads() const override { return false; }
-
-private:
-  ZqVXTRenergyLoss& fProcess;
-};
 
 ZqVXTRenergyLoss::ZqVXTRenergyLoss(ZqLogicalVolume* anEnvelope, const ZqMaterial* foilMat,
                                    const ZqMaterial* gasMat, double a, double b, int n,
@@ -197,23 +164,6 @@ void ZqVXTRenergyLoss::SetAngleDistribution(bool flag) {
   }
 }
 
-const ZqPhysicsTable* ZqVXTRenergyLoss::GetEnergyTable() const {
-  return fTables ? fTables->GetEnergyTable() : nullptr;
-}
-
-const ZqPhysicsTable* ZqVXTRenergyLoss::GetGlobalAngleTable() const {
-  return fTables ? fTables->GetGlobalAngleTable() : nullptr;
-}
-
-const std::vector<std::shared_ptr<const ZqPhysicsTable>>&
-ZqVXTRenergyLoss::GetAngleTableBank() const {
-  return fTables ? fTables->GetAngleTableBank() : kNoTables;
-}
-
-bool ZqVXTRenergyLoss::HasAngleBank() const {
-  return fTables && fTables->HasAngleBank();
-}
-
 // ---------------------------------------------------------------------------
 // Media
 
@@ -317,7 +267,8 @@ double ZqVXTRenergyLoss::AngleSpectralXTRdEdx(double energy) {
 
 double ZqVXTRenergyLoss::SpectralXTRdEdx(double energy) {
   fCurrentEnergy = energy;
-  return ZqXTRStackModel::AngularIntegral(VirtualStack(*this), energy, fGamma, fTableMaxAngle2);
+  return ZqXTRStackModel::AngularIntegral(ZqXTRVirtualStack(*this), energy, fGamma,
+                                          fTableMaxAngle2);
 }
 
 double ZqVXTRenergyLoss::OneBoundaryXTRNdensity(double energy, double gamma,
@@ -372,14 +323,23 @@ std::unique_ptr<const ZqXTRStackModel> ZqVXTRenergyLoss::MakeStackModel() const 
 std::unique_ptr<const ZqXTRStackModel> ZqVXTRenergyLoss::StackModel() {
   std::unique_ptr<const ZqXTRStackModel> model = MakeStackModel();
   if (!model) {
-    model = std::make_unique<VirtualStack>(*this);
+    model = std::make_unique<ZqXTRVirtualStack>(*this);
   }
   return model;
 }
 
 ZqXTRTableBuilder::Settings ZqVXTRenergyLoss::TableSettings() const {
-  return {fProtonEnergyGrid, fPhotonEnergyGrid, fTotBin,      fBinTR, fTableMinEnergyTR,
-          fTableMaxEnergyTR, fTheMinAngle,      fTheMaxAngle, fCofTR, fRadiatorThickness};
+  // The working fields as StartTableBuild sets them.
+  return {fProtonEnergyGrid,
+          fPhotonEnergyGrid,
+          fTotBin,
+          fBinTR,
+          std::max(fTheMinEnergyTR, 0.0),
+          std::max(fTheMaxEnergyTR, 0.0),
+          kBuildMinAngle,
+          fTheMaxAngle,
+          fCofTR,
+          fRadiatorThickness};
 }
 
 ZqXTRTableBuilder ZqVXTRenergyLoss::Builder(TableSteps* steps) const {
@@ -389,9 +349,10 @@ ZqXTRTableBuilder ZqVXTRenergyLoss::Builder(TableSteps* steps) const {
 }
 
 void ZqVXTRenergyLoss::StartTableBuild() {
-  fTheMinAngle = 0.001;
-  fTableMinEnergyTR = std::max(fTheMinEnergyTR, 0.0);
-  fTableMaxEnergyTR = std::max(fTheMaxEnergyTR, 0.0);
+  const ZqXTRTableBuilder::Settings settings = TableSettings();
+  fTheMinAngle = settings.minAngle;
+  fTableMinEnergyTR = settings.minEnergy;
+  fTableMaxEnergyTR = settings.maxEnergy;
 }
 
 void ZqVXTRenergyLoss::EndTableBuild(double cof) {
@@ -470,12 +431,7 @@ void ZqVXTRenergyLoss::BuildEnergyTable(TableSteps* steps) {
     InstallTables(std::move(without));
   }
   StartTableBuild();
-  Zqcout.precision(4);
-  ZqTimer timer;
-  timer.Start();
-  if (fVerboseLevel > 0) {
-    PrintTableHeader();
-  }
+  ZqXTRReports::Build report(fVerboseLevel, true);
   std::vector<double> totals;
   const std::unique_ptr<const ZqXTRStackModel> model = StackModel();
   ZqXTRTables next = NextTables();
@@ -487,13 +443,7 @@ void ZqVXTRenergyLoss::BuildEnergyTable(TableSteps* steps) {
              << totals[static_cast<std::size_t>(i)] << std::endl;
     }
   }
-  timer.Stop();
-  Zqcout.precision(6);
-  if (fVerboseLevel > 0) {
-    Zqcout << std::endl
-           << "total time for build X-ray TR energy loss tables = " << timer.GetUserElapsed()
-           << " s" << std::endl;
-  }
+  report.Finish("X-ray TR energy loss tables");
   EndTableBuild(2500.0);
 }
 
@@ -508,20 +458,12 @@ void ZqVXTRenergyLoss::BuildAngleForEnergyBank(TableSteps* steps) {
     return;
   }
   StartTableBuild();
-  Zqcout.precision(4);
-  ZqTimer timer;
-  timer.Start();
+  ZqXTRReports::Build report(fVerboseLevel, false);
   const std::unique_ptr<const ZqXTRStackModel> model = StackModel();
   ZqXTRTables next = NextTables();
   next.AppendAngleTables(Builder(steps).NumericalAngleBank(*model));
   InstallAppended(std::move(next));
-  timer.Stop();
-  Zqcout.precision(6);
-  if (fVerboseLevel > 0) {
-    Zqcout << std::endl
-           << "total time for build X-ray TR angle for energy loss tables = "
-           << timer.GetUserElapsed() << " s" << std::endl;
-  }
+  report.Finish("X-ray TR angle for energy loss tables");
   EndTableBuild(2500.0);
 }
 
@@ -531,22 +473,11 @@ void ZqVXTRenergyLoss::BuildAngleTable() {
 
 void ZqVXTRenergyLoss::BuildAngleTable(TableSteps* steps) {
   StartTableBuild();
-  Zqcout.precision(4);
-  ZqTimer timer;
-  timer.Start();
-  if (fVerboseLevel > 0) {
-    PrintTableHeader();
-  }
+  ZqXTRReports::Build report(fVerboseLevel, true);
   ZqXTRTables next = NextTables();
   next.AppendAngleTables(Builder(steps).ResonanceAngleBank(Resonances()));
   InstallAppended(std::move(next));
-  timer.Stop();
-  Zqcout.precision(6);
-  if (fVerboseLevel > 0) {
-    Zqcout << std::endl
-           << "total time for build XTR angle for given energy tables = " << timer.GetUserElapsed()
-           << " s" << std::endl;
-  }
+  report.Finish("XTR angle for given energy tables");
   EndTableBuild(25.0);
 }
 
@@ -558,12 +489,7 @@ void ZqVXTRenergyLoss::BuildGlobalAngleTable() {
     InstallTables(std::move(without));
   }
   StartTableBuild();
-  Zqcout.precision(4);
-  ZqTimer timer;
-  timer.Start();
-  if (fVerboseLevel > 0) {
-    PrintTableHeader();
-  }
+  ZqXTRReports::Build report(fVerboseLevel, true);
   std::vector<double> sums;
   ZqXTRTables next = NextTables();
   next.SetGlobalAngleTable(
@@ -575,13 +501,7 @@ void ZqVXTRenergyLoss::BuildGlobalAngleTable() {
              << sums[static_cast<std::size_t>(i)] << std::endl;
     }
   }
-  timer.Stop();
-  Zqcout.precision(6);
-  if (fVerboseLevel > 0) {
-    Zqcout << std::endl
-           << "total time for build X-ray TR angle tables = " << timer.GetUserElapsed() << " s"
-           << std::endl;
-  }
+  report.Finish("X-ray TR angle tables");
   EndTableBuild(25.0);
 }
 
@@ -615,71 +535,26 @@ ZqTableKey::Digest ZqVXTRenergyLoss::TableKey() const {
 }
 
 std::string ZqVXTRenergyLoss::GetTableCachePath(const ZqString& directory) const {
-  return ZqTableCacheFile::PathFor(directory, "xtr", TableKey());
+  return ZqXTRTableCache::PathFor(directory, TableKey());
 }
 
-bool ZqVXTRenergyLoss::AreSoundTables(const std::vector<const ZqPhysicsTable*>& tables) const {
-  const auto bins = static_cast<std::size_t>(fTotBin);
-  const auto nodes = static_cast<std::size_t>(fBinTR);
-  const std::size_t expected = 1 + (fAngleDistribution ? bins : 0);
-  if (fTotBin < 1 || fBinTR < 1 || tables.size() != expected || tables[0] == nullptr ||
-      tables[0]->size() != bins) {
-    return false;
-  }
-  // The grids and limits of a build (StartTableBuild): energies of a log grid
-  // of the limits, squared angles of a linear grid up to each bin's limit
-  // (resonance angles rise from 0 instead).
-  const ZqPhysicsLogVector energies(fTableMinEnergyTR, fTableMaxEnergyTR, nodes);
-  const auto sound = [&](const ZqPhysicsVector* v, const ZqPhysicsVector* grid) {
-    return v != nullptr && ZqCachedTableCheck::IsCumulative(*v, nodes) &&
-           (grid != nullptr
-                ? ZqCachedTableCheck::HasAbscissae(*v, *grid)
-                : v->GetVectorLength() == nodes && ZqCachedTableCheck::RisesFromZero(*v));
-  };
-  for (std::size_t i = 0; i < bins; ++i) {
-    if (!sound((*tables[0])(i), &energies)) {
-      return false;
-    }
-  }
-  for (std::size_t i = 1; i < tables.size(); ++i) {
-    const ZqPhysicsTable* table = tables[i];
-    if (table == nullptr || table->size() != nodes) {
-      return false;
-    }
-    const double limit =
-        ZqXTRTableBuilder::LorentzFactorBin(TableSettings(), static_cast<int>(i - 1), 2500.0)
-            .maxAngle2;
-    const ZqPhysicsLinearVector angles(0.0, limit, nodes);
-    for (std::size_t j = 0; j < nodes; ++j) {
-      if (!sound((*table)(j), fResonanceAngleTables ? nullptr : &angles)) {
-        return false;
-      }
-    }
-  }
-  return true;
+ZqXTRTableCache::Layout ZqVXTRenergyLoss::CacheLayout() const {
+  return {TableSettings(), fAngleDistribution, fResonanceAngleTables};
 }
 
 bool ZqVXTRenergyLoss::StorePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
                                          bool) {
+  // Nothing to keep but the tables of the present inputs, whole.
   if (GetEnergyTable() == nullptr || (fAngleDistribution && !HasAngleBank()) ||
       fTables->Key() != TableKey()) {
     return false;
   }
-  std::vector<const ZqPhysicsTable*> tables{GetEnergyTable()};
-  if (fAngleDistribution) {
-    // The bank's first fTotBin tables are the ones sampled.
-    for (int i = 0; i < fTotBin; ++i) {
-      tables.push_back(GetAngleTableBank()[static_cast<std::size_t>(i)].get());
-    }
-  }
-  if (!AreSoundTables(tables)) {
-    return false; // tables of unusual inputs are built afresh each time
-  }
   std::string why;
-  if (!ZqTableCacheFile::Write(ZqTableCacheFile::PathFor(directory, "xtr", fTables->Key()),
-                               fTables->Key(), tables, why)) {
-    ZqException("ZqVXTRenergyLoss::StorePhysicsTable", "VXTRELoss05", JustWarning,
-                ("XTR tables not kept: " + why).c_str());
+  if (!ZqXTRTableCache::Write(directory, *fTables, CacheLayout(), why)) {
+    if (!why.empty()) {
+      ZqException("ZqVXTRenergyLoss::StorePhysicsTable", "VXTRELoss05", JustWarning,
+                  ("XTR tables not kept: " + why).c_str());
+    }
     return false;
   }
   return true;
@@ -687,34 +562,19 @@ bool ZqVXTRenergyLoss::StorePhysicsTable(const ZqParticleDefinition*, const ZqSt
 
 bool ZqVXTRenergyLoss::RetrievePhysicsTable(const ZqParticleDefinition*, const ZqString& directory,
                                             bool) {
-  const ZqTableKey::Digest key = TableKey();
-  const std::string path = ZqTableCacheFile::PathFor(directory, "xtr", key);
-  std::vector<ZqOwnedTable> tables;
+  ZqXTRTables::Table energyTable;
+  std::vector<ZqXTRTables::Table> bank;
   std::string why;
-  bool valid = ZqTableCacheFile::Read(path, key, tables, why);
-  if (!valid && why.empty()) {
-    return false; // no file: a plain miss
-  }
-  std::vector<const ZqPhysicsTable*> read;
-  for (const ZqOwnedTable& table : tables) {
-    read.push_back(table.get());
-  }
-  StartTableBuild();
-  if (valid && !AreSoundTables(read)) {
-    valid = false;
-    why = path + " does not hold tables that a build of this radiator gives";
-  }
-  if (!valid) {
-    ZqException("ZqVXTRenergyLoss::RetrievePhysicsTable", "VXTRELoss06", JustWarning,
-                ("XTR tables rebuilt: " + why).c_str());
+  if (!ZqXTRTableCache::Read(directory, TableKey(), CacheLayout(), energyTable, bank, why)) {
+    if (!why.empty()) {
+      ZqException("ZqVXTRenergyLoss::RetrievePhysicsTable", "VXTRELoss06", JustWarning,
+                  ("XTR tables rebuilt: " + why).c_str());
+    }
     return false;
   }
+  StartTableBuild();
   ZqXTRTables next = NextTables();
-  next.SetEnergyTable(ZqXTRTables::Table(std::move(tables[0])));
-  std::vector<ZqXTRTables::Table> bank;
-  for (std::size_t i = 1; i < tables.size(); ++i) {
-    bank.emplace_back(std::move(tables[i]));
-  }
+  next.SetEnergyTable(std::move(energyTable));
   next.AppendAngleTables(bank);
   if (bank.empty()) {
     InstallTables(std::move(next));
@@ -903,54 +763,24 @@ double ZqVXTRenergyLoss::GetAngleXTR(int iTR, double position, int iAngle) {
 // Diagnostic dumps
 
 void ZqVXTRenergyLoss::GetNumberOfPhotons() const {
-  const ZqPhysicsTable* energyTable = GetEnergyTable();
-  if (energyTable == nullptr) {
+  if (GetEnergyTable() == nullptr) {
     ZqException("ZqVXTRenergyLoss::GetNumberOfPhotons()", "VXTRELoss02", JustWarning,
                 "The XTR energy table is not built yet (call BuildPhysicsTable first): "
                 "numberE.dat is not written.");
     return;
   }
-  std::ofstream numberE("numberE.dat", std::ios::out | std::ios::trunc);
-  numberE.setf(std::ios::scientific, std::ios::floatfield);
-  std::ofstream numberAng("numberAng.dat", std::ios::out | std::ios::trunc);
-  numberAng.setf(std::ios::scientific, std::ios::floatfield);
-  for (int i = 0; i < fTotBin; ++i) {
-    const double gamma = 1.0 + fProtonEnergyGrid->Energy(static_cast<std::size_t>(i)) / kProtonMass;
-    const double photons = (*(*energyTable)(static_cast<std::size_t>(i)))(0);
-    if (fVerboseLevel > 1) {
-      Zqcout << gamma << "\t\t" << photons << "\t" << std::endl;
-    }
-    if (fVerboseLevel > 0) {
-      numberE << gamma << "\t\t" << photons << std::endl;
-    }
-  }
-}
-
-void ZqVXTRenergyLoss::WriteZmuProduct(const char* fileName, const char* title,
-                                       double (ZqVXTRenergyLoss::*zmu)(double, double, double)
-                                           const) const {
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  out.setf(std::ios::scientific, std::ios::floatfield);
-  if (fVerboseLevel > 0) {
-    Zqcout << "energy, keV"
-           << "\t" << title << std::endl;
-  }
-  for (int i = 0; i < 100; ++i) {
-    const double energy = 0.001 * (i + 1); // 1 keV to 100 keV
-    const double z = (this->*zmu)(energy, 10000.0, 1.0e-8);
-    if (fVerboseLevel > 1) {
-      Zqcout << energy / 0.001 << "\t" << z << "\t";
-    }
-    if (fVerboseLevel > 0) {
-      out << energy / 0.001 << "\t\t" << z << std::endl;
-    }
-  }
+  ZqXTRReports::NumberOfPhotons(*GetEnergyTable(), *fProtonEnergyGrid, fTotBin, fVerboseLevel);
 }
 
 void ZqVXTRenergyLoss::GetPlateZmuProduct() const {
-  WriteZmuProduct("plateZmu.dat", "Zmu for plate", &ZqVXTRenergyLoss::GetPlateZmuProduct);
+  // With Lorentz factor 10000 and theta2 1e-8.
+  ZqXTRReports::ZmuProduct(
+      "plateZmu.dat", "Zmu for plate",
+      [this](double energy) { return GetPlateZmuProduct(energy, 10000.0, 1.0e-8); }, fVerboseLevel);
 }
 
 void ZqVXTRenergyLoss::GetGasZmuProduct() const {
-  WriteZmuProduct("gasZmu.dat", "Zmu for gas", &ZqVXTRenergyLoss::GetGasZmuProduct);
+  ZqXTRReports::ZmuProduct(
+      "gasZmu.dat", "Zmu for gas",
+      [this](double energy) { return GetGasZmuProduct(energy, 10000.0, 1.0e-8); }, fVerboseLevel);
 }

@@ -58,6 +58,7 @@
 #include "zqxrays/xtr/stacks/XTRStackModel.hh"
 #include "zqxrays/xtr/tables/XTRSampler.hh"
 #include "zqxrays/xtr/tables/XTRTableBuilder.hh"
+#include "zqxrays/xtr/tables/XTRTableCache.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -224,9 +225,16 @@ public:
   double GetGasPlasmaEnergy2() const { return fGasPlasmaEnergy2; }
   // The tables (null before the first build), shared with the worker instances.
   const std::shared_ptr<const ZqXTRTables>& GetTables() const { return fTables; }
-  const ZqPhysicsTable* GetEnergyTable() const;
-  const ZqPhysicsTable* GetGlobalAngleTable() const;
-  const std::vector<std::shared_ptr<const ZqPhysicsTable>>& GetAngleTableBank() const;
+  const ZqPhysicsTable* GetEnergyTable() const {
+    return fTables ? fTables->GetEnergyTable() : nullptr;
+  }
+  const ZqPhysicsTable* GetGlobalAngleTable() const {
+    return fTables ? fTables->GetGlobalAngleTable() : nullptr;
+  }
+  const std::vector<std::shared_ptr<const ZqPhysicsTable>>& GetAngleTableBank() const {
+    static const std::vector<std::shared_ptr<const ZqPhysicsTable>> none;
+    return fTables ? fTables->GetAngleTableBank() : none;
+  }
   const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid.get(); }
   const ZqPhysicsLogVector* GetPhotonEnergyGrid() const { return fPhotonEnergyGrid.get(); }
 
@@ -307,7 +315,7 @@ protected:
   const ZqPhysicsTable* fCurrentAngleTable = nullptr;
 
 private:
-  class VirtualStack;
+  friend class ZqXTRVirtualStack; // sets fGamma and fTableMaxAngle2 for SpectralXTRdEdx
   // Steps of the build of BuildPhysicsTable, passed down to the builders.
   struct TableSteps {
     int done;
@@ -317,7 +325,8 @@ private:
   void BuildAngleForEnergyBank(TableSteps* steps);
   void BuildAngleTable(TableSteps* steps);
   void AdvanceTableProgress(TableSteps* steps) const;
-  // The settings as the builds see them, and the builder with its threads
+  // The settings as the builds see them (the working fields as StartTableBuild
+  // sets them), and the builder with its threads
   // (one at verbosity above 2, whose messages come from inside the bins).
   ZqXTRTableBuilder::Settings TableSettings() const;
   ZqXTRTableBuilder Builder(TableSteps* steps) const;
@@ -334,14 +343,12 @@ private:
   ZqXTRTables NextTables() const;
   void InstallTables(ZqXTRTables tables);
   void InstallAppended(ZqXTRTables tables);
-  bool HasAngleBank() const;
-  // Whether tables read back are those a build of this radiator gives.
-  bool AreSoundTables(const std::vector<const ZqPhysicsTable*>& tables) const;
+  bool HasAngleBank() const { return fTables && fTables->HasAngleBank(); }
+  // What the cache checks tables read back against.
+  ZqXTRTableCache::Layout CacheLayout() const;
   ZqTableKey::Digest TableKey() const;
   bool IsInRadiator(const ZqTrack& track) const;
   // Path length (mm) from a point of the envelope along a direction to its surface.
   double DistanceToExit(const ZqStep& step, const CLHEP::Hep3Vector& position,
                         const CLHEP::Hep3Vector& direction) const;
-  void WriteZmuProduct(const char* fileName, const char* title,
-                       double (ZqVXTRenergyLoss::*zmu)(double, double, double) const) const;
 };
