@@ -77,7 +77,6 @@ class ZqSandiaTable;
 class ZqTableKey;
 class ZqXTRMedia;
 class ZqXTRResonances;
-class ZqXTRTables;
 
 class ZqVXTRenergyLoss : public ZqVDiscreteProcess {
 public:
@@ -310,8 +309,8 @@ protected:
   const ZqSandiaTable* fPlatePhotoAbsCof = nullptr;
   const ZqSandiaTable* fGasPhotoAbsCof = nullptr;
   ZqParticleChange fParticleChange;
-  // The bank's table of the bin GetRandomAngle served last (null when there
-  // is none), for GetAngleXTR.
+  // The bank's table of the bin that GetRandomAngle (or an emission with angle
+  // tables) served last, for GetAngleXTR; null when there is none.
   const ZqPhysicsTable* fCurrentAngleTable = nullptr;
 
 private:
@@ -326,8 +325,8 @@ private:
   void BuildAngleTable(TableSteps* steps);
   void AdvanceTableProgress(TableSteps* steps) const;
   // The settings as the builds see them (the working fields as StartTableBuild
-  // sets them), and the builder with its threads
-  // (one at verbosity above 2, whose messages come from inside the bins).
+  // sets them), and the builder with its threads (one at verbosity above 2,
+  // whose messages come from inside the bins).
   ZqXTRTableBuilder::Settings TableSettings() const;
   ZqXTRTableBuilder Builder(TableSteps* steps) const;
   // The model of this kind, or of its virtual operations.
