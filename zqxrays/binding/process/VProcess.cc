@@ -12,8 +12,9 @@ ZqVProcess::ZqVProcess(const ZqString& name, ZqProcessType type)
 
 ZqVProcess::ZqVProcess(const ZqVProcess& master)
     : fVerboseLevel(master.fVerboseLevel), fPhotonRecords(master.fPhotonRecords),
-      fProcessName(master.fProcessName), fProcessType(master.fProcessType),
-      fProcessSubType(master.fProcessSubType) {}
+      fReportsOnce(master.fReportsOnce), fProcessName(master.fProcessName),
+      fProcessType(master.fProcessType), fProcessSubType(master.fProcessSubType),
+      fWorkerInstance(true), fTableThreads(master.fTableThreads) {}
 
 ZqVProcess::~ZqVProcess() = default;
 
