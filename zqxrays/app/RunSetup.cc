@@ -1,5 +1,6 @@
 #include "zqxrays/app/RunSetup.hh"
 
+#include "zqxrays/app/PhysicsWarnings.hh"
 #include "zqxrays/app/config/ConfiguredMaterial.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
@@ -149,6 +150,9 @@ std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
   }
   if (!failure) {
     setup->WarnOfEmptyResults(config);
+    const std::vector<ZqConfigError> physics =
+        ZqPhysicsWarnings(config, factory, setup->fMaterials);
+    setup->fWarnings.insert(setup->fWarnings.end(), physics.begin(), physics.end());
   }
   if (failure) {
     error = *failure;
@@ -241,6 +245,8 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     }
   }
   fRunManager.SetTransport(config.transport);
+  fRunManager.GetSteppingManager().SetRangeStepLimit(config.stepping.rangeFraction,
+                                                     config.stepping.finalRange);
   if (config.magneticField.mag2() > 0.0) {
     fField = std::make_unique<ZqUniformMagField>(config.magneticField);
     ZqTransportationManager::GetTransportationManager()->SetWorldField(fField.get());

@@ -285,8 +285,16 @@ void ZqRunManager::DepositIonisation(const ZqTrack& track, const ZqStep& step) {
     return;
   }
   ZqDetectorSignals::Sensitive* layer = fSignals.FindSensitive(volume->GetLogicalVolume());
-  if (layer != nullptr) {
-    layer->ionisation += fStraggling->SampleDeposit(track.GetDefinition(), pre.GetKineticEnergy(),
-                                                    pre.GetMaterial(), step.GetStepLength());
+  if (layer == nullptr) {
+    return;
   }
+  const double meanLoss = fStepping.GetStepCollisionLoss();
+  if (step.GetPostStepPoint()->GetKineticEnergy() <= 0.0) {
+    // The end of the range: what was left of the energy stays in the layer.
+    layer->ionisation += meanLoss;
+    return;
+  }
+  layer->ionisation +=
+      fStraggling->SampleDeposit(track.GetDefinition(), pre.GetKineticEnergy(), pre.GetMaterial(),
+                                 step.GetStepLength(), meanLoss);
 }

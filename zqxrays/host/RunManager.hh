@@ -9,8 +9,10 @@
 // followed by the host's photon transport when the transport settings ask for
 // it (ZqPhotonTransport), and dropped otherwise.
 // In sensitive layers each step of a charged particle deposits an energy drawn
-// from the Landau-Vavilov distribution (ZqLandauStraggling); the signals of
-// the read-out layers (ZqDetectorSignals) go to the observer at every event's
+// from the Landau-Vavilov distribution (ZqLandauStraggling) about the step's
+// mean collision loss (ZqSteppingManager::GetStepCollisionLoss), and the step
+// that ends the particle's range that loss whole; the signals of the read-out
+// layers (ZqDetectorSignals) go to the observer at every event's
 // end.
 // A process is attached to a particle type the first time that type is
 // tracked (or PrepareParticle asks for it): if IsApplicable,

@@ -57,6 +57,8 @@ ZqSteppingManager::ZqSteppingManager(ZqNavigator* navigator) : fNavigator(naviga
 
 void ZqSteppingManager::TakeSettingsOf(const ZqSteppingManager& other) {
   fMaxSteps = other.fMaxSteps;
+  fRangeFraction = other.fRangeFraction;
+  fFinalRange = other.fFinalRange;
   fLostTrackReport = other.fLostTrackReport;
 }
 
@@ -132,6 +134,7 @@ void ZqSteppingManager::BeginStep(const ZqTrack& track) {
   fStep.SetStepLength(0.0);
   fStep.SetTotalEnergyDeposit(0.0);
   fStep.SetNonIonizingEnergyDeposit(0.0);
+  fCollisionLoss = 0.0;
 }
 
 void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& processes) {
@@ -207,7 +210,10 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
 
   fStep.SetStepLength(move.length);
   // The loss itself: above about 1e16 MeV it is below the rounding of the energy.
-  fStep.SetTotalEnergyDeposit(lost);
+  fCollisionLoss = lost > 0.0
+                       ? CollisionLoss(track.GetDefinition(), energyBefore, move.length, lost, loss)
+                       : 0.0;
+  fStep.SetTotalEnergyDeposit(fCollisionLoss);
   SetPointFromTrack(post, track);
   post.SetStepStatus(limiter);
   if (!track.GetTouchableHandle()) {
@@ -291,7 +297,8 @@ ZqSteppingManager::Loss ZqSteppingManager::ContinuousLoss(const ZqTrack& track) 
     return loss; // vacuum or no table: nothing lost
   }
   loss.range = range;
-  loss.stepLimit = range > kFinalRange ? std::max(kRangeFraction * range, kFinalRange) : range;
+  loss.collisionShare = tables->GetCollisionDEDX(particle, energy, couple) / loss.dedx;
+  loss.stepLimit = range > fFinalRange ? std::max(fRangeFraction * range, fFinalRange) : range;
   return loss;
 }
 
@@ -306,6 +313,23 @@ double ZqSteppingManager::EnergyLost(const ZqTrack& track, double length, const 
   const double after = ZqLossTableManager::Instance()->GetEnergy(
       track.GetDefinition(), loss.range - length, fStep.GetPreStepPoint()->GetMaterialCutsCouple());
   return energy - std::clamp(after, 0.0, energy);
+}
+
+double ZqSteppingManager::CollisionLoss(const ZqParticleDefinition* particle, double energyBefore,
+                                        double length, double lost, const Loss& loss) const {
+  if (loss.collisionShare == 1.0) {
+    return lost; // no radiative losses
+  }
+  if (length < kLinearLossLimit * loss.range) {
+    return lost * loss.collisionShare;
+  }
+  ZqLossTableManager* tables = ZqLossTableManager::Instance();
+  const ZqMaterialCutsCouple* couple = fStep.GetPreStepPoint()->GetMaterialCutsCouple();
+  const double after = energyBefore - lost;
+  const double collision =
+      tables->GetCollisionEnergy(particle, energyBefore, couple) -
+      (after > 0.0 ? tables->GetCollisionEnergy(particle, after, couple) : 0.0);
+  return std::clamp(collision, 0.0, lost);
 }
 
 ZqSteppingManager::Transport ZqSteppingManager::Propagate(const ZqTrack& track,

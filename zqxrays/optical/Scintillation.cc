@@ -70,6 +70,20 @@ const char* ParticleYieldKey(const ZqParticleDefinition* particle) {
   return "ELECTRONSCINTILLATIONYIELD";
 }
 
+// The light of a particle stopping from a kinetic energy by a yield vector of
+// that meaning: none from rest, rising linearly from 0 to the vector's first
+// point below it.
+double StoppingLight(const ZqPhysicsOrderedFreeVector& yield, double kineticEnergy) {
+  if (!(kineticEnergy > 0.0)) {
+    return 0.0;
+  }
+  const double first = yield.GetFirstEnergy();
+  if (kineticEnergy < first) {
+    return yield.GetFirstValue() * kineticEnergy / first;
+  }
+  return yield.Value(kineticEnergy);
+}
+
 void ReportMissingParticleYield() {
   std::ostringstream message;
   message << "\nZqScintillation::PostStepDoIt(): "
@@ -100,9 +114,10 @@ ZqScintillation::ZqScintillation(const ZqScintillation& master)
       fFastSpectrumIntegrals(master.fFastSpectrumIntegrals),
       fStackPhotonsFirst(master.fStackPhotonsFirst), fUseRiseTime(master.fUseRiseTime),
       fYieldFactor(master.fYieldFactor), fFastYieldShare(master.fFastYieldShare),
-      fYieldByParticleType(master.fYieldByParticleType), fSaturationModel(master.fSaturationModel),
-      fStepPhotonStreams(master.fStepPhotonStreams), fRecordGensteps(master.fRecordGensteps),
-      fFiniteGuard(master.fFiniteGuard), fReported(master.fReported) {
+      fYieldByParticleType(master.fYieldByParticleType), fYieldTable(master.fYieldTable),
+      fSaturationModel(master.fSaturationModel), fStepPhotonStreams(master.fStepPhotonStreams),
+      fRecordGensteps(master.fRecordGensteps), fFiniteGuard(master.fFiniteGuard),
+      fReported(master.fReported) {
   fpParticleChange = &fParticleChange;
 }
 
@@ -207,8 +222,7 @@ ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqSt
     return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
   }
 
-  const double edep = step.GetTotalEnergyDeposit();
-  const std::optional<double> yield = Yield(track, edep, *properties);
+  const std::optional<double> yield = Yield(track, step, *properties);
   if (!yield) {
     return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
   }
@@ -242,8 +256,9 @@ ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqSt
   return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
 }
 
-std::optional<double> ZqScintillation::Yield(const ZqTrack& track, double edep,
+std::optional<double> ZqScintillation::Yield(const ZqTrack& track, const ZqStep& step,
                                              ZqMaterialPropertiesTable& properties) {
+  const double edep = step.GetTotalEnergyDeposit();
   if (!fYieldByParticleType) {
     return properties.GetConstProperty("SCINTILLATIONYIELD") * fYieldFactor;
   }
@@ -257,7 +272,13 @@ std::optional<double> ZqScintillation::Yield(const ZqTrack& track, double edep,
     ReportMissingParticleYield();
     return std::nullopt;
   }
-  const double yield = yieldVector->Value(edep);
+  // A stopping particle's light from its start energy less that from its end energy.
+  const double yield =
+      fYieldTable == YieldTable::kStopping
+          ? std::max(0.0,
+                     StoppingLight(*yieldVector, step.GetPreStepPoint()->GetKineticEnergy()) -
+                         StoppingLight(*yieldVector, step.GetPostStepPoint()->GetKineticEnergy()))
+          : yieldVector->Value(edep);
   if (fVerboseLevel > 1) {
     Zqcout << "\n"
            << "Particle = " << particle->GetParticleName() << "\n"

@@ -84,6 +84,16 @@ public:
   // a saturation model already set is removed with a warning.
   void SetScintillationByParticleType(bool byParticleType);
   bool GetScintillationByParticleType() const { return fYieldByParticleType; }
+  // What a yield vector by particle type gives as a function of its energy:
+  // kStepDeposit (the default), the mean photon number of one step as a
+  // function of the step's deposit, read at each step's deposit, so that the
+  // light of a track depends on how its path is cut into steps; kStopping, the
+  // photons of a particle that stops from that kinetic energy, so that a step
+  // gets the vector at its start energy less the vector at its end energy and
+  // the light of a track does not depend on its steps.
+  enum class YieldTable { kStepDeposit, kStopping };
+  void SetYieldTable(YieldTable meaning) { fYieldTable = meaning; }
+  YieldTable GetYieldTable() const { return fYieldTable; }
   // Birks saturation of the deposit (not owned; null for none). Refused with a
   // warning while the yields come by particle type, which ignore it.
   void SetSaturationModel(ZqEmSaturation* model);
@@ -138,9 +148,9 @@ private:
 
   Component FastComponent() const;
   Component SlowComponent() const;
-  // Photons per MeV, or by particle type photons of this deposit; nothing
+  // Photons per MeV, or by particle type photons of this step; nothing
   // (after the "Scint01" report) when no particle-type yield applies.
-  std::optional<double> Yield(const ZqTrack& track, double edep,
+  std::optional<double> Yield(const ZqTrack& track, const ZqStep& step,
                               ZqMaterialPropertiesTable& properties);
   // The deposit that gives light: Birks-reduced when a saturation model is set.
   double VisibleDeposit(const ZqTrack& track, const ZqStep& step) const;
@@ -169,6 +179,7 @@ private:
   double fYieldFactor = 1.0;
   double fFastYieldShare = 1.0;
   bool fYieldByParticleType = false;
+  YieldTable fYieldTable = YieldTable::kStepDeposit;
   ZqEmSaturation* fSaturationModel = nullptr; // not owned
   bool fStepPhotonStreams = false;
   bool fRecordGensteps = false;

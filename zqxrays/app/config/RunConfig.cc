@@ -499,6 +499,23 @@ ZqTransportSettings Transport(const json& value, const std::string& path,
   return transport;
 }
 
+ZqSteppingConfig Stepping(const json& value, const std::string& path) {
+  CheckKeys(value, path, std::vector<std::string>{"range_fraction", "final_range_mm"});
+  ZqSteppingConfig stepping;
+  if (value.contains("range_fraction")) {
+    const std::string field = Join(path, "range_fraction");
+    stepping.rangeFraction = Number(value.at("range_fraction"), field);
+    if (!(stepping.rangeFraction >= ZqRunLimits::kMinRangeFraction &&
+          stepping.rangeFraction <= 1.0)) {
+      Fail(field, "must lie from " + Text(ZqRunLimits::kMinRangeFraction) + " to 1");
+    }
+  }
+  if (value.contains("final_range_mm")) {
+    stepping.finalRange = Positive(value.at("final_range_mm"), Join(path, "final_range_mm"));
+  }
+  return stepping;
+}
+
 ZqGunConfig Gun(const json& value, const std::string& path) {
   CheckKeys(value, path,
             std::vector<std::string>{"particle", "ion", "kinetic_energy_MeV", "position_mm",
@@ -775,7 +792,7 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
-                                     "output", "optical_photons"});
+                                     "stepping", "output", "optical_photons"});
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
@@ -783,6 +800,9 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   }
   config.transport =
       Transport(document.value("transport", json::object()), "transport", config.layers);
+  if (document.contains("stepping")) {
+    config.stepping = Stepping(document.at("stepping"), "stepping");
+  }
   config.gun = Gun(Require(document, "", "gun"), "gun");
   config.processes = Processes(Require(document, "", "processes"), "processes", factory);
   if (document.contains("magnetic_field_tesla")) {

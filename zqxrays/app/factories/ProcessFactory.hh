@@ -68,12 +68,18 @@ using ZqEnergyScale =
 using ZqHistogramDefaults = std::function<void(const ZqVProcess& process, const ZqRunConfig& config,
                                                ZqHistogramAxes& axes)>;
 
+// The photon energy (MeV) that at most one in a million of the process's
+// photons exceeds in the run of a configuration, for the set-up's warning
+// about photons that the X-ray transport cannot follow.
+using ZqHardestPhotons = std::function<double(const ZqRunConfig& config)>;
+
 struct ZqProcessFactoryEntry {
   std::vector<ZqSettingSpec> settings;
   ZqProcessBuilder build;
   ZqEnergyScale energyScale;             // optional
   std::string energyScaleName;           // what the unit is called, e.g. "critical energy"
   ZqHistogramDefaults histogramDefaults; // optional
+  ZqHardestPhotons hardestPhotons;       // optional: none for processes of soft photons
 };
 
 class ZqProcessFactory {

@@ -90,6 +90,30 @@ double ZqLossTableManager::GetDEDX(const ZqParticleDefinition* particle, double 
          TableFor(use.particle, couple).GetDEDX(kineticEnergy * use.energyScale);
 }
 
+double ZqLossTableManager::GetCollisionDEDX(const ZqParticleDefinition* particle,
+                                            double kineticEnergy,
+                                            const ZqMaterialCutsCouple* couple) {
+  if (!LosesEnergy("ZqLossTableManager::GetCollisionDEDX()", particle, couple)) {
+    return 0.0;
+  }
+  const TableUse use = TableUseFor(particle);
+  return use.chargeSquared *
+         TableFor(use.particle, couple).GetCollisionDEDX(kineticEnergy * use.energyScale);
+}
+
+double ZqLossTableManager::GetCollisionEnergy(const ZqParticleDefinition* particle,
+                                              double kineticEnergy,
+                                              const ZqMaterialCutsCouple* couple) {
+  if (!LosesEnergy("ZqLossTableManager::GetCollisionEnergy()", particle, couple)) {
+    return 0.0;
+  }
+  // The collision share depends on the speed alone: the proton's table at the
+  // same speed, its energies scaled back.
+  const TableUse use = TableUseFor(particle);
+  return TableFor(use.particle, couple).GetCollisionEnergy(kineticEnergy * use.energyScale) /
+         use.energyScale;
+}
+
 double ZqLossTableManager::GetRange(const ZqParticleDefinition* particle, double kineticEnergy,
                                     const ZqMaterialCutsCouple* couple) {
   if (!LosesEnergy("ZqLossTableManager::GetRange()", particle, couple)) {

@@ -309,8 +309,8 @@ ZqMaterial* ZqMaterial::BuildNist(const ZqString& nistName, ZqState state) {
   if (state == kStateUndefined) {
     state = InferState(name, density);
   }
-  ZqMaterial* material = ZqMaterialRegistry::Create(origin, name, density, composition, state,
-                                                   kDataFractionTolerance);
+  ZqMaterial* material =
+      ZqMaterialRegistry::Create(origin, name, density, composition, state, kDataFractionTolerance);
   if (material != nullptr) {
     material->fMeanExcitationEnergy = ZqNistMeanExcitationEnergy(name);
   }

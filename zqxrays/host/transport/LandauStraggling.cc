@@ -96,14 +96,19 @@ double ZqLandauStraggling::CutForMean(double mean) const {
 }
 
 double ZqLandauStraggling::SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
-                                         const ZqMaterial* material, double length) {
+                                         const ZqMaterial* material, double length,
+                                         double meanLoss) {
   const Parameters p = Compute(particle, kineticEnergy, material, length);
-  if (!(p.xi > 0.0)) {
-    ZqFlatRandom(); // one draw whatever the step
-    return 0.0;
-  }
   // The standard variable lambda maps to the loss mostProbable + xi (lambda - peak).
-  const double lambdaMean = kLandauPeak + (p.mean - p.mostProbable) / p.xi;
-  const double lambda = ZqLandauDeviate(CutForMean(lambdaMean));
+  const double lambdaMean = kLandauPeak + (meanLoss - p.mostProbable) / p.xi;
+  const double cut = lambdaMean >= fMean.front() ? CutForMean(lambdaMean) : 0.0;
+  // A cut whose top deposit exceeds the particle's energy would lose its mean
+  // to the clamp below.
+  if (!(p.xi > 0.0) || !(meanLoss > 0.0) || cut == 0.0 ||
+      !(p.mostProbable + p.xi * (ZqLandauQuantile(cut) - kLandauPeak) <= kineticEnergy)) {
+    ZqFlatRandom(); // one draw whatever the step
+    return std::clamp(meanLoss, 0.0, kineticEnergy);
+  }
+  const double lambda = ZqLandauDeviate(cut);
   return std::clamp(p.mostProbable + p.xi * (lambda - kLandauPeak), 0.0, kineticEnergy);
 }

@@ -7,10 +7,18 @@
 // (Sternheimer parameters) of ZqIonisationParameters. The shape is CLHEP's
 // Landau distribution (full width at half maximum about 4 xi) placed so that
 // its peak is the most probable loss, cut at the upper end such that its mean
-// is the mean collision loss of the loss tables' stopping power over the step:
-// the tail that a real layer would show from rare hard collisions stops where
-// the mean is used up. The particle itself still loses the tables' mean (that
-// is the stepping's business); only the deposit is drawn. One uniform draw.
+// is the step's mean collision loss, the energy the loss tables say the step
+// gave to collisions (ZqSteppingManager::GetStepCollisionLoss: the difference
+// of the collision energies at the step's ends, so also right for a step over
+// which the stopping power changes): the tail that a real layer would show from
+// rare hard collisions stops where the mean is used up. Where no cut has that
+// mean within the particle's energy (a thick step, whose most probable loss by
+// Landau's formula lies above its mean loss, or one whose tail would reach
+// beyond the energy the particle has), the deposit is the mean itself. Every deposit is thus
+// centred on the step's mean collision loss, which any other straggling model
+// takes as its centre too. The particle itself still loses the tables' mean
+// (that is the stepping's business); only the deposit is drawn. One uniform
+// draw.
 #pragma once
 
 #include <map>
@@ -32,12 +40,15 @@ public:
   ZqLandauStraggling();
   ~ZqLandauStraggling();
 
-  // Of a step of `length` (mm) at `kineticEnergy` (MeV) in the material.
+  // Of a step of `length` (mm) at `kineticEnergy` (MeV) in the material; the
+  // mean is the collision stopping power at that energy times the length.
   Parameters Compute(const ZqParticleDefinition* particle, double kineticEnergy,
                      const ZqMaterial* material, double length);
-  // A deposit (MeV) drawn from the distribution, within [0, kineticEnergy].
+  // A deposit (MeV) drawn from the distribution of a step of `length` (mm)
+  // starting at `kineticEnergy` (MeV) whose mean collision loss is `meanLoss`
+  // (MeV), within [0, kineticEnergy].
   double SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
-                       const ZqMaterial* material, double length);
+                       const ZqMaterial* material, double length, double meanLoss);
 
   // Most probable value of the standard Landau variable.
   static constexpr double kLandauPeak = -0.22278;
