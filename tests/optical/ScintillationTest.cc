@@ -398,6 +398,40 @@ TEST(ScintillationTest, StoppingYieldTableGivesTheSameLightHoweverTheStepsFall) 
   EXPECT_TRUE(handler.Reports().empty()); // no lookup below the vector's first energy
 }
 
+// A step with more photons than a particle change may hold, in a host that
+// takes no batches of them (the step driver): a fatal report naming the
+// step's deposit, its material and what to change, and no photons; in the
+// record mode, where no photon is held, the count is not bounded.
+TEST(ScintillationTest, PhotonsBeyondTheBoundOfAStepWithoutBatchesAreRefused) {
+  ZqMaterial* material = ScintMaterial("ScintTest Bound", FastOnly); // 1000 per MeV
+  ZqScintillation process;
+  const int bound = ZqParticleChange::GetMaxSecondariesPerStep();
+  ZqParticleChange::SetMaxSecondariesPerStep(100);
+  for (const bool records : {false, true}) {
+    SCOPED_TRACE(records ? "generation records" : "photon tracks");
+    RecordingExceptionHandler handler;
+    process.SetRecordGensteps(records);
+    StepSetup s(ZqMuonMinus::Definition(), material, 0.5);
+    const ZqParticleChange* change = process.PostStepDoIt(s.track, s.step);
+    EXPECT_EQ(change->GetNumberOfSecondaries(), 0);
+    if (records) {
+      EXPECT_TRUE(handler.Reports().empty());
+      ASSERT_EQ(change->GetGensteps().size(), 1u);
+      EXPECT_EQ(change->GetGensteps()[0].numberOfPhotons, 500);
+    } else {
+      ASSERT_EQ(handler.Count("Scint09"), 1);
+      EXPECT_EQ(handler.Reports()[0].severity, FatalException);
+      EXPECT_EQ(handler.Reports()[0].description.rfind(
+                    "A step of mu- depositing 0.5 MeV in material ScintTest Bound makes 500 "
+                    "scintillation photons, beyond the 100 photons that one step may hold",
+                    0),
+                0u)
+          << handler.Reports()[0].description;
+    }
+  }
+  ZqParticleChange::SetMaxSecondariesPerStep(bound);
+}
+
 TEST(ScintillationTest, ParticleTypeSwitchDropsTheSaturationModel) {
   ZqEmSaturation saturation;
   for (bool withModel : {true, false}) {

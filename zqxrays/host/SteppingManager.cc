@@ -53,7 +53,12 @@ const ZqSteppingManager* ZqSteppingManager::GetTracking() {
   return tTracking;
 }
 
-ZqSteppingManager::ZqSteppingManager(ZqNavigator* navigator) : fNavigator(navigator) {}
+ZqSteppingManager::ZqSteppingManager(ZqNavigator* navigator) : fNavigator(navigator) {
+  // A batch of a DoIt's secondaries, handed over while it runs.
+  fStep.SetSecondaryBatchHandler([this](std::vector<std::unique_ptr<ZqTrack>>& batch) {
+    HandOver(*fActiveTrack, batch, fActiveProcess);
+  });
+}
 
 void ZqSteppingManager::TakeSettingsOf(const ZqSteppingManager& other) {
   fMaxSteps = other.fMaxSteps;
@@ -429,7 +434,21 @@ void ZqSteppingManager::Apply(ZqTrack& track, ZqParticleChange* change, const Zq
     post.SetMomentumDirection(track.GetMomentumDirection());
     post.SetVelocity(track.GetVelocity());
   }
-  for (std::unique_ptr<ZqTrack>& secondary : change->TakeSecondaries()) {
+  std::vector<std::unique_ptr<ZqTrack>> secondaries = change->TakeSecondaries();
+  HandOver(track, secondaries, process);
+  if (!change->GetGensteps().empty()) {
+    for (const ZqOpticalGenstep& genstep : change->TakeGensteps()) {
+      if (fGenstepHandler && process != nullptr) {
+        fGenstepHandler(genstep, *process, fStep);
+      }
+    }
+  }
+}
+
+void ZqSteppingManager::HandOver(const ZqTrack& track,
+                                 std::vector<std::unique_ptr<ZqTrack>>& secondaries,
+                                 const ZqVProcess* process) {
+  for (std::unique_ptr<ZqTrack>& secondary : secondaries) {
     secondary->SetParentID(track.GetTrackID());
     secondary->SetCreatorProcess(process);
     if (!secondary->GetTouchableHandle()) {
@@ -439,11 +458,5 @@ void ZqSteppingManager::Apply(ZqTrack& track, ZqParticleChange* change, const Zq
       fSecondaryHandler(std::move(secondary), fStep);
     }
   }
-  if (!change->GetGensteps().empty()) {
-    for (const ZqOpticalGenstep& genstep : change->TakeGensteps()) {
-      if (fGenstepHandler && process != nullptr) {
-        fGenstepHandler(genstep, *process, fStep);
-      }
-    }
-  }
+  secondaries.clear();
 }

@@ -22,7 +22,9 @@
 //  4. Every process's interaction lengths left are decreased by the step, the
 //     along-step DoIts run, then the post-step DoIts in registration order:
 //     Forced and StronglyForced processes after every step, a NotForced one
-//     when it limited the step. Each particle change is applied in turn.
+//     when it limited the step. Each particle change is applied in turn; a
+//     DoIt that makes more secondaries than a particle change holds at once
+//     hands them over in batches while it runs (ZqStep's batch handler).
 // A particle whose kinetic energy reaches 0 is stopped: the at-rest processes
 // (shortest time wins; Forced ones always) act and the track is killed.
 //
@@ -68,6 +70,9 @@ public:
   static constexpr long kDefaultMaxSteps = 1000000;    // steps per track before it is killed
 
   explicit ZqSteppingManager(ZqNavigator* navigator);
+  // Its step hands batches of secondaries to this stepping manager.
+  ZqSteppingManager(const ZqSteppingManager&) = delete;
+  ZqSteppingManager& operator=(const ZqSteppingManager&) = delete;
 
   void SetSecondaryHandler(SecondaryHandler handler) { fSecondaryHandler = std::move(handler); }
   void SetGenstepHandler(GenstepHandler handler) { fGenstepHandler = std::move(handler); }
@@ -136,6 +141,12 @@ private:
   double CollisionLoss(const ZqParticleDefinition* particle, double energyBefore, double length,
                        double lost, const Loss& loss) const;
   void Apply(ZqTrack& track, ZqParticleChange* change, const ZqVProcess* process);
+  // Hands secondaries of the track made by the process to the secondary
+  // handler: those of a returned particle change, or a batch taken while the
+  // process's DoIt still runs (a step with more than the particle change holds
+  // at once). Leaves the vector empty.
+  void HandOver(const ZqTrack& track, std::vector<std::unique_ptr<ZqTrack>>& secondaries,
+                const ZqVProcess* process);
   void Locate(ZqTrack& track, const CLHEP::Hep3Vector& direction, bool crossedBoundary);
 
   ZqNavigator* fNavigator;

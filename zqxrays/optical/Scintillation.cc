@@ -84,6 +84,21 @@ double StoppingLight(const ZqPhysicsOrderedFreeVector& yield, double kineticEner
   return yield.Value(kineticEnergy);
 }
 
+// A step whose photons the particle change cannot hold at once, in a host
+// that takes no batches of them.
+void ReportPhotonsBeyondBound(const ZqTrack& track, const ZqStep& step, int number) {
+  std::ostringstream text;
+  text << "A step of " << track.GetDefinition()->GetParticleName() << " depositing "
+       << step.GetTotalEnergyDeposit() << " MeV in material " << track.GetMaterial()->GetName()
+       << " makes " << number << " scintillation photons, beyond the "
+       << ZqParticleChange::GetMaxSecondariesPerStep()
+       << " photons that one step may hold (ZqParticleChange::SetMaxSecondariesPerStep), and the "
+          "host takes no batches of them (ZqStep::SetSecondaryBatchHandler): raise the bound, "
+          "lower the yield, or record generation records instead of photons "
+          "(SetRecordGensteps). The step makes none.";
+  ZqException("ZqScintillation::PostStepDoIt", "Scint09", FatalException, text.str());
+}
+
 void ReportMissingParticleYield() {
   std::ostringstream message;
   message << "\nZqScintillation::PostStepDoIt(): "
@@ -234,7 +249,12 @@ ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqSt
     fParticleChange.SetNumberOfSecondaries(0);
     return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
   }
-  fParticleChange.SetNumberOfSecondaries(fRecordGensteps ? 0 : number);
+  if (fRecordGensteps) {
+    fParticleChange.SetNumberOfSecondaries(0); // no photon is held, whatever their number
+  } else if (!fParticleChange.DeclareSecondaries(number, step)) {
+    ReportPhotonsBeyondBound(track, step, number);
+    return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
+  }
   if (fStackPhotonsFirst && !fRecordGensteps && track.GetTrackStatus() == fAlive) {
     fParticleChange.ProposeTrackStatus(fSuspend);
   }

@@ -9,6 +9,11 @@
 // running integrals of the spectra are tabulated per material at construction,
 // so every scintillating material must exist before the process is built.
 //
+// A step may make more photons than a particle change holds at once
+// (ZqParticleChange::GetMaxSecondariesPerStep): they go to a host that takes
+// batches in batches, and are refused with a fatal report "Scint09", which
+// names the step's deposit and what to change, by a host that does not.
+//
 // Each DoIt that emits is split in two: a pre-generator draws the step's
 // photon count, splits it between the components and writes one generation
 // record (ZqOpticalGenstep) per component that emits, and a generator

@@ -3,7 +3,6 @@
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
-#include "zqxrays/binding/process/ParticleChange.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 
@@ -14,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -680,42 +680,53 @@ void CheckComponentTimes(const ZqMaterialConfig& material, const std::string& co
   }
 }
 
-// The most photons one step can be asked for must stay within the particle
-// change's bound on the secondaries of a step: the largest yield of a deposit
-// by particle type, otherwise the yield per MeV times the factor times the
-// gun's energy (no step deposits more).
-void CheckPhotonBound(const ZqMaterialConfig& material, const ZqProcessConfig& process, bool byType,
-                      const ZqGunConfig& gun) {
-  const double bound = ZqParticleChange::GetMaxSecondariesPerStep();
-  const std::string boundText = " photons, beyond the bound of " + Text(bound) +
-                                " photons in one step (a step's photons are held in memory)";
+// The light of a deposit cannot carry more energy than the deposit: photons of
+// at least the lowest energy of the material's spectra, SCINTILLATIONYIELD x
+// yield_factor per MeV (or the yields by particle type over their deposited
+// energies) at most 1 / that energy. A step's photons are not bounded
+// otherwise: beyond what a particle change holds at once they go to the host
+// in batches.
+void CheckLightEnergy(const ZqMaterialConfig& material, const ZqProcessConfig& process,
+                      bool byType) {
+  double lowest = std::numeric_limits<double>::infinity(); // MeV
+  std::string spectrum;
+  for (const char* key : {"FASTCOMPONENT", "SLOWCOMPONENT"}) {
+    const auto it = material.vectors.find(key);
+    if (it != material.vectors.end() && it->second.energies.front() < lowest) {
+      lowest = it->second.energies.front();
+      spectrum = key;
+    }
+  }
+  const double most = 1.0 / lowest; // photons per MeV
+  const std::string photons = "photons of at least " + Text(lowest * 1e6) + " eV (the lowest " +
+                              "energy of " + spectrum + ") would carry more energy than was " +
+                              "deposited: at most " + Text(most) + " per MeV";
   if (byType) {
     for (const auto& [key, vector] : material.vectors) {
       const double largest = *std::max_element(vector.values.begin(), vector.values.end());
-      if (key.find("SCINTILLATIONYIELD") != std::string::npos && largest > bound) {
+      if (key.find("SCINTILLATIONYIELD") != std::string::npos &&
+          largest > most * vector.energies.back()) {
         Fail(material.field + ".properties." + key + ".values",
-             "a deposit can give " + Text(largest) + boundText);
+             Text(largest) + " photons for deposits up to " + Text(vector.energies.back()) +
+                 " MeV: " + photons);
       }
     }
     return;
   }
   const double factor = process.settings.value("yield_factor", 1.0);
   const double yield = material.constants.at("SCINTILLATIONYIELD");
-  const double most = yield * factor * gun.kineticEnergy;
-  if (most > bound) {
+  if (yield * factor > most) {
     const bool byFactor = process.settings.contains("yield_factor");
     Fail(byFactor ? process.field + ".yield_factor"
                   : material.field + ".constants.SCINTILLATIONYIELD",
-         "SCINTILLATIONYIELD " + Text(yield) + " per MeV x yield_factor " + Text(factor) +
-             " x the gun's " + Text(gun.kineticEnergy) + " MeV allows up to " + Text(most) +
-             boundText);
+         "SCINTILLATIONYIELD " + Text(yield) + " per MeV x yield_factor " + Text(factor) + ": " +
+             photons);
   }
 }
 
 // Every constant and vector a Scintillation process reads in a scintillating
 // material (one with FASTCOMPONENT or SLOWCOMPONENT), present and usable.
-void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& process,
-                       const ZqGunConfig& gun) {
+void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& process) {
   const bool fast = material.vectors.count("FASTCOMPONENT") > 0;
   const bool slow = material.vectors.count("SLOWCOMPONENT") > 0;
   if (!fast && !slow) {
@@ -743,7 +754,7 @@ void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& 
   if (slow) {
     CheckComponentTimes(material, "SLOW", riseTime, why);
   }
-  CheckPhotonBound(material, process, byType, gun);
+  CheckLightEnergy(material, process, byType);
 }
 
 // A stack radiator's plates and gaps must fill its envelope layer: the
@@ -781,7 +792,7 @@ void CheckProcessNeeds(const ZqRunConfig& config) {
   for (const ZqProcessConfig& process : config.processes) {
     if (process.type == "Scintillation") {
       for (const ZqMaterialConfig* material : filling) {
-        CheckScintillator(*material, process, config.gun);
+        CheckScintillator(*material, process);
       }
     }
     CheckRadiator(process, config.layers);
