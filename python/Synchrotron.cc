@@ -26,9 +26,9 @@ template <class F, class Check> Doubles Map(const Doubles& x, F f, Check check) 
 }
 
 // Applies f to every pair of a and b broadcast against each other.
-template <class F> Doubles Map2(const py::handle& a, const py::handle& b, F f) {
-  const py::tuple both =
-      py::module_::import("numpy").attr("broadcast_arrays")(Doubles::ensure(a), Doubles::ensure(b));
+template <class F> Doubles Map2(const ArrayLike& a, const ArrayLike& b, F f) {
+  const py::tuple both = py::module_::import("numpy").attr("broadcast_arrays")(
+      Doubles::ensure(a.value), Doubles::ensure(b.value));
   const Doubles x = Doubles::ensure(both[0]);
   const Doubles y = Doubles::ensure(both[1]);
   Doubles result(x.request().shape);
@@ -66,7 +66,7 @@ Doubles InvSynFracInt(const Doubles& x) {
   });
 }
 
-Doubles Energies(const py::handle& gamma, const py::handle& field, const py::object& seed,
+Doubles Energies(const ArrayLike& gamma, const ArrayLike& field, const py::object& seed,
                  const std::string& model) {
   if (model != "field" && model != "matter") {
     Refuse("model", "unknown model \"" + model + "\"; allowed: field, matter");
@@ -113,7 +113,7 @@ Doubles ProbabilityAbove(const Doubles& xi) {
       [](double v) { CheckFinite(v, "xi"); });
 }
 
-Doubles AngularDensity(const py::handle& xi, const py::handle& gammaPsi) {
+Doubles AngularDensity(const ArrayLike& xi, const ArrayLike& gammaPsi) {
   return Map2(xi, gammaPsi, [](double x, double g) {
     CheckFinite(x, "xi");
     CheckFinite(g, "gamma_psi");

@@ -9,8 +9,9 @@ namespace {
 // What one block of events feeds: its results, and the log of its events for
 // the recorders added to the run.
 struct Block : ZqObserverList {
-  Block(const ZqRunSummary& summary, const std::optional<ZqDetectorSummary>& detector, bool log)
-      : results(summary, detector) {
+  Block(const ZqRunSummary& summary, const std::optional<ZqDetectorSummary>& detector,
+        const std::optional<ZqOpticalTransportSummary>& optical, bool log)
+      : results(summary, detector, optical) {
     Add(&results);
     if (log) {
       Add(&events);
@@ -56,7 +57,7 @@ std::unique_ptr<ZqConfiguredRun> ZqConfiguredRun::Build(const ZqRunConfig& confi
           });
     }
   }
-  run->fResults = std::make_unique<ZqRunResults>(run->fSummary, run->fDetector);
+  run->fResults = std::make_unique<ZqRunResults>(run->fSummary, run->fDetector, run->fOptical);
   run->fRecorders.Add(run->fResults.get());
   run->fRecorders.Add(&run->fAdded);
   return run;
@@ -71,6 +72,9 @@ ZqConfiguredRun::ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRu
     fDetector.emplace(LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.sensitive; }),
                       LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.photodetector; }),
                       fConfig.gun.kineticEnergy);
+  }
+  if (fConfig.transport.optical) {
+    fOptical.emplace(fConfig.transport.maxOpticalBounces);
   }
 }
 
@@ -94,7 +98,7 @@ bool ZqConfiguredRun::RunRange(int first, int count, int threads,
   return fSetup->RunRange(
       first, count, fConfig.seed, threads,
       [this]() -> std::unique_ptr<ZqRunObserver> {
-        return std::make_unique<Block>(fSummary, fDetector, fHasAdded);
+        return std::make_unique<Block>(fSummary, fDetector, fOptical, fHasAdded);
       },
       [this](std::unique_ptr<ZqRunObserver> observer) {
         const auto& block = static_cast<const Block&>(*observer);

@@ -101,6 +101,18 @@ std::string RunJson(const ZqRunInfo& info, const std::vector<Input>& inputs,
   return json.dump(2) + "\n";
 }
 
+// log.txt of the merge: the parts' log.txt in event order, each under a line
+// that names its folder and events.
+std::string LogText(const std::vector<Input>& inputs) {
+  std::string text;
+  for (const Input& input : inputs) {
+    std::ifstream in(fs::path(input.folder) / "log.txt", std::ios::binary);
+    text += "==== " + Range(input) + (in ? "" : ": no log.txt") + " ====\n";
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return text;
+}
+
 // Why the parts, in event order, cannot be merged, or "".
 std::string Refusal(const std::vector<Input>& inputs) {
   for (std::size_t i = 1; i < inputs.size(); ++i) {
@@ -159,6 +171,8 @@ int ZqMergeResultFolders(const std::string& output, const std::vector<std::strin
     err << "zqxrays merge: " << refusal << "; nothing was written\n";
     return kExitRefused;
   }
+  // Before the first part takes in the others, which changes its range.
+  const std::string log = LogText(inputs);
   ZqRunPart& merged = *inputs[0].part;
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     merged.Append(*inputs[i].part);
@@ -172,6 +186,7 @@ int ZqMergeResultFolders(const std::string& output, const std::vector<std::strin
   merged.GetResults().GetSummary().Print(out);
   std::map<std::string, std::string> files = merged.OutputFiles();
   files["run.json"] = RunJson(info, inputs, merged);
+  files["log.txt"] = log;
   if (!target.Open(error) || !target.Commit(files, error)) {
     err << "zqxrays merge: " << error << '\n';
     return kExitWriteFailed;

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr const char* kFormat = "zqxrays-merge";
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 constexpr const char* kEventTable = "events.csv";
 
 // The configuration without the number of events, which differs between
@@ -43,6 +43,9 @@ nlohmann::json ZqRunPart::StateJson() const {
           {"provenance", fProvenance.ToJson()},
           {"summary", fResults->GetSummary().GetState()},
           {"layers", detector ? detector->GetState() : nlohmann::json()},
+          {"optical_transport", fResults->GetOpticalTransport() != nullptr
+                                    ? fResults->GetOpticalTransport()->ToJson()
+                                    : nlohmann::json()},
           {"record_tables", tables}};
 }
 
@@ -99,12 +102,16 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
       }
       detector = ZqDetectorSummary::FromState(json.at("layers"), *rows);
     }
+    std::optional<ZqOpticalTransportSummary> optical;
+    if (!json.at("optical_transport").is_null()) {
+      optical = ZqOpticalTransportSummary::FromState(json.at("optical_transport"));
+    }
     std::vector<ZqRecordTable> tables;
     for (const nlohmann::json& table : json.at("record_tables")) {
       tables.push_back(ZqRecordTable::FromJson(table));
     }
     return std::make_unique<ZqRunPart>(std::move(provenance),
-                                       std::make_unique<ZqRunResults>(summary, detector),
+                                       std::make_unique<ZqRunResults>(summary, detector, optical),
                                        std::move(tables));
   } catch (const std::exception& e) {
     error = std::string(kStateFile) + ": not as this program writes it (" + e.what() + ")";

@@ -14,6 +14,7 @@
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
+#include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/optical/Cerenkov.hh"
 #include "zqxrays/optical/Scintillation.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
@@ -243,6 +244,8 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     if (layer.photodetector) {
       fRunManager.AddPhotodetectorLayer(layer.name, fLayers[layer.name]);
     }
+    AddSurface(layer.front, fLayers[layer.name], ZqOpticalSurfaces::Face::kFront);
+    AddSurface(layer.back, fLayers[layer.name], ZqOpticalSurfaces::Face::kBack);
   }
   fRunManager.SetTransport(config.transport);
   fRunManager.GetSteppingManager().SetRangeStepLimit(config.stepping.rangeFraction,
@@ -261,6 +264,26 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     }
   }
   return std::nullopt;
+}
+
+void ZqRunSetup::AddSurface(const std::optional<ZqSurfaceConfig>& config,
+                            const ZqLogicalVolume* layer, ZqOpticalSurfaces::Face face) {
+  if (!config) {
+    return;
+  }
+  ZqOpticalSurface surface;
+  if (config->mirror) {
+    surface.kind = ZqOpticalSurface::Kind::kMirror;
+    auto reflectivity = std::make_shared<ZqPhysicsOrderedFreeVector>();
+    for (std::size_t i = 0; i < config->reflectivity.energies.size(); ++i) {
+      reflectivity->InsertValues(config->reflectivity.energies[i], config->reflectivity.values[i]);
+    }
+    surface.reflectivity = std::move(reflectivity);
+  } else {
+    surface.kind = ZqOpticalSurface::Kind::kGround;
+    surface.sigmaAlpha = config->sigmaAlpha;
+  }
+  fRunManager.AddOpticalSurface(layer, face, surface);
 }
 
 std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& config,

@@ -12,9 +12,11 @@
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/host/RecordedGenstep.hh"
+#include "zqxrays/host/RecordedHit.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/RunObserver.hh"
 #include "zqxrays/host/transport/LandauStraggling.hh"
+#include "zqxrays/host/transport/OpticalTransport.hh"
 #include "zqxrays/host/transport/PhotonTransport.hh"
 
 #include <algorithm>
@@ -73,6 +75,7 @@ ZqRunManager::~ZqRunManager() = default;
 void ZqRunManager::SetWorldVolume(ZqVPhysicalVolume* world) {
   fWorld = world;
   fPhotonTransport.reset(); // it navigates the world of its making
+  fOpticalTransport.reset();
   fTransportation->GetNavigatorForTracking()->SetWorldVolume(world);
 }
 
@@ -89,6 +92,7 @@ void ZqRunManager::SetSeed(long seed) {
 void ZqRunManager::SetTransport(const ZqTransportSettings& settings) {
   fTransportSettings = settings;
   fPhotonTransport.reset();
+  fOpticalTransport.reset();
 }
 
 void ZqRunManager::AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume) {
@@ -99,13 +103,23 @@ void ZqRunManager::AddPhotodetectorLayer(const std::string& name, const ZqLogica
   fSignals.AddPhotodetector(name, volume);
 }
 
+void ZqRunManager::AddOpticalSurface(const ZqLogicalVolume* layer, ZqOpticalSurfaces::Face face,
+                                     const ZqOpticalSurface& surface) {
+  fSurfaces.Add(layer, face, surface);
+  fOpticalTransport.reset();
+}
+
 void ZqRunManager::BeamOn(int numberOfEvents) {
   RunEvents(fEventsDone, numberOfEvents);
 }
 
 void ZqRunManager::StartRun() {
-  if (!fPhotonTransport && (fTransportSettings.xrays || fTransportSettings.optical)) {
+  if (!fPhotonTransport && fTransportSettings.xrays) {
     fPhotonTransport = std::make_unique<ZqPhotonTransport>(fWorld, fTransportSettings, fSignals);
+  }
+  if (!fOpticalTransport && fTransportSettings.optical) {
+    fOpticalTransport =
+        std::make_unique<ZqOpticalTransport>(fWorld, fTransportSettings, fSurfaces, fSignals);
   }
   if (!fSignals.GetSensitive().empty() && !fStraggling) {
     fStraggling = std::make_unique<ZqLandauStraggling>();
@@ -150,6 +164,7 @@ std::unique_ptr<ZqRunManager> ZqRunManager::MakeWorker(std::string& error) const
   worker->fTransportSettings = fTransportSettings;
   worker->fSignals = fSignals;
   worker->fSignals.Clear();
+  worker->fSurfaces = fSurfaces;
   for (const ZqVProcess* process : fProcesses) {
     std::unique_ptr<ZqVProcess> clone = process->CloneForWorker();
     if (!clone) {
@@ -173,16 +188,21 @@ const std::vector<ZqVProcess*>& ZqRunManager::ProcessesFor(const ZqParticleDefin
       if (process->IsApplicable(*particle)) {
         manager->AddProcess(process);
         process->PreparePhysicsTable(*particle);
-        if (fTableCacheDirectory.empty()) {
-          process->BuildPhysicsTable(*particle);
-        } else if (!process->RetrievePhysicsTable(particle, fTableCacheDirectory, false)) {
-          process->BuildPhysicsTable(*particle);
-          process->StorePhysicsTable(particle, fTableCacheDirectory, false);
-        }
+        BuildOrRetrieveTables(*process, *particle, fTableCacheDirectory);
       }
     }
   }
   return manager->GetProcessList();
+}
+
+void ZqRunManager::BuildOrRetrieveTables(ZqVProcess& process, const ZqParticleDefinition& particle,
+                                         const std::string& cacheDirectory) {
+  if (cacheDirectory.empty()) {
+    process.BuildPhysicsTable(particle);
+  } else if (!process.RetrievePhysicsTable(&particle, cacheDirectory, false)) {
+    process.BuildPhysicsTable(particle);
+    process.StorePhysicsTable(&particle, cacheDirectory, false);
+  }
 }
 
 void ZqRunManager::RunEvent(int eventID) {
@@ -212,6 +232,12 @@ void ZqRunManager::RunEvent(int eventID) {
       fStack.insert(fStack.begin() + static_cast<std::ptrdiff_t>(mark), std::move(track));
     }
   }
+  if (fOpticalTransport) {
+    if (fObserver != nullptr) {
+      fObserver->RecordOpticalTransport(fOpticalTransport->GetCounts());
+    }
+    fOpticalTransport->ClearCounts();
+  }
   if (fObserver != nullptr) {
     if (!fSignals.Empty()) {
       fObserver->RecordSignals(fSignals);
@@ -231,6 +257,20 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   // made, then followed by the photon transport or dropped.
   if (fObserver != nullptr) {
     RecordPhoton(type, *secondary, step);
+  }
+  if (type == ZqOpticalPhoton::Definition() && fOpticalTransport) {
+    const ZqDynamicParticle* photon = secondary->GetDynamicParticle();
+    ZqRecordedHit hit;
+    if (fOpticalTransport->Transport({secondary->GetPosition(), photon->GetMomentumDirection(),
+                                      photon->GetPolarization(), photon->GetKineticEnergy(),
+                                      secondary->GetGlobalTime()},
+                                     hit) &&
+        fObserver != nullptr) {
+      hit.eventID = fEventID;
+      hit.parentID = secondary->GetParentID();
+      fObserver->RecordHit(hit);
+    }
+    return;
   }
   if (fPhotonTransport && fPhotonTransport->Follows(type)) {
     const bool xtr = fXTRProcesses.count(secondary->GetCreatorProcess()) > 0;

@@ -7,7 +7,8 @@
 // secondaries. Optical photons and gammas are not tracked by the stepping
 // loop: they are recorded with the observer where they are created, then
 // followed by the host's photon transport when the transport settings ask for
-// it (ZqPhotonTransport), and dropped otherwise.
+// it (ZqPhotonTransport for gammas, ZqOpticalTransport for optical photons,
+// whose detected photons go to the observer as hits), and dropped otherwise.
 // In sensitive layers each step of a charged particle deposits an energy drawn
 // from the Landau-Vavilov distribution (ZqLandauStraggling) about the step's
 // mean collision loss (ZqSteppingManager::GetStepCollisionLoss), and the step
@@ -38,6 +39,7 @@
 #include "zqxrays/host/ParticleGun.hh"
 #include "zqxrays/host/SteppingManager.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
+#include "zqxrays/host/transport/OpticalSurfaces.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
 
 #include <functional>
@@ -50,6 +52,7 @@
 
 class ZqLandauStraggling;
 class ZqLogicalVolume;
+class ZqOpticalTransport;
 class ZqParticleDefinition;
 class ZqPhotonTransport;
 class ZqProcessManager;
@@ -80,12 +83,20 @@ public:
   void SetTableCacheDirectory(std::string directory) {
     fTableCacheDirectory = std::move(directory);
   }
+  // Builds a process's tables for a particle type, or takes them from the
+  // folder of tables kept between runs (empty: none), where the tables it had
+  // to build are then kept.
+  static void BuildOrRetrieveTables(ZqVProcess& process, const ZqParticleDefinition& particle,
+                                    const std::string& cacheDirectory);
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
   // Photon transport; set before BeamOn.
   void SetTransport(const ZqTransportSettings& settings);
   // Read-out layers, by name and logical volume; added before BeamOn.
   void AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume);
   void AddPhotodetectorLayer(const std::string& name, const ZqLogicalVolume* volume);
+  // A finish of a layer's face for the optical photons; added before BeamOn.
+  void AddOpticalSurface(const ZqLogicalVolume* layer, ZqOpticalSurfaces::Face face,
+                         const ZqOpticalSurface& surface);
   const ZqDetectorSignals& GetSignals() const { return fSignals; }
   // Photons of this process count as XTR photons when they are absorbed in a
   // sensitive layer.
@@ -145,7 +156,9 @@ private:
   std::set<const ZqVProcess*> fXTRProcesses;
   ZqDetectorSignals fSignals;
   std::unique_ptr<ZqPhotonTransport> fPhotonTransport; // made by StartRun
-  std::unique_ptr<ZqLandauStraggling> fStraggling;     // made by StartRun with sensitive layers
+  ZqOpticalSurfaces fSurfaces;
+  std::unique_ptr<ZqOpticalTransport> fOpticalTransport; // made by StartRun
+  std::unique_ptr<ZqLandauStraggling> fStraggling;       // made by StartRun with sensitive layers
   ZqVPhysicalVolume* fWorld = nullptr;
   bool fHasSeed = false;
   long fSeed = 0;

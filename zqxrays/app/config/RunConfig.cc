@@ -3,6 +3,7 @@
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
+#include "zqxrays/host/transport/OpticalRayleigh.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 
@@ -32,6 +33,8 @@ const std::map<std::string, const char*>& VectorKeys() {
       {"RINDEX", "energies_eV"},
       {"ABSLENGTH", "energies_eV"},
       {"EFFICIENCY", "energies_eV"},
+      {"RAYLEIGH", "energies_eV"},
+      {"REFLECTIVITY", "energies_eV"},
       {"FASTCOMPONENT", "energies_eV"},
       {"SLOWCOMPONENT", "energies_eV"},
       {"PROTONSCINTILLATIONYIELD", "energies_MeV"},
@@ -254,8 +257,12 @@ void CheckPropertyValues(const std::string& key, const std::vector<double>& valu
       Fail(Index(path, i), "must be greater than 0");
     } else if (key == "ABSLENGTH" && !(values[i] > 0.0)) {
       Fail(Index(path, i), "absorption lengths (mm) must be greater than 0");
+    } else if (key == "RAYLEIGH" && !(values[i] > 0.0)) {
+      Fail(Index(path, i), "scattering lengths (mm) must be greater than 0");
     } else if (key == "EFFICIENCY" && !(values[i] >= 0.0 && values[i] <= 1.0)) {
       Fail(Index(path, i), "efficiencies must be from 0 to 1");
+    } else if (key == "REFLECTIVITY" && !(values[i] >= 0.0 && values[i] <= 1.0)) {
+      Fail(Index(path, i), "reflectivities must be from 0 to 1");
     } else if (!(values[i] >= 0.0)) {
       Fail(Index(path, i), "must be 0 or more");
     }
@@ -285,6 +292,32 @@ ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path
     energy *= unit;
   }
   return vector;
+}
+
+// RAYLEIGH of aerogel from its clarity coefficient C (um^4/cm): the lengths
+// lambda^4 / C at the given photon energies.
+ZqPropertyVectorConfig AerogelRayleigh(const json& value, const std::string& path) {
+  const double clarity =
+      Positive(value.at("aerogel_clarity_um4_per_cm"), Join(path, "aerogel_clarity_um4_per_cm"));
+  const std::vector<double> energies =
+      Numbers(Require(value, path, "energies_eV"), Join(path, "energies_eV"));
+  json points = {{"energies_eV", value.at("energies_eV")}, {"values", json::array()}};
+  for (const double energy : energies) {
+    points["values"].push_back(ZqAerogelRayleighLength(clarity, energy * kElectronVolt));
+  }
+  return PropertyVector(points, path, "RAYLEIGH", "energies_eV");
+}
+
+// RAYLEIGH given by its lengths ("values") or by aerogel's clarity.
+ZqPropertyVectorConfig Rayleigh(const json& value, const std::string& path) {
+  CheckKeys(value, path,
+            std::vector<std::string>{"energies_eV", "values", "aerogel_clarity_um4_per_cm"});
+  const bool clarity = value.contains("aerogel_clarity_um4_per_cm");
+  if (clarity == value.contains("values")) {
+    Fail(path, "give exactly one of values, aerogel_clarity_um4_per_cm");
+  }
+  return clarity ? AerogelRayleigh(value, path)
+                 : PropertyVector(value, path, "RAYLEIGH", "energies_eV");
 }
 
 bool Boolean(const json& value, const std::string& path) {
@@ -338,8 +371,11 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
         Fail(Join(propertiesPath, item.key()),
              "unknown property; allowed: " + KeysOf(VectorKeys()));
       }
+      const std::string vectorPath = Join(propertiesPath, item.key());
       material.vectors[item.key()] =
-          PropertyVector(item.value(), Join(propertiesPath, item.key()), item.key(), known->second);
+          item.key() == "RAYLEIGH"
+              ? Rayleigh(item.value(), vectorPath)
+              : PropertyVector(item.value(), vectorPath, item.key(), known->second);
     }
   }
   if (value.contains("constants")) {
@@ -407,6 +443,33 @@ ZqWorldConfig World(const json& value, const std::string& path,
   return world;
 }
 
+// A finish of a layer's face: {"type": "mirror", "reflectivity": {...}} or
+// {"type": "ground", "sigma_alpha_deg": ...}.
+ZqSurfaceConfig Surface(const json& value, const std::string& path) {
+  RequireObject(value, path);
+  const json& type = Require(value, path, "type");
+  ZqSurfaceConfig surface;
+  surface.field = path;
+  if (type == "mirror") {
+    CheckKeys(value, path, std::vector<std::string>{"type", "reflectivity"});
+    surface.mirror = true;
+    surface.reflectivity =
+        PropertyVector(Require(value, path, "reflectivity"), Join(path, "reflectivity"),
+                       "REFLECTIVITY", "energies_eV");
+  } else if (type == "ground") {
+    CheckKeys(value, path, std::vector<std::string>{"type", "sigma_alpha_deg"});
+    const std::string width = Join(path, "sigma_alpha_deg");
+    const double degrees = Number(Require(value, path, "sigma_alpha_deg"), width);
+    if (!(degrees >= 0.0 && degrees <= 90.0)) {
+      Fail(width, "must be from 0 to 90 (degrees)");
+    }
+    surface.sigmaAlpha = degrees * CLHEP::deg;
+  } else {
+    Fail(Join(path, "type"), "unknown surface; allowed: mirror, ground");
+  }
+  return surface;
+}
+
 std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
                                   const std::vector<ZqMaterialConfig>& materials) {
   if (!value.is_array()) {
@@ -420,7 +483,7 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
     const json& entry = value[i];
     CheckKeys(entry, layerPath,
               std::vector<std::string>{"name", "material", "thickness_mm", "region", "sensitive",
-                                       "photodetector"});
+                                       "photodetector", "surfaces"});
     ZqLayerConfig layer;
     layer.field = layerPath;
     layer.name = entry.contains("name") ? String(entry.at("name"), Join(layerPath, "name"))
@@ -449,6 +512,22 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
         }
       }
     }
+    if (entry.contains("surfaces")) {
+      const std::string surfacesPath = Join(layerPath, "surfaces");
+      const json& surfaces = entry.at("surfaces");
+      CheckKeys(surfaces, surfacesPath, std::vector<std::string>{"front", "back"});
+      if (surfaces.contains("front")) {
+        layer.front = Surface(surfaces.at("front"), Join(surfacesPath, "front"));
+        if (!layers.empty() && layers.back().back) {
+          Fail(layer.front->field, "the boundary already has a surface (" +
+                                       layers.back().back->field +
+                                       "): give one surface per boundary");
+        }
+      }
+      if (surfaces.contains("back")) {
+        layer.back = Surface(surfaces.at("back"), Join(surfacesPath, "back"));
+      }
+    }
     if ((layer.sensitive || layer.photodetector) &&
         !readOutNames.insert(ZqSanitizedName(layer.name)).second) {
       Fail(Join(layerPath, "name"), "\"" + layer.name +
@@ -474,7 +553,8 @@ ZqScattering Scattering(const json& value, const std::string& path) {
 ZqTransportSettings Transport(const json& value, const std::string& path,
                               const std::vector<ZqLayerConfig>& layers) {
   CheckKeys(value, path,
-            std::vector<std::string>{"xrays", "compton", "rayleigh", "fluorescence", "optical"});
+            std::vector<std::string>{"xrays", "compton", "rayleigh", "fluorescence", "optical",
+                                     "optical_boundaries", "max_optical_bounces"});
   ZqTransportSettings transport;
   if (value.contains("xrays")) {
     transport.xrays = Boolean(value.at("xrays"), Join(path, "xrays"));
@@ -491,9 +571,23 @@ ZqTransportSettings Transport(const json& value, const std::string& path,
   if (value.contains("optical")) {
     transport.optical = Boolean(value.at("optical"), Join(path, "optical"));
   }
+  if (value.contains("optical_boundaries")) {
+    transport.opticalBoundaries =
+        Boolean(value.at("optical_boundaries"), Join(path, "optical_boundaries"));
+  }
+  if (value.contains("max_optical_bounces")) {
+    transport.maxOpticalBounces =
+        Integer(value.at("max_optical_bounces"), Join(path, "max_optical_bounces"), 1, 1000000000);
+  }
   for (const ZqLayerConfig& layer : layers) {
     if (layer.photodetector && !transport.optical) {
       Fail(Join(path, "optical"), "must be true with a photodetector layer (" + layer.field + ")");
+    }
+    for (const auto* surface : {&layer.front, &layer.back}) {
+      if (*surface && !(transport.optical && transport.opticalBoundaries)) {
+        Fail((*surface)->field, "acts on optical photons at boundaries: needs transport.optical "
+                                "true and transport.optical_boundaries true");
+      }
     }
   }
   return transport;
@@ -803,7 +897,11 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
-                                     "stepping", "output", "optical_photons"});
+                                     "stepping", "output", "optical_photons", "$schema"});
+  // Where an editor finds the schema of the configuration; the run ignores it.
+  if (document.contains("$schema")) {
+    String(document.at("$schema"), "$schema");
+  }
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
@@ -829,6 +927,11 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   if (document.contains("output")) {
     if (const auto error = ZqParseOutputSettings(document.at("output"), "output", config.output)) {
       Fail(error->field, error->message);
+    }
+    if (config.output.hits &&
+        std::none_of(config.layers.begin(), config.layers.end(),
+                     [](const ZqLayerConfig& layer) { return layer.photodetector; })) {
+      Fail("output.hits", "records the photons that photodetector layers detect: there is none");
     }
   }
   if (document.contains("optical_photons")) {

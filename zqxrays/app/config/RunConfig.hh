@@ -68,14 +68,24 @@ struct ZqMaterialConfig {
   std::optional<double> birksConstant; // mm/MeV
 };
 
+// The finish of one face of a layer for the optical photons.
+struct ZqSurfaceConfig {
+  std::string field;
+  bool mirror = false;                 // a mirror; otherwise a ground interface
+  ZqPropertyVectorConfig reflectivity; // mirror: 0 to 1 over photon energy (MeV)
+  double sigmaAlpha = 0.0;             // ground: width of the facets' tilt, rad
+};
+
 struct ZqLayerConfig {
   std::string field;
   std::string name; // "layer<i>" when not given; processes find their layer by it
   std::string material;
-  double thickness = 0.0;     // mm
-  std::string region;         // empty: none
-  bool sensitive = false;     // read out: deposited energy per event
-  bool photodetector = false; // read out: optical photons detected per event
+  double thickness = 0.0;               // mm
+  std::string region;                   // empty: none
+  bool sensitive = false;               // read out: deposited energy per event
+  bool photodetector = false;           // read out: optical photons detected per event
+  std::optional<ZqSurfaceConfig> front; // the face towards -z
+  std::optional<ZqSurfaceConfig> back;  // the face towards +z
 };
 
 struct ZqWorldConfig {

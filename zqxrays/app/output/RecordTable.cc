@@ -70,7 +70,8 @@ ZqRecordTable ZqRecordTable::FromJson(const nlohmann::json& json) {
       file.compare(file.size() - extension.size(), extension.size(), extension) != 0) {
     throw std::invalid_argument("a record file \"" + file + "\" of format \"" + format + "\"");
   }
-  if (table.entry != "photon_records" && table.entry != "optical_records") {
+  if (table.entry != "photon_records" && table.entry != "optical_records" &&
+      table.entry != "hit_records") {
     throw std::invalid_argument("a record table \"" + table.entry + "\"");
   }
   if (!table.summary.at("records").is_number_integer() ||

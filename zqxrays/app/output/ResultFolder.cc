@@ -31,8 +31,8 @@ bool IsResultFile(const fs::directory_entry& entry) {
     return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
   };
   return name == "summary.json" || name == "xtr-tables.json" || name == "run.json" ||
-         name == "validation.json" || name == "merge.json" || name == "report.md" ||
-         endsWith(".csv") || endsWith(".h5") || endsWith(".png");
+         name == "log.txt" || name == "validation.json" || name == "merge.json" ||
+         name == "report.md" || endsWith(".csv") || endsWith(".h5") || endsWith(".png");
 }
 
 // Writes the whole text and flushes it to the disk; false with errno set.

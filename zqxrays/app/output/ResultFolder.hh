@@ -11,7 +11,7 @@
 // object.
 //
 // Only a folder that is missing, empty or holds nothing but results (regular
-// files named "summary.json", "xtr-tables.json", "run.json", "merge.json",
+// files named "summary.json", "xtr-tables.json", "run.json", "log.txt", "merge.json",
 // "validation.json", "report.md", "*.csv", "*.h5" or the figures "*.png") is
 // replaced, so that pointing the output at a folder of other files loses none
 // of them.
