@@ -36,6 +36,22 @@ json ScintillatorWithCerenkov() {
   return config;
 }
 
+// The photons of the generation records and the photon tracks a run made.
+struct Tally : ZqRunObserver {
+  long long photons = 0;
+  long long tracks = 0;
+  void RecordGenstep(const ZqRecordedGenstep& g) override { photons += g.genstep.numberOfPhotons; }
+  void RecordSecondary(const ZqRecordedSecondary&) override { ++tracks; }
+};
+
+// Runs with at most `bound` secondaries held per step.
+void RunWithStepBound(ZqConfiguredRun& run, int bound) {
+  const int saved = ZqParticleChange::GetMaxSecondariesPerStep();
+  ZqParticleChange::SetMaxSecondariesPerStep(bound);
+  run.Run();
+  ZqParticleChange::SetMaxSecondariesPerStep(saved);
+}
+
 // Photons per process of a CSV of rows with a `process` and a `photons` column.
 std::map<std::string, long long> PhotonsByProcess(const std::string& csv) {
   std::map<std::string, long long> photons;
@@ -140,20 +156,10 @@ TEST(OpticalRecordsTest, GenstepsOfOneHundredMillionPhotonsHoldNoPhotonTrack) {
     ZqConfigError error;
     auto run = ZqConfiguredRun::Build(config, factory, error);
     ASSERT_TRUE(run) << error.What();
-    struct Tally : ZqRunObserver {
-      long long photons = 0;
-      long long tracks = 0;
-      void RecordGenstep(const ZqRecordedGenstep& g) override {
-        photons += g.genstep.numberOfPhotons;
-      }
-      void RecordSecondary(const ZqRecordedSecondary&) override { ++tracks; }
-    } tally;
+    Tally tally;
     run->AddRecorder(&tally);
     RecordingExceptionHandler handler;
-    const int bound = ZqParticleChange::GetMaxSecondariesPerStep();
-    ZqParticleChange::SetMaxSecondariesPerStep(10);
-    run->Run();
-    ZqParticleChange::SetMaxSecondariesPerStep(bound);
+    RunWithStepBound(*run, 10);
     if (records) {
       EXPECT_GE(tally.photons, 100000000);
       EXPECT_EQ(tally.tracks, 0);
@@ -201,16 +207,10 @@ TEST(OpticalRecordsTest, ALysoSlabRunsWithAGunAboveTheBoundOfOneStep) {
     ZqConfigError error;
     auto run = ZqConfiguredRun::Build(config, factory, error);
     ASSERT_TRUE(run) << error.What();
-    struct Tally : ZqRunObserver {
-      long long tracks = 0;
-      void RecordSecondary(const ZqRecordedSecondary&) override { ++tracks; }
-    } tally;
+    Tally tally;
     run->AddRecorder(&tally);
     RecordingExceptionHandler handler;
-    const int bound = ZqParticleChange::GetMaxSecondariesPerStep();
-    ZqParticleChange::SetMaxSecondariesPerStep(10000);
-    run->Run();
-    ZqParticleChange::SetMaxSecondariesPerStep(bound);
+    RunWithStepBound(*run, 10000);
     EXPECT_TRUE(handler.Reports().empty());
     totals.push_back(run->GetSummary().ToJson().at("processes")[0].at("photons_total"));
     EXPECT_EQ(tally.tracks, std::string(mode) == "tracks" ? totals.back() : 0);

@@ -44,29 +44,24 @@ ZqLossTable::ZqLossTable(const ZqStoppingPower& stoppingPower)
 }
 
 double ZqLossTable::GetDEDX(double kineticEnergy) const {
-  if (!(kineticEnergy > 0.0)) {
-    return 0.0;
-  }
-  if (kineticEnergy < kMinEnergy) {
-    return fDEDX[0] * std::pow(kineticEnergy / kMinEnergy, -fLowSlope);
-  }
-  if (kineticEnergy > kMaxEnergy) {
-    return fDEDX[fDEDX.GetVectorLength() - 1];
-  }
-  return fDEDX.Value(kineticEnergy);
+  return StoppingPower(fDEDX, kineticEnergy);
 }
 
 double ZqLossTable::GetCollisionDEDX(double kineticEnergy) const {
+  return StoppingPower(fCollisionDEDX, kineticEnergy);
+}
+
+double ZqLossTable::StoppingPower(const ZqPhysicsLogVector& dedx, double kineticEnergy) const {
   if (!(kineticEnergy > 0.0)) {
     return 0.0;
   }
   if (kineticEnergy < kMinEnergy) {
-    return fCollisionDEDX[0] * std::pow(kineticEnergy / kMinEnergy, -fLowSlope);
+    return dedx[0] * std::pow(kineticEnergy / kMinEnergy, -fLowSlope);
   }
   if (kineticEnergy > kMaxEnergy) {
-    return fCollisionDEDX[fCollisionDEDX.GetVectorLength() - 1];
+    return dedx[dedx.GetVectorLength() - 1];
   }
-  return fCollisionDEDX.Value(kineticEnergy);
+  return dedx.Value(kineticEnergy);
 }
 
 double ZqLossTable::GetCollisionEnergy(double kineticEnergy) const {

@@ -37,6 +37,10 @@ public:
   double GetCollisionEnergy(double kineticEnergy) const; // MeV
 
 private:
+  // A stopping power of the table (total or collision) at any energy: the
+  // power law of the first bin below the grid, the last value above it.
+  double StoppingPower(const ZqPhysicsLogVector& dedx, double kineticEnergy) const;
+
   ZqPhysicsLogVector fDEDX;
   ZqPhysicsLogVector fCollisionDEDX;
   ZqPhysicsLogVector fRange;

@@ -82,23 +82,27 @@ const ZqLossTable& ZqLossTableManager::TableFor(const ZqParticleDefinition* part
 
 double ZqLossTableManager::GetDEDX(const ZqParticleDefinition* particle, double kineticEnergy,
                                    const ZqMaterialCutsCouple* couple) {
-  if (!LosesEnergy("ZqLossTableManager::GetDEDX()", particle, couple)) {
-    return 0.0;
-  }
-  const TableUse use = TableUseFor(particle);
-  return use.chargeSquared *
-         TableFor(use.particle, couple).GetDEDX(kineticEnergy * use.energyScale);
+  return StoppingPower("ZqLossTableManager::GetDEDX()", &ZqLossTable::GetDEDX, particle,
+                       kineticEnergy, couple);
 }
 
 double ZqLossTableManager::GetCollisionDEDX(const ZqParticleDefinition* particle,
                                             double kineticEnergy,
                                             const ZqMaterialCutsCouple* couple) {
-  if (!LosesEnergy("ZqLossTableManager::GetCollisionDEDX()", particle, couple)) {
+  return StoppingPower("ZqLossTableManager::GetCollisionDEDX()", &ZqLossTable::GetCollisionDEDX,
+                       particle, kineticEnergy, couple);
+}
+
+double ZqLossTableManager::StoppingPower(const char* origin,
+                                         double (ZqLossTable::*lookup)(double) const,
+                                         const ZqParticleDefinition* particle, double kineticEnergy,
+                                         const ZqMaterialCutsCouple* couple) {
+  if (!LosesEnergy(origin, particle, couple)) {
     return 0.0;
   }
   const TableUse use = TableUseFor(particle);
   return use.chargeSquared *
-         TableFor(use.particle, couple).GetCollisionDEDX(kineticEnergy * use.energyScale);
+         (TableFor(use.particle, couple).*lookup)(kineticEnergy * use.energyScale);
 }
 
 double ZqLossTableManager::GetCollisionEnergy(const ZqParticleDefinition* particle,

@@ -58,6 +58,10 @@ private:
                               const ZqMaterialCutsCouple* couple);
   // The table from the shared map, built there if missing (under the lock).
   const ZqLossTable& SharedTable(const Key& key);
+  // A stopping power of the particle's table by `lookup`, scaled for an ion.
+  double StoppingPower(const char* origin, double (ZqLossTable::*lookup)(double) const,
+                       const ZqParticleDefinition* particle, double kineticEnergy,
+                       const ZqMaterialCutsCouple* couple);
 
   mutable std::mutex fMutex; // guards fTables
   std::map<Key, std::unique_ptr<ZqLossTable>> fTables;
