@@ -263,6 +263,50 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        2,
        "processes[0].gas_material: no material named \"Argon\" in materials; allowed: "
        "Polypropylene, Air, Dry (near sea level)"},
+      {"read-out W of 0", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {{"w_eV", 0}, {"fano", 0.17}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.w_eV: must be greater than 0"},
+      {"read-out gain below 0", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {
+             {"w_eV", 22}, {"fano", 0.17}, {"gain", -5}, {"polya_theta", 0.5}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.gain: must be greater than 0"},
+      {"Polya theta of 0", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {
+             {"w_eV", 22}, {"fano", 0.17}, {"gain", 5000}, {"polya_theta", 0}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.polya_theta: must be greater than 0"},
+      {"Fano factor above 1", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {{"w_eV", 22}, {"fano", 1.2}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.fano: must be at most 1"},
+      {"read-out without W in a mixture", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {{"fano", 0.17}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.w_eV: required: the material \"Xe/CO2 85/15\" has no default"},
+      {"read-out of a layer that is not sensitive", "trd.json",
+       [](json c) {
+         c["layers"][0]["readout"] = {{"w_eV", 22}, {"fano", 0.17}};
+         return Dump(c);
+       },
+       2, "layers[0].readout: only for a sensitive layer"},
+      {"unknown straggling", "trd.json",
+       [](json c) {
+         c["layers"][1]["straggling"] = "vavilov";
+         return Dump(c);
+       },
+       2, "layers[1].straggling: must be one of: pai, landau"},
       {"key with a colon", "cerenkov-water.json",
        [](json c) {
          c["gun"]["di:rection"] = c["gun"]["direction"];
@@ -407,6 +451,15 @@ TEST_F(BadInputTest, SetUpWarnsOfResultsThatWillBeEmpty) {
   xtr["gun"]["kinetic_energy_MeV"] = 2000;
   EXPECT_EQ(RunText(xtr.dump()), 0) << fStderr;
   EXPECT_EQ(fStderr.find("warning"), std::string::npos) << fStderr;
+
+  json source = Example("fe55-chamber.json");
+  source.erase("transport");
+  fs::remove_all(fDir / "out");
+  EXPECT_EQ(RunText(source.dump()), 0) << fStderr;
+  EXPECT_NE(fStderr.find("warning: transport.xrays: is off: the gun's gammas cross the set-up "
+                         "untouched"),
+            std::string::npos)
+      << fStderr;
 }
 
 TEST_F(BadInputTest, MaterialsListsTheNistNames) {

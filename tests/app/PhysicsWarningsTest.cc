@@ -33,8 +33,9 @@ json Configuration() {
   })json");
 }
 
-// The set-up's warnings of a configuration, as "field: message".
-std::vector<std::string> Warnings(const json& document) {
+// The set-up's warnings of a configuration, as "field: message", those that
+// contain `about` (other warnings of the set-up left out).
+std::vector<std::string> Warnings(const json& document, const std::string& about) {
   static const ZqProcessFactory factory;
   ZqRunConfig config;
   const auto error = ZqParseRunConfig(document, factory, config);
@@ -44,7 +45,9 @@ std::vector<std::string> Warnings(const json& document) {
   EXPECT_NE(setup, nullptr) << failure.What();
   std::vector<std::string> warnings;
   for (const ZqConfigError& warning : setup->GetWarnings()) {
-    warnings.push_back(warning.What());
+    if (warning.What().find(about) != std::string::npos) {
+      warnings.push_back(warning.What());
+    }
   }
   return warnings;
 }
@@ -83,7 +86,7 @@ TEST(PhysicsWarningsTest, ShowersThatAreNotSimulatedAreAnnounced) {
     SCOPED_TRACE(c.what);
     json config = Configuration();
     c.change(config);
-    const std::vector<std::string> warnings = Warnings(config);
+    const std::vector<std::string> warnings = Warnings(config, "showers are not simulated");
     ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
     if (c.warned) {
       EXPECT_EQ(warnings[0].rfind("gun: showers are not simulated: the gun's ", 0), 0u)
@@ -159,7 +162,7 @@ TEST(PhysicsWarningsTest, PhotonsAboveTheTransportsRangeAreAnnounced) {
     json config = Configuration();
     c.change(config);
     config["layers"][0]["thickness_mm"] = 0.1; // no shower warning
-    const std::vector<std::string> warnings = Warnings(config);
+    const std::vector<std::string> warnings = Warnings(config, "800 keV");
     ASSERT_EQ(warnings.size(), c.warning ? 1u : 0u);
     if (c.warning) {
       EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
@@ -179,7 +182,7 @@ TEST(PhysicsWarningsTest, StepDependentYieldsAreAnnounced) {
   config["materials"][0]["constants"] =
       json::parse(R"({"RESOLUTIONSCALE": 1, "FASTTIMECONSTANT": 300})");
   config["processes"][0] = json::parse(R"({"type": "Scintillation", "by_particle_type": true})");
-  const std::vector<std::string> warnings = Warnings(config);
+  const std::vector<std::string> warnings = Warnings(config, "yields by particle type");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].rfind("processes[0]: the yields by particle type are read at each step's "
                               "deposit, so the light depends on the step size",
@@ -187,5 +190,5 @@ TEST(PhysicsWarningsTest, StepDependentYieldsAreAnnounced) {
             0u)
       << warnings[0];
   config["processes"][0]["yield_table"] = "stopping";
-  EXPECT_TRUE(Warnings(config).empty());
+  EXPECT_TRUE(Warnings(config, "yields by particle type").empty());
 }

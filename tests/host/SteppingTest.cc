@@ -511,16 +511,19 @@ public:
 };
 
 // A run of a particle gun along +z from the world's edge through the layers
-// of `detector`, each layer read out.
+// of `detector`, each layer read out (Landau straggling, the delta electrons
+// whose range exceeds `thickness` left out).
 void Shoot(ZqLayeredDetector& detector, const std::vector<ZqLogicalVolume*>& layers,
-           const ZqParticleDefinition* particle, double energy, int events,
+           double thickness, const ZqParticleDefinition* particle, double energy, int events,
            EnergyObserver& observer, const std::vector<ZqVProcess*>& processes = {}) {
   ZqRunManager run;
   run.SetWorldVolume(detector.GetWorldVolume());
   run.SetObserver(&observer);
   run.SetSeed(2024);
+  ZqLayerResponse::Settings response;
+  response.thickness = thickness;
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    run.AddSensitiveLayer("layer" + std::to_string(i), layers[i]);
+    run.AddSensitiveLayer("layer" + std::to_string(i), layers[i], response);
   }
   for (ZqVProcess* process : processes) {
     run.AddProcess(process);
@@ -566,7 +569,8 @@ double BgoCollisionStoppingPower(double T) {
 
 // Electrons of 100 and 1000 MeV through 1 cm of BGO: a step deposits the
 // collision part of its loss only, while the electron loses the whole loss;
-// the read-out layer and the scintillation light follow the deposit. The
+// the scintillation light follows the deposit, and so does the read-out layer
+// but for the delta electrons that leave it. The
 // reference integrates the ICRU-37 collision stopping power over the path on
 // which the energy falls as E0 exp(-x / X0), X0 = 7.97 g/cm2 (PDG, Atomic and
 // Nuclear Properties of Materials, "Bismuth germanate (BGO)"). The total loss
@@ -589,7 +593,8 @@ TEST(SteppingTest, ElectronsDepositTheirCollisionLossNotTheirBremsstrahlung) {
     ZqLayeredDetector detector(Vacuum(), 100, 100, 2.0e4, -length / 2);
     ZqLogicalVolume* slab = detector.AddLayer("BGO", bgo, length, 100, 100);
     EnergyObserver observer;
-    Shoot(detector, {slab}, ZqElectron::Definition(), energy, 400, observer, {&scintillation});
+    Shoot(detector, {slab}, length, ZqElectron::Definition(), energy, 400, observer,
+          {&scintillation});
     double reference = 0.0; // MeV, midpoint rule over 1000 pieces
     for (int i = 0; i < 1000; ++i) {
       const double x = (i + 0.5) * length / 1000;
@@ -597,8 +602,11 @@ TEST(SteppingTest, ElectronsDepositTheirCollisionLossNotTheirBremsstrahlung) {
     }
     const double deposit = observer.Mean([](const auto& e) { return e.deposit; });
     EXPECT_NEAR(deposit, reference, 0.1 * reference);
-    EXPECT_NEAR(observer.Mean([](const auto& e) { return e.layers.at(0); }), deposit,
-                0.1 * deposit);
+    // The read-out layer keeps the collision loss but for the delta electrons
+    // whose range exceeds the 1 cm (above about 12 MeV): some 15 % at 1 GeV.
+    const double layer = observer.Mean([](const auto& e) { return e.layers.at(0); });
+    EXPECT_GT(layer, 0.8 * deposit);
+    EXPECT_LT(layer, 1.05 * deposit);
     EXPECT_NEAR(observer.Mean([](const auto& e) { return double(e.photons); }), 82.0 * deposit,
                 0.02 * 82.0 * deposit);
   }
@@ -622,7 +630,7 @@ TEST(SteppingTest, StoppingParticlesDepositTheirKineticEnergy) {
     ZqLayeredDetector detector(Vacuum(), 100, 100, 2.0e4, -75.0);
     ZqLogicalVolume* water = detector.AddLayer("water", Water(), 150.0, 100, 100);
     EnergyObserver observer;
-    Shoot(detector, {water}, c.particle, c.energy, c.events, observer);
+    Shoot(detector, {water}, 150.0, c.particle, c.energy, c.events, observer);
     EXPECT_NEAR(observer.Mean([](const auto& e) { return e.layers.at(0); }), c.energy,
                 0.01 * c.energy);
   }
@@ -647,7 +655,7 @@ TEST(SteppingTest, BraggCurveOfProtonsFollowsTheirCsdaRange) {
     layers.push_back(detector.AddLayer("slice" + std::to_string(i), Water(), 1.0, 100, 100));
   }
   EnergyObserver observer;
-  Shoot(detector, layers, ZqProton::Definition(), 100.0, 400, observer);
+  Shoot(detector, layers, 1.0, ZqProton::Definition(), 100.0, 400, observer);
   std::vector<double> deposits(layers.size(), 0.0);
   for (std::size_t i = 0; i < layers.size(); ++i) {
     deposits[i] = observer.Mean([i](const auto& e) { return e.layers.at(i); });

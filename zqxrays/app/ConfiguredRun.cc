@@ -71,7 +71,9 @@ ZqConfiguredRun::ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRu
   if (!LayersWhere(fConfig, readOut).empty()) {
     fDetector.emplace(LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.sensitive; }),
                       LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.photodetector; }),
-                      fConfig.gun.kineticEnergy);
+                      fConfig.gun.kineticEnergy, LayersWhere(fConfig, [](const ZqLayerConfig& l) {
+                        return l.readout.has_value();
+                      }));
   }
   if (fConfig.transport.optical) {
     fOptical.emplace(fConfig.transport.maxOpticalBounces);

@@ -76,6 +76,9 @@ private:
   ZqRunSetup() = default;
   std::optional<ZqConfigError> BuildMaterials(const ZqRunConfig& config);
   std::optional<ZqConfigError> BuildGeometry(const ZqRunConfig& config);
+  // A sensitive layer with its response: the read-out's W and Fano factor
+  // from the material where not given, the material's PAI table.
+  std::optional<ZqConfigError> AddSensitiveLayer(const ZqLayerConfig& layer);
   // The finish of a layer's face, when the configuration gives one.
   void AddSurface(const std::optional<ZqSurfaceConfig>& config, const ZqLogicalVolume* layer,
                   ZqOpticalSurfaces::Face face);

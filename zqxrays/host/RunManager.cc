@@ -3,6 +3,8 @@
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
+#include "zqxrays/binding/materials/IonisationParameters.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -15,11 +17,14 @@
 #include "zqxrays/host/RecordedHit.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/RunObserver.hh"
+#include "zqxrays/host/ionisation/PaiSampler.hh"
+#include "zqxrays/host/ionisation/PaiTable.hh"
 #include "zqxrays/host/transport/LandauStraggling.hh"
 #include "zqxrays/host/transport/OpticalTransport.hh"
 #include "zqxrays/host/transport/PhotonTransport.hh"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Makes an engine the thread's engine for the lifetime of the object (none:
@@ -95,8 +100,21 @@ void ZqRunManager::SetTransport(const ZqTransportSettings& settings) {
   fOpticalTransport.reset();
 }
 
-void ZqRunManager::AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume) {
-  fSignals.AddSensitive(name, volume);
+void ZqRunManager::AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume,
+                                     const ZqLayerResponse::Settings& settings) {
+  const ZqMaterial& material = *volume->GetMaterial();
+  std::shared_ptr<const ZqPaiTable> pai;
+  if (settings.straggling.value_or(ZqLayerResponse::DefaultStraggling(material)) ==
+      ZqLayerResponse::Straggling::kPai) {
+    std::shared_ptr<const ZqPaiTable>& table = fPaiTables[&material];
+    if (!table) {
+      table = std::make_shared<const ZqPaiTable>(
+          material, ZqIonisationParameters(&material).GetMeanExcitationEnergy());
+    }
+    pai = table;
+  }
+  fSignals.AddSensitive(name, volume,
+                        std::make_shared<const ZqLayerResponse>(material, settings, pai));
 }
 
 void ZqRunManager::AddPhotodetectorLayer(const std::string& name, const ZqLogicalVolume* volume) {
@@ -212,11 +230,19 @@ void ZqRunManager::RunEvent(int eventID) {
   if (fObserver != nullptr) {
     fObserver->BeginEvent(eventID);
   }
-  auto* particle = new ZqDynamicParticle(fGun.particle, fGun.direction, fGun.kineticEnergy);
-  particle->SetPolarization(fGun.polarization);
-  auto primary = std::make_unique<ZqTrack>(particle, fGun.time, fGun.position);
-  primary->SetTrackID(fNextTrackID++);
-  fStack.push_back(std::move(primary));
+  if (fGun.particle == ZqGamma::Definition() && fPhotonTransport &&
+      fPhotonTransport->Follows(fGun.particle)) {
+    // A primary gamma is transported like the gammas the processes make.
+    ++fNextTrackID;
+    fPhotonTransport->Transport(fGun.particle, fGun.position, fGun.direction, fGun.kineticEnergy,
+                                false);
+  } else {
+    auto* particle = new ZqDynamicParticle(fGun.particle, fGun.direction, fGun.kineticEnergy);
+    particle->SetPolarization(fGun.polarization);
+    auto primary = std::make_unique<ZqTrack>(particle, fGun.time, fGun.position);
+    primary->SetTrackID(fNextTrackID++);
+    fStack.push_back(std::move(primary));
+  }
 
   while (!fStack.empty()) {
     std::unique_ptr<ZqTrack> track = std::move(fStack.back());
@@ -232,6 +258,7 @@ void ZqRunManager::RunEvent(int eventID) {
       fStack.insert(fStack.begin() + static_cast<std::ptrdiff_t>(mark), std::move(track));
     }
   }
+  ReadOutCharges();
   if (fOpticalTransport) {
     if (fObserver != nullptr) {
       fObserver->RecordOpticalTransport(fOpticalTransport->GetCounts());
@@ -320,21 +347,52 @@ void ZqRunManager::RecordPhoton(const ZqParticleDefinition* type, const ZqTrack&
 void ZqRunManager::DepositIonisation(const ZqTrack& track, const ZqStep& step) {
   const ZqStepPoint& pre = *step.GetPreStepPoint();
   const ZqVPhysicalVolume* volume = pre.GetPhysicalVolume();
+  const ZqParticleDefinition* particle = track.GetDefinition();
   if (step.GetStepLength() <= 0.0 || volume == nullptr || pre.GetMaterial() == nullptr ||
-      track.GetDefinition()->GetPDGCharge() == 0.0) {
+      particle->GetPDGCharge() == 0.0) {
     return;
   }
   ZqDetectorSignals::Sensitive* layer = fSignals.FindSensitive(volume->GetLogicalVolume());
-  if (layer == nullptr) {
+  if (layer == nullptr || !layer->response) {
     return;
   }
+  const ZqLayerResponse& response = *layer->response;
+  const double energy = pre.GetKineticEnergy();
   const double meanLoss = fStepping.GetStepCollisionLoss();
   if (step.GetPostStepPoint()->GetKineticEnergy() <= 0.0) {
-    // The end of the range: what was left of the energy stays in the layer.
-    layer->ionisation += meanLoss;
+    // The end of the range: what was left of the energy stays in the layer,
+    // but for the delta electrons that leave it.
+    layer->ionisation += fStraggling->MeanDeposit(particle, energy, pre.GetMaterial(), meanLoss,
+                                                  response.GetDeltaCut());
     return;
   }
-  layer->ionisation +=
-      fStraggling->SampleDeposit(track.GetDefinition(), pre.GetKineticEnergy(), pre.GetMaterial(),
-                                 step.GetStepLength(), meanLoss);
+  const double mass = particle->GetPDGMass();
+  const double betaGamma = std::sqrt(energy * (energy + 2.0 * mass)) / mass;
+  const ZqPaiTable* pai = response.GetPaiTable();
+  if (pai == nullptr || !(betaGamma >= ZqPaiTable::kMinBetaGamma)) {
+    layer->ionisation +=
+        fStraggling->SampleDeposit(particle, energy, pre.GetMaterial(), step.GetStepLength(),
+                                   meanLoss, response.GetDeltaCut());
+    return;
+  }
+  const ZqLandauStraggling::Parameters p = fStraggling->Compute(
+      particle, energy, pre.GetMaterial(), step.GetStepLength(), response.GetDeltaCut());
+  ZqPaiSampler::Step paiStep;
+  paiStep.betaGamma = betaGamma;
+  paiStep.chargeSquared = particle->GetPDGCharge() * particle->GetPDGCharge();
+  paiStep.length = step.GetStepLength();
+  paiStep.cut = p.cut;
+  paiStep.tmax = p.tmax;
+  paiStep.spinZero = mass > 2.0 * ZqPhysicalConstants::kElectronMass;
+  layer->ionisation += std::min(ZqPaiSampler(*pai)(paiStep, ZqThreadEngine()).energy, energy);
+}
+
+void ZqRunManager::ReadOutCharges() {
+  for (ZqDetectorSignals::Sensitive& layer : fSignals.GetSensitive()) {
+    const ZqChamberReadout* readout = layer.response ? layer.response->GetReadout() : nullptr;
+    if (readout != nullptr) {
+      layer.charge = (*readout)(layer.ionisation + layer.photons, ZqThreadEngine());
+      layer.chargeEnergy = readout->EnergyEquivalent(layer.charge);
+    }
+  }
 }

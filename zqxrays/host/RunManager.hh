@@ -10,11 +10,15 @@
 // it (ZqPhotonTransport for gammas, ZqOpticalTransport for optical photons,
 // whose detected photons go to the observer as hits), and dropped otherwise.
 // In sensitive layers each step of a charged particle deposits an energy drawn
-// from the Landau-Vavilov distribution (ZqLandauStraggling) about the step's
-// mean collision loss (ZqSteppingManager::GetStepCollisionLoss), and the step
-// that ends the particle's range that loss whole; the signals of the read-out
-// layers (ZqDetectorSignals) go to the observer at every event's
-// end.
+// as the layer's response says (ZqLayerResponse: the photo-absorption
+// ionisation model or Landau-Vavilov-Bohr straggling about the step's mean
+// collision loss, ZqSteppingManager::GetStepCollisionLoss, restricted to the
+// transfers that stay in the layer; the step that ends the particle's range
+// deposits that mean whole); at every event's end a layer with a
+// read-out turns its deposit into a charge (ZqChamberReadout) and the signals
+// of the read-out layers (ZqDetectorSignals) go to the observer. A primary
+// gamma is followed by the photon transport when it follows gammas, like the
+// photons the processes make, and is not stepped.
 // A process is attached to a particle type the first time that type is
 // tracked (or PrepareParticle asks for it): if IsApplicable,
 // PreparePhysicsTable and BuildPhysicsTable are called once for it. With a
@@ -39,6 +43,7 @@
 #include "zqxrays/host/ParticleGun.hh"
 #include "zqxrays/host/SteppingManager.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
+#include "zqxrays/host/transport/LayerResponse.hh"
 #include "zqxrays/host/transport/OpticalSurfaces.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
 
@@ -52,6 +57,8 @@
 
 class ZqLandauStraggling;
 class ZqLogicalVolume;
+class ZqMaterial;
+class ZqPaiTable;
 class ZqOpticalTransport;
 class ZqParticleDefinition;
 class ZqPhotonTransport;
@@ -91,8 +98,13 @@ public:
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
   // Photon transport; set before BeamOn.
   void SetTransport(const ZqTransportSettings& settings);
-  // Read-out layers, by name and logical volume; added before BeamOn.
-  void AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume);
+  // Read-out layers, by name and logical volume; added before BeamOn. A
+  // sensitive layer's response is built here from its volume's material
+  // (with the PAI table of that material, built once for all its layers):
+  // throws std::invalid_argument when the settings cannot be met (no
+  // photo-absorption data for PAI, a read-out setting out of range).
+  void AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume,
+                         const ZqLayerResponse::Settings& settings = {});
   void AddPhotodetectorLayer(const std::string& name, const ZqLogicalVolume* volume);
   // A finish of a layer's face for the optical photons; added before BeamOn.
   void AddOpticalSurface(const ZqLogicalVolume* layer, ZqOpticalSurfaces::Face face,
@@ -129,6 +141,8 @@ private:
   const std::vector<ZqVProcess*>& ProcessesFor(const ZqParticleDefinition* particle);
   void RecordPhoton(const ZqParticleDefinition* type, const ZqTrack& secondary, const ZqStep& step);
   void DepositIonisation(const ZqTrack& track, const ZqStep& step);
+  // The charges of the layers with a read-out, from their event's deposits.
+  void ReadOutCharges();
 
   ZqTransportationManager* fTransportation; // of the constructing thread
   ZqSteppingManager fStepping;
@@ -159,6 +173,7 @@ private:
   ZqOpticalSurfaces fSurfaces;
   std::unique_ptr<ZqOpticalTransport> fOpticalTransport; // made by StartRun
   std::unique_ptr<ZqLandauStraggling> fStraggling;       // made by StartRun with sensitive layers
+  std::map<const ZqMaterial*, std::shared_ptr<const ZqPaiTable>> fPaiTables; // of the master
   ZqVPhysicalVolume* fWorld = nullptr;
   bool fHasSeed = false;
   long fSeed = 0;

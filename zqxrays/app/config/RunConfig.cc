@@ -443,6 +443,37 @@ ZqWorldConfig World(const json& value, const std::string& path,
   return world;
 }
 
+ZqLayerConfig::Readout ReadoutSettings(const json& value, const std::string& path) {
+  RequireObject(value, path);
+  CheckKeys(value, path,
+            std::vector<std::string>{"w_eV", "fano", "gain", "polya_theta", "noise_electrons"});
+  ZqLayerConfig::Readout readout;
+  if (value.contains("w_eV")) {
+    readout.w = Positive(value.at("w_eV"), Join(path, "w_eV")) * 1.0e-6;
+  }
+  if (value.contains("fano")) {
+    const double fano = NotNegative(value.at("fano"), Join(path, "fano"));
+    if (fano > 1.0) {
+      Fail(Join(path, "fano"), "must be at most 1 (1: Poisson statistics of the pairs)");
+    }
+    readout.fano = fano;
+  }
+  if (value.contains("gain")) {
+    readout.gain = Positive(value.at("gain"), Join(path, "gain"));
+    if (!value.contains("polya_theta")) {
+      Fail(Join(path, "polya_theta"), "required with a gain: the Polya parameter of the "
+                                      "avalanches (relative gain variance 1 / (1 + theta))");
+    }
+  }
+  if (value.contains("polya_theta")) {
+    readout.theta = Positive(value.at("polya_theta"), Join(path, "polya_theta"));
+  }
+  if (value.contains("noise_electrons")) {
+    readout.noise = NotNegative(value.at("noise_electrons"), Join(path, "noise_electrons"));
+  }
+  return readout;
+}
+
 // A finish of a layer's face: {"type": "mirror", "reflectivity": {...}} or
 // {"type": "ground", "sigma_alpha_deg": ...}.
 ZqSurfaceConfig Surface(const json& value, const std::string& path) {
@@ -483,7 +514,7 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
     const json& entry = value[i];
     CheckKeys(entry, layerPath,
               std::vector<std::string>{"name", "material", "thickness_mm", "region", "sensitive",
-                                       "photodetector", "surfaces"});
+                                       "photodetector", "straggling", "readout", "surfaces"});
     ZqLayerConfig layer;
     layer.field = layerPath;
     layer.name = entry.contains("name") ? String(entry.at("name"), Join(layerPath, "name"))
@@ -511,6 +542,24 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
                                                      material.field + ".properties)");
         }
       }
+    }
+    for (const char* key : {"straggling", "readout"}) {
+      if (entry.contains(key) && !layer.sensitive) {
+        Fail(Join(layerPath, key), "only for a sensitive layer (\"sensitive\": true)");
+      }
+    }
+    if (entry.contains("straggling")) {
+      const json& kind = entry.at("straggling");
+      if (kind == "pai") {
+        layer.straggling = ZqLayerResponse::Straggling::kPai;
+      } else if (kind == "landau") {
+        layer.straggling = ZqLayerResponse::Straggling::kLandau;
+      } else {
+        Fail(Join(layerPath, "straggling"), "must be one of: pai, landau");
+      }
+    }
+    if (entry.contains("readout")) {
+      layer.readout = ReadoutSettings(entry.at("readout"), Join(layerPath, "readout"));
     }
     if (entry.contains("surfaces")) {
       const std::string surfacesPath = Join(layerPath, "surfaces");
@@ -709,8 +758,9 @@ ZqProcessConfig Process(const json& value, const std::string& path,
 
 std::vector<ZqProcessConfig> Processes(const json& value, const std::string& path,
                                        const ZqProcessFactory& factory) {
-  if (!value.is_array() || value.empty()) {
-    Fail(path, "must be a non-empty array of processes");
+  // Empty for a set-up of read-out layers alone (a calibration source).
+  if (!value.is_array()) {
+    Fail(path, "must be an array of processes");
   }
   std::vector<ZqProcessConfig> processes;
   std::set<std::string> fileNames;

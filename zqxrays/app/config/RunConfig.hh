@@ -9,6 +9,7 @@
 #include "zqxrays/app/config/OutputSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
 #include "zqxrays/host/SteppingManager.hh"
+#include "zqxrays/host/transport/LayerResponse.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
@@ -86,6 +87,18 @@ struct ZqLayerConfig {
   bool photodetector = false;           // read out: optical photons detected per event
   std::optional<ZqSurfaceConfig> front; // the face towards -z
   std::optional<ZqSurfaceConfig> back;  // the face towards +z
+  // Sensitive layers: the straggling model (none: PAI for gases, Landau
+  // otherwise) and the chamber read-out, whose W and Fano factor default to
+  // the material's (pure noble gases) at set-up.
+  std::optional<ZqLayerResponse::Straggling> straggling;
+  struct Readout {
+    std::optional<double> w; // MeV
+    std::optional<double> fano;
+    double gain = 1.0;
+    std::optional<double> theta;
+    double noise = 0.0; // electrons
+  };
+  std::optional<Readout> readout;
 };
 
 struct ZqWorldConfig {

@@ -1,7 +1,12 @@
 #include "zqxrays/host/transport/DetectorSignals.hh"
 
-void ZqDetectorSignals::AddSensitive(const std::string& name, const ZqLogicalVolume* volume) {
-  fSensitive.push_back({name, volume});
+void ZqDetectorSignals::AddSensitive(const std::string& name, const ZqLogicalVolume* volume,
+                                     std::shared_ptr<const ZqLayerResponse> response) {
+  Sensitive layer;
+  layer.name = name;
+  layer.volume = volume;
+  layer.response = std::move(response);
+  fSensitive.push_back(std::move(layer));
 }
 
 void ZqDetectorSignals::AddPhotodetector(const std::string& name, const ZqLogicalVolume* volume) {
@@ -29,7 +34,7 @@ ZqDetectorSignals::FindPhotodetector(const ZqLogicalVolume* volume) {
 
 void ZqDetectorSignals::Clear() {
   for (Sensitive& layer : fSensitive) {
-    layer.ionisation = layer.photons = 0.0;
+    layer.ionisation = layer.photons = layer.charge = layer.chargeEnergy = 0.0;
     layer.xtrAbsorbed = 0;
   }
   for (Photodetector& layer : fPhotodetectors) {

@@ -5,6 +5,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
+#include "zqxrays/host/ionisation/VavilovSampler.hh"
 
 #include <CLHEP/Units/PhysicalConstants.h>
 
@@ -66,7 +67,7 @@ ZqLandauStraggling::MediumFor(const ZqParticleDefinition* particle, const ZqMate
 ZqLandauStraggling::Parameters ZqLandauStraggling::Compute(const ZqParticleDefinition* particle,
                                                            double kineticEnergy,
                                                            const ZqMaterial* material,
-                                                           double length) {
+                                                           double length, double cut) {
   const Medium& medium = MediumFor(particle, material);
   const double mass = particle->GetPDGMass();
   const double charge = particle->GetPDGCharge();
@@ -79,7 +80,10 @@ ZqLandauStraggling::Parameters ZqLandauStraggling::Compute(const ZqParticleDefin
   const double delta = medium.parameters.DensityCorrection(0.5 * std::log10(betaGammaSquared));
   p.mostProbable = p.xi * (std::log(2.0 * CLHEP::electron_mass_c2 * betaGammaSquared / I) +
                            std::log(p.xi / I) + 0.200 - betaSquared - delta);
-  p.mean = medium.power.CollisionDEDX(kineticEnergy) * length;
+  p.tmax = medium.power.MaxEnergyTransfer(kineticEnergy);
+  p.cut = std::min(cut, p.tmax);
+  p.betaSquared = betaSquared;
+  p.mean = medium.power.RestrictedCollisionDEDX(kineticEnergy, cut) * length;
   return p;
 }
 
@@ -95,20 +99,42 @@ double ZqLandauStraggling::CutForMean(double mean) const {
   return fCut[i - 1] + w * (fCut[i] - fCut[i - 1]);
 }
 
+double ZqLandauStraggling::MeanDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
+                                       const ZqMaterial* material, double meanLoss, double cut) {
+  const Medium& medium = MediumFor(particle, material);
+  const double collision = medium.power.CollisionDEDX(kineticEnergy);
+  if (!(collision > 0.0) || !(meanLoss > 0.0)) {
+    return 0.0;
+  }
+  return meanLoss *
+         std::min(1.0, medium.power.RestrictedCollisionDEDX(kineticEnergy, cut) / collision);
+}
+
 double ZqLandauStraggling::SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
-                                         const ZqMaterial* material, double length,
-                                         double meanLoss) {
-  const Parameters p = Compute(particle, kineticEnergy, material, length);
+                                         const ZqMaterial* material, double length, double meanLoss,
+                                         double cut) {
+  Parameters p = Compute(particle, kineticEnergy, material, length, cut);
+  p.mean = MeanDeposit(particle, kineticEnergy, material, meanLoss, cut);
+  if (!(p.xi > 0.0) || !(p.mean > 0.0)) {
+    ZqFlatRandom(); // one draw whatever the step
+    return std::clamp(p.mean, 0.0, kineticEnergy);
+  }
+  if (p.Kappa() >= ZqVavilovSampler::kVavilovKappa) {
+    // Heavy particles' spectrum has the spin-0 factor; electrons' is taken as free.
+    const bool heavy = particle->GetPDGMass() > 2.0 * CLHEP::electron_mass_c2;
+    const ZqVavilovSampler::Step step{p.mean, p.xi, p.cut, p.tmax, heavy ? p.betaSquared : 0.0};
+    return std::clamp(ZqVavilovSampler()(step, ZqThreadEngine()), 0.0, kineticEnergy);
+  }
   // The standard variable lambda maps to the loss mostProbable + xi (lambda - peak).
-  const double lambdaMean = kLandauPeak + (meanLoss - p.mostProbable) / p.xi;
-  const double cut = lambdaMean >= fMean.front() ? CutForMean(lambdaMean) : 0.0;
+  const double lambdaMean = kLandauPeak + (p.mean - p.mostProbable) / p.xi;
+  const double cutForMean = lambdaMean >= fMean.front() ? CutForMean(lambdaMean) : 0.0;
   // A cut whose top deposit exceeds the particle's energy would lose its mean
   // to the clamp below.
-  if (!(p.xi > 0.0) || !(meanLoss > 0.0) || cut == 0.0 ||
-      !(p.mostProbable + p.xi * (ZqLandauQuantile(cut) - kLandauPeak) <= kineticEnergy)) {
+  if (cutForMean == 0.0 ||
+      !(p.mostProbable + p.xi * (ZqLandauQuantile(cutForMean) - kLandauPeak) <= kineticEnergy)) {
     ZqFlatRandom(); // one draw whatever the step
-    return std::clamp(meanLoss, 0.0, kineticEnergy);
+    return std::clamp(p.mean, 0.0, kineticEnergy);
   }
-  const double lambda = ZqLandauDeviate(cut);
+  const double lambda = ZqLandauDeviate(cutForMean);
   return std::clamp(p.mostProbable + p.xi * (lambda - kLandauPeak), 0.0, kineticEnergy);
 }

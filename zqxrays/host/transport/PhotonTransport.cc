@@ -6,6 +6,7 @@
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
+#include "zqxrays/host/transport/Fluorescence.hh"
 #include "zqxrays/host/transport/XrayCrossSections.hh"
 
 #include <CLHEP/Units/PhysicalConstants.h>
@@ -62,6 +63,14 @@ const ZqXrayCrossSections& ZqPhotonTransport::CrossSections(const ZqMaterial* ma
   return *data;
 }
 
+const ZqFluorescence& ZqPhotonTransport::FluorescenceOf(int Z) {
+  std::unique_ptr<ZqFluorescence>& data = fFluorescence[Z];
+  if (!data) {
+    data = std::make_unique<ZqFluorescence>(Z);
+  }
+  return *data;
+}
+
 double ZqPhotonTransport::Attenuation(const ZqXrayCrossSections& data, double energy, double& photo,
                                       double& compton) const {
   photo = data.Coefficient(ZqXrayCrossSections::kPhoto, energy);
@@ -108,10 +117,13 @@ ZqPhotonTransport::Fate ZqPhotonTransport::FollowXray(CLHEP::Hep3Vector position
     if (pick < photo) {
       const std::size_t element =
           data.ChooseElement(ZqXrayCrossSections::kPhoto, energy, ZqFlatRandom());
-      const double line = fSettings.fluorescence ? data.SampleFluorescence(element, energy) : 0.0;
-      Deposit(volume, energy - line, xtr);
-      if (line > 0.0) {
-        FollowXray(position, Isotropic(), line, false);
+      ZqFluorescence::Emission lines;
+      if (fSettings.fluorescence) {
+        lines = FluorescenceOf(data.GetZ(element))(energy, ZqThreadEngine());
+      }
+      Deposit(volume, energy - lines.Total(), xtr);
+      for (int i = 0; i < lines.count; ++i) {
+        FollowXray(position, Isotropic(), lines.energy[i], false);
       }
       return Fate::kAbsorbed;
     }

@@ -25,6 +25,7 @@
 #include <memory>
 
 class ZqDetectorSignals;
+class ZqFluorescence;
 class ZqMaterial;
 class ZqParticleDefinition;
 class ZqVPhysicalVolume;
@@ -58,6 +59,7 @@ public:
 private:
   Fate FollowXray(CLHEP::Hep3Vector position, CLHEP::Hep3Vector direction, double energy, bool xtr);
   const ZqXrayCrossSections& CrossSections(const ZqMaterial* material);
+  const ZqFluorescence& FluorescenceOf(int Z);
   // Attenuation (1/mm) counted with the settings.
   double Attenuation(const ZqXrayCrossSections& data, double energy, double& photo,
                      double& compton) const;
@@ -67,4 +69,5 @@ private:
   ZqTransportSettings fSettings;
   ZqDetectorSignals& fSignals;
   std::map<const ZqMaterial*, std::unique_ptr<ZqXrayCrossSections>> fCrossSections;
+  std::map<int, std::unique_ptr<ZqFluorescence>> fFluorescence; // by atomic number
 };

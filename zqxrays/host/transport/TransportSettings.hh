@@ -16,7 +16,7 @@ struct ZqTransportSettings {
   bool xrays = false;                             // follow gammas (X-ray photons)
   ZqScattering compton = ZqScattering::kFollowed; // incoherent scattering
   ZqScattering rayleigh = ZqScattering::kFollowed;
-  bool fluorescence = false; // K-shell fluorescence photons emitted and followed
+  bool fluorescence = false; // K- and L-shell fluorescence photons emitted and followed
   bool optical = false;      // follow optical photons to the photodetectors
   // Optical photons refract and reflect at boundaries (false: they cross
   // every boundary in a straight line).
