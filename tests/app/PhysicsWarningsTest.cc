@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,21 @@ TEST(PhysicsWarningsTest, ShowersThatAreNotSimulatedAreAnnounced) {
           << warnings[0];
     }
   }
+}
+
+// A radiator layer of the stack mixture (a material the set-up builds for
+// that layer) is on the gun's path like any other: 2 GeV electrons through
+// the foam TRD meet far less than 0.1 radiation length of any material; a
+// world of lead oxide around it is warned of.
+TEST(PhysicsWarningsTest, StackMixtureLayersAreOnTheGunsPathToo) {
+  std::ifstream file(std::string(ZQ_SOURCE_DIR) + "/examples/trd-foam.json");
+  json config = json::parse(file);
+  EXPECT_TRUE(Warnings(config, "showers are not simulated").empty());
+  config["materials"].push_back({{"nist", "Lead Oxide"}});
+  config["world"]["material"] = "Lead Oxide";
+  const std::vector<std::string> warnings = Warnings(config, "showers are not simulated");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("\"Lead Oxide\" (the world)"), std::string::npos) << warnings[0];
 }
 
 // The critical energy where the radiative stopping power of electrons equals

@@ -30,9 +30,11 @@ struct PathInMaterial {
 };
 
 // Where the gun's straight line, from its position to the world's boundary,
-// runs through each material (by configuration name): the layers, stacked
-// along z, and the world around them.
-std::map<std::string, PathInMaterial> GunPath(const ZqRunConfig& config) {
+// runs through each material: the layers, stacked along z, and the world
+// around them.
+std::map<const ZqMaterial*, PathInMaterial>
+GunPath(const ZqRunConfig& config, const std::map<std::string, const ZqMaterial*>& layers,
+        const ZqMaterial* world) {
   const CLHEP::Hep3Vector& p = config.gun.position;
   const CLHEP::Hep3Vector u = config.gun.direction.unit();
   const CLHEP::Hep3Vector half = 0.5 * config.world.size;
@@ -46,7 +48,7 @@ std::map<std::string, PathInMaterial> GunPath(const ZqRunConfig& config) {
   for (const ZqLayerConfig& layer : config.layers) {
     total += layer.thickness;
   }
-  std::map<std::string, PathInMaterial> path;
+  std::map<const ZqMaterial*, PathInMaterial> path;
   double inLayers = 0.0;
   double z0 = config.world.firstLayerZ.value_or(-0.5 * total);
   for (const ZqLayerConfig& layer : config.layers) {
@@ -60,7 +62,7 @@ std::map<std::string, PathInMaterial> GunPath(const ZqRunConfig& config) {
       to = 0.0;
     }
     if (to > from) {
-      PathInMaterial& entry = path[layer.material];
+      PathInMaterial& entry = path[layers.at(layer.name)];
       entry.length += to - from;
       entry.volumes += (entry.volumes.empty() ? "layer \"" : ", \"") + layer.name + "\"";
       inLayers += to - from;
@@ -68,7 +70,7 @@ std::map<std::string, PathInMaterial> GunPath(const ZqRunConfig& config) {
     z0 = z1;
   }
   if (exit - inLayers > 0.0) {
-    PathInMaterial& entry = path[config.world.material];
+    PathInMaterial& entry = path[world];
     entry.length += exit - inLayers;
     entry.volumes += entry.volumes.empty() ? "the world" : " and the world";
   }
@@ -76,7 +78,7 @@ std::map<std::string, PathInMaterial> GunPath(const ZqRunConfig& config) {
 }
 
 void WarnOfShowers(const ZqRunConfig& config,
-                   const std::map<std::string, const ZqMaterial*>& materials,
+                   const std::map<std::string, const ZqMaterial*>& layers, const ZqMaterial* world,
                    std::vector<ZqConfigError>& warnings) {
   const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
   if (particle != ZqElectron::Definition() && particle != ZqPositron::Definition() &&
@@ -84,8 +86,8 @@ void WarnOfShowers(const ZqRunConfig& config,
     return;
   }
   const double energy = config.gun.kineticEnergy;
-  for (const auto& [name, path] : GunPath(config)) {
-    const ZqMaterial& material = *materials.at(name);
+  for (const auto& [materialPointer, path] : GunPath(config, layers, world)) {
+    const ZqMaterial& material = *materialPointer;
     const double radiationLength = ZqIonisationParameters(&material).GetRadiationLength();
     const double critical = ZqCriticalEnergy(material);
     const double lengths = path.length / radiationLength;
@@ -95,7 +97,7 @@ void WarnOfShowers(const ZqRunConfig& config,
                       particle->GetParticleName() +
                       Format(" crosses %.2g radiation lengths (X0 = %.3g mm) of \"", lengths,
                              radiationLength) +
-                      name + "\" (" + path.volumes +
+                      material.GetName() + "\" (" + path.volumes +
                       Format(") above its critical energy of %.3g MeV: bremsstrahlung and pair "
                              "production are not followed, so the energy they carry leaves the "
                              "set-up and only the ionisation of the primary is deposited",
@@ -160,11 +162,12 @@ double ZqCriticalEnergy(const ZqMaterial& material) {
   return std::exp(0.5 * (low + high));
 }
 
-std::vector<ZqConfigError>
-ZqPhysicsWarnings(const ZqRunConfig& config, const ZqProcessFactory& factory,
-                  const std::map<std::string, const ZqMaterial*>& materials) {
+std::vector<ZqConfigError> ZqPhysicsWarnings(const ZqRunConfig& config,
+                                             const ZqProcessFactory& factory,
+                                             const std::map<std::string, const ZqMaterial*>& layers,
+                                             const ZqMaterial* world) {
   std::vector<ZqConfigError> warnings;
-  WarnOfShowers(config, materials, warnings);
+  WarnOfShowers(config, layers, world, warnings);
   WarnOfHardPhotons(config, factory, warnings);
   WarnOfStepDependentYields(config, warnings);
   return warnings;

@@ -25,11 +25,12 @@ class ZqProcessFactory;
 // is called not simulated.
 inline constexpr double kZqShowerRadiationLengths = 0.1;
 
-// The warnings of a checked configuration whose materials (by their
-// configuration names) are built.
-std::vector<ZqConfigError>
-ZqPhysicsWarnings(const ZqRunConfig& config, const ZqProcessFactory& factory,
-                  const std::map<std::string, const ZqMaterial*>& materials);
+// The warnings of a checked configuration whose layers are built: the
+// materials of the layers by their names, and the world's material.
+std::vector<ZqConfigError> ZqPhysicsWarnings(const ZqRunConfig& config,
+                                             const ZqProcessFactory& factory,
+                                             const std::map<std::string, const ZqMaterial*>& layers,
+                                             const ZqMaterial* world);
 
 // The critical energy (MeV) of electrons in a material: the kinetic energy at
 // which their radiative stopping power equals their collision stopping power.

@@ -187,6 +187,10 @@ void ZqRunSummary::AddEntry(const std::string& key, nlohmann::json value) {
   fEntries[key] = std::move(value);
 }
 
+void ZqRunSummary::AddSetUpEntry(const std::string& key, nlohmann::json value, std::string lines) {
+  fSetUp.push_back({{"key", key}, {"value", std::move(value)}, {"lines", std::move(lines)}});
+}
+
 void ZqRunSummary::BeginEvent(int) {
   for (ProcessStats& stats : fStats) {
     stats.eventCount = 0;
@@ -276,12 +280,16 @@ nlohmann::json ZqRunSummary::GetState() const {
          {"energy_scaled",
           stats.scaledEnergy ? HistogramState(*stats.scaledEnergy, "") : nlohmann::json()}});
   }
-  return {{"events", fEvents}, {"processes", processes}};
+  return {{"events", fEvents}, {"processes", processes}, {"set_up", fSetUp}};
 }
 
 ZqRunSummary ZqRunSummary::FromState(const nlohmann::json& state) {
   ZqRunSummary summary({}, {}, ZqHistogramAxes());
   summary.fEvents = state.at("events").get<int>();
+  for (const nlohmann::json& entry : state.value("set_up", nlohmann::json::array())) {
+    summary.AddSetUpEntry(entry.at("key").get<std::string>(), entry.at("value"),
+                          entry.at("lines").get<std::string>());
+  }
   for (const nlohmann::json& process : state.at("processes")) {
     const nlohmann::json& scaled = process.at("energy_scaled");
     std::optional<ZqHistogram1D> scaledEnergy;
@@ -353,6 +361,9 @@ nlohmann::json ZqRunSummary::ToJson() const {
          {"energy_scaled_histogram", scaled}});
   }
   nlohmann::json summary = fEntries;
+  for (const nlohmann::json& entry : fSetUp) {
+    summary[entry.at("key").get<std::string>()] = entry.at("value");
+  }
   summary["events"] = fEvents;
   summary["processes"] = processes;
   for (const auto& [key, section] : fSections) {
@@ -363,6 +374,9 @@ nlohmann::json ZqRunSummary::ToJson() const {
 
 void ZqRunSummary::Print(std::ostream& out) const {
   out << "Events: " << fEvents << '\n';
+  for (const nlohmann::json& entry : fSetUp) {
+    out << entry.at("lines").get<std::string>();
+  }
   for (const ProcessStats& stats : fStats) {
     out << "Process " << stats.name << ": photons per event " << Format(Mean(stats)) << " (rms "
         << Format(Rms(stats)) << "), " << stats.total << " in all";
