@@ -4,6 +4,8 @@
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/Exception.hh"
 
+#include <algorithm>
+
 namespace {
 int gMaxSecondariesPerStep = ZqParticleChange::kDefaultMaxSecondariesPerStep;
 } // namespace
@@ -25,6 +27,9 @@ void ZqParticleChange::Initialize(const ZqTrack& track) {
   fPhotons.clear();
   fGensteps.clear();
   fDeclared = 0;
+  fToCome = 0;
+  fBatchHandler = nullptr;
+  fPhotonBatchHandler = nullptr;
   fRefused = false;
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
   fEnergy = particle->GetKineticEnergy();
@@ -38,6 +43,9 @@ void ZqParticleChange::Initialize(const ZqTrack& track) {
 void ZqParticleChange::SetNumberOfSecondaries(int n) {
   fSecondaries.clear();
   fPhotons.clear();
+  fToCome = 0;
+  fBatchHandler = nullptr;
+  fPhotonBatchHandler = nullptr;
   fRefused = n > gMaxSecondariesPerStep;
   if (fRefused) {
     fDeclared = 0;
@@ -53,7 +61,56 @@ void ZqParticleChange::SetNumberOfSecondaries(int n) {
   fSecondaries.reserve(static_cast<std::size_t>(fDeclared));
 }
 
-void ZqParticleChange::RefuseSecondary(ZqTrack* secondary) {
+bool ZqParticleChange::DeclareSecondaries(int n, const ZqStep& step) {
+  if (n <= gMaxSecondariesPerStep) {
+    SetNumberOfSecondaries(n);
+    return true;
+  }
+  if (!step.GetSecondaryBatchHandler()) {
+    fSecondaries.clear();
+    fDeclared = 0;
+    fToCome = 0;
+    fRefused = true;
+    return false;
+  }
+  SetNumberOfSecondaries(gMaxSecondariesPerStep);
+  fToCome = static_cast<long long>(n) - gMaxSecondariesPerStep;
+  fBatchHandler = &step.GetSecondaryBatchHandler();
+  fPhotonBatchHandler = &step.GetPhotonBatchHandler();
+  return true;
+}
+
+bool ZqParticleChange::NextBatch() {
+  if (fRefused || fToCome <= 0 || fBatchHandler == nullptr) {
+    return false;
+  }
+  (*fBatchHandler)(fSecondaries);
+  fSecondaries.clear();
+  if (!fPhotons.empty() && fPhotonBatchHandler != nullptr && *fPhotonBatchHandler) {
+    (*fPhotonBatchHandler)(fPhotons);
+  }
+  fPhotons.clear();
+  fDeclared = static_cast<int>(std::min<long long>(fToCome, gMaxSecondariesPerStep));
+  fToCome -= fDeclared;
+  return true;
+}
+
+void ZqParticleChange::AddPhotonBeyondBatch(const ZqGeneratedPhoton& photon) {
+  if (NextBatch()) {
+    fPhotons.push_back(photon);
+  } else if (!fRefused) {
+    ZqException("ZqParticleChange::AddPhoton", "pc001", JustWarning,
+                "More secondaries than declared with SetNumberOfSecondaries (" +
+                    std::to_string(fDeclared) + "); the extra photon is dropped.");
+  }
+}
+
+void ZqParticleChange::AddBeyondBatch(ZqTrack* secondary) {
+  if (NextBatch()) {
+    fSecondaries.reserve(static_cast<std::size_t>(fDeclared));
+    fSecondaries.emplace_back(secondary);
+    return;
+  }
   const std::unique_ptr<ZqTrack> owned(secondary);
   if (fRefused) {
     return;
@@ -80,6 +137,9 @@ std::vector<std::unique_ptr<ZqTrack>> ZqParticleChange::TakeSecondaries() {
   std::vector<std::unique_ptr<ZqTrack>> taken;
   taken.swap(fSecondaries);
   fDeclared = 0;
+  fToCome = 0;
+  fBatchHandler = nullptr;
+  fPhotonBatchHandler = nullptr;
   fRefused = false;
   return taken;
 }

@@ -1,10 +1,25 @@
-// One step of a track: its two end points, its length and the energy it left.
+// One step of a track: its two end points, its length and the energy it left,
+// and the host's receiver of secondaries handed over in batches while a DoIt
+// runs (ZqParticleChange::DeclareSecondaries).
 #pragma once
 
 #include "zqxrays/binding/process/StepPoint.hh"
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct ZqGeneratedPhoton;
+class ZqTrack;
+
 class ZqStep {
 public:
+  // Takes the secondaries of the batch, leaving the vector empty.
+  using SecondaryBatchHandler = std::function<void(std::vector<std::unique_ptr<ZqTrack>>& batch)>;
+  // Takes the photon records of the batch (ZqParticleChange::AddPhoton); the
+  // particle change clears them after.
+  using PhotonBatchHandler = std::function<void(const std::vector<ZqGeneratedPhoton>& batch)>;
+
   ZqStepPoint* GetPreStepPoint() { return &fPre; }
   const ZqStepPoint* GetPreStepPoint() const { return &fPre; }
   ZqStepPoint* GetPostStepPoint() { return &fPost; }
@@ -19,6 +34,17 @@ public:
   double GetNonIonizingEnergyDeposit() const { return fNonIonizingDeposit; }
   void SetNonIonizingEnergyDeposit(double energy) { fNonIonizingDeposit = energy; }
   CLHEP::Hep3Vector GetDeltaPosition() const { return fPost.GetPosition() - fPre.GetPosition(); }
+  // Set by a host that takes a step's secondaries in batches; empty (the
+  // default) when it takes them only from the particle change a DoIt returns.
+  void SetSecondaryBatchHandler(SecondaryBatchHandler handler) {
+    fBatchHandler = std::move(handler);
+  }
+  const SecondaryBatchHandler& GetSecondaryBatchHandler() const { return fBatchHandler; }
+  // The same for the photon records of a host that takes them.
+  void SetPhotonBatchHandler(PhotonBatchHandler handler) {
+    fPhotonBatchHandler = std::move(handler);
+  }
+  const PhotonBatchHandler& GetPhotonBatchHandler() const { return fPhotonBatchHandler; }
 
 private:
   ZqStepPoint fPre;
@@ -26,4 +52,6 @@ private:
   double fLength = 0.0;
   double fTotalDeposit = 0.0;
   double fNonIonizingDeposit = 0.0;
+  SecondaryBatchHandler fBatchHandler;
+  PhotonBatchHandler fPhotonBatchHandler;
 };
