@@ -2,36 +2,26 @@
 // inline definitions that another file could pick up.
 #include "zqxrays/binding/numerics/VectorMathAvx2.hh"
 
-#include "zqxrays/binding/numerics/VectorRegisters.hh"
+#include "zqxrays/binding/numerics/VectorMathForms.hh"
 
 #include <sleef.h>
 
 namespace {
-using Avx2 = ZqVectorRegisters<4>;
-}
-
-void ZqVectorMathAvx2::Exp(const double* x, double* out, std::size_t n) {
-  Avx2::Run(n, x, nullptr, out, nullptr, [](const double* a, const double*, double* r, double*) {
-    _mm256_storeu_pd(r, Sleef_expd4_u10(_mm256_loadu_pd(a)));
-  });
-}
-
-void ZqVectorMathAvx2::Log1p(const double* x, double* out, std::size_t n) {
-  Avx2::Run(n, x, nullptr, out, nullptr, [](const double* a, const double*, double* r, double*) {
-    _mm256_storeu_pd(r, Sleef_log1pd4_u10(_mm256_loadu_pd(a)));
-  });
-}
-
-void ZqVectorMathAvx2::Atan2(const double* y, const double* x, double* out, std::size_t n) {
-  Avx2::Run(n, y, x, out, nullptr, [](const double* a, const double* b, double* r, double*) {
-    _mm256_storeu_pd(r, Sleef_atan2d4_u35(_mm256_loadu_pd(a), _mm256_loadu_pd(b)));
-  });
-}
-
-void ZqVectorMathAvx2::SinCos(const double* x, double* sine, double* cosine, std::size_t n) {
-  Avx2::Run(n, x, nullptr, sine, cosine, [](const double* a, const double*, double* s, double* c) {
-    const Sleef___m256d_2 sc = Sleef_sincosd4_u35(_mm256_loadu_pd(a));
+struct Avx2 {
+  static constexpr std::size_t kWidth = 4;
+  static __m256d Load(const double* p) { return _mm256_loadu_pd(p); }
+  static void Store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
+  static __m256d Exp(__m256d v) { return Sleef_expd4_u10(v); }
+  static __m256d Log1p(__m256d v) { return Sleef_log1pd4_u10(v); }
+  static __m256d Atan2(__m256d y, __m256d x) { return Sleef_atan2d4_u35(y, x); }
+  static void SinCos(__m256d v, double* s, double* c) {
+    const Sleef___m256d_2 sc = Sleef_sincosd4_u35(v);
     _mm256_storeu_pd(s, sc.x);
     _mm256_storeu_pd(c, sc.y);
-  });
+  }
+};
+} // namespace
+
+const ZqVectorMathTable& ZqVectorMathAvx2() {
+  return ZqVectorMathForms<Avx2>::kTable;
 }

@@ -3,12 +3,7 @@
 // that has AVX2.
 #pragma once
 
-#include <cstddef>
+struct ZqVectorMathTable;
 
-class ZqVectorMathAvx2 {
-public:
-  static void Exp(const double* x, double* out, std::size_t n);
-  static void Log1p(const double* x, double* out, std::size_t n);
-  static void Atan2(const double* y, const double* x, double* out, std::size_t n);
-  static void SinCos(const double* x, double* sine, double* cosine, std::size_t n);
-};
+// The table of the forms; for processors with AVX2 only.
+const ZqVectorMathTable& ZqVectorMathAvx2();
