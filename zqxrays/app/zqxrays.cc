@@ -62,6 +62,20 @@ std::string NotEmpty(const std::string& value) {
   return value.empty() ? "must not be empty" : "";
 }
 
+// A count or a seed is written in decimal digits: the option parser alone
+// would also read 0x10 as 16, 0b11 as 3 and 010 as 8. Leading zeros are
+// dropped here, so that 010 is ten.
+std::string Decimal(std::string& value) {
+  const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+  if (!digits) {
+    return "must be a decimal integer, not \"" + value + "\"";
+  }
+  value.erase(0, std::min(value.find_first_not_of('0'), value.size() - 1));
+  return "";
+}
+
 struct RunOptions {
   std::string config;
   std::optional<int> events;
@@ -447,18 +461,22 @@ int Plot(const std::string& folder, const std::string& output) {
 int Main(int argc, char** argv, const ZqRankGroup& group) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
+  const CLI::Validator decimal(Decimal, "DECIMAL");
   app.require_subcommand(1);
   app.set_version_flag("--version", ZqProgramVersion());
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
   run->add_option("config", options.config, "the configuration (JSON)")->required();
   run->add_option("--events", options.events, "number of events (overrides the config)")
+      ->transform(decimal)
       ->check(CLI::Range(1, 1000000000));
   run->add_option("--first-event", options.firstEvent,
                   "run the events from this one on (default 0), each drawn as in the run of "
                   "all the events; result folders of consecutive ranges merge with `merge`")
+      ->transform(decimal)
       ->check(CLI::Range(0, std::numeric_limits<int>::max()));
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
+      ->transform(decimal)
       ->check(CLI::Range(0L, 2147483647L));
   run->add_option("--output", options.output,
                   "output folder, replaced as a whole by the result (created if missing)")
@@ -473,10 +491,12 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
       ->excludes("--table-cache");
   run->add_option("--table-threads", options.tableThreads,
                   "threads of the XTR table builds (default 0: one per core)")
+      ->transform(decimal)
       ->check(CLI::Range(0, 4096));
   run->add_option("--threads", options.threads,
                   "threads that run the events (default: the machine's cores, shared by the "
                   "MPI processes on it; the results do not depend on it)")
+      ->transform(decimal)
       ->check(CLI::Range(1, 1024));
   ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
   CLI::App* tables =
