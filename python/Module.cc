@@ -11,12 +11,19 @@
 #include <CLHEP/Random/Random.h>
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 namespace zqpy {
 
 void Refuse(const std::string& argument, const std::string& why) {
   throw py::value_error(argument + ": " + why);
+}
+
+std::string NumberText(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", x);
+  return text;
 }
 
 const ZqParticleDefinition* ParticleArgument(const std::string& name) {

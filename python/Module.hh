@@ -31,6 +31,9 @@ using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 // An argument that cannot be used: raised as ValueError with "name: why".
 [[noreturn]] void Refuse(const std::string& argument, const std::string& why);
 
+// A number as the program's messages print it (%g).
+std::string NumberText(double x);
+
 // A failure of the library met outside a report: raised as FatalError.
 [[noreturn]] void RaiseFatal(const std::string& why);
 

@@ -3,6 +3,8 @@
 // spectral and angular functions of the in-matter process.
 #include "Module.hh"
 
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiation.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiationInMat.hh"
 
@@ -73,12 +75,19 @@ Doubles Energies(const py::handle& gamma, const py::handle& field, const py::obj
   }
   ZqSynchrotronRadiation inField;
   inField.SetVerboseLevel(0);
+  // The Lorentz factors of the gun's particles (electrons up to the gun's
+  // bound), the fields of a configuration.
+  constexpr double kMaxLorentzFactor =
+      1.0 + ZqRunLimits::kMaxGunEnergy / ZqPhysicalConstants::kElectronMass;
   const auto check = [](double g, double b) {
-    if (!(g >= 1.0) || !std::isfinite(g)) {
-      Refuse("lorentz_factor", "must hold finite numbers, 1 or more");
+    if (!(g >= 1.0 && g <= kMaxLorentzFactor)) {
+      Refuse("lorentz_factor", "must hold numbers from 1 to " + NumberText(kMaxLorentzFactor) +
+                                   " (an electron of " + NumberText(ZqRunLimits::kMaxGunEnergy) +
+                                   " MeV)");
     }
-    if (!(b >= 0.0) || !std::isfinite(b)) {
-      Refuse("perpendicular_field_tesla", "must hold finite numbers, 0 or more");
+    if (!(b >= 0.0 && b <= ZqRunLimits::kMaxMagnitude)) {
+      Refuse("perpendicular_field_tesla",
+             "must hold numbers from 0 to " + NumberText(ZqRunLimits::kMaxMagnitude));
     }
   };
   // Checked before anything is drawn, so that a refusal leaves the engine as it was.

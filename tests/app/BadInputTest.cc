@@ -247,7 +247,22 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          scintillator(c)["properties"]["FASTCOMPONENT"]["energies_eV"].back() = 2e9;
          return Dump(c);
        },
-       2, "materials[0].properties.FASTCOMPONENT.energies_eV[14]: must be from 0.001 to 1e+09 eV"},
+       2, "materials[0].properties.FASTCOMPONENT.energies_eV[14]: must be from 0.1 to 100 eV"},
+      {"an index over wavelengths in nm", "cerenkov-water.json",
+       [](json c) {
+         c["materials"][0]["properties"]["RINDEX"] = {{"energies_eV", {354.0, 420.0, 620.0}},
+                                                      {"values", {1.33, 1.34, 1.35}}};
+         return Dump(c);
+       },
+       2,
+       "materials[0].properties.RINDEX.energies_eV[0]: must be from 0.1 to 100 eV, not 354 eV: "
+       "an optical photon carries 1.2-12 eV (1000-100 nm); were wavelengths in nm given?"},
+      {"a fast share beyond 1", "scintillator-muon.json",
+       [](json c) {
+         c["processes"][0]["fast_yield_share"] = 1.5;
+         return Dump(c);
+       },
+       2, "processes[0].fast_yield_share: must be a number from 0 to 1"},
       {"no such radiator layer", "xtr-regular.json",
        [](json c) {
          c["processes"][0]["radiator_layer"] = "nope";
