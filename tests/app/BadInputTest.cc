@@ -184,6 +184,26 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          return Dump(c);
        },
        2, "processes[0].name: must be at most 100 characters"},
+      {"a sensitive layer's name of 300 bytes (a file name beyond the file system's)",
+       "cerenkov-water.json",
+       [](json c) {
+         c["layers"][0]["name"] = std::string(300, 'a');
+         c["layers"][0]["sensitive"] = true;
+         return Dump(c);
+       },
+       2,
+       "layers[0].name: makes the output file name \"layer_aaa"},
+      {"a photodetector's name of 190 bytes", "cerenkov-water.json",
+       [](json c) {
+         c["layers"][0]["name"] = std::string(190, 'a');
+         c["layers"][0]["photodetector"] = true;
+         c["materials"][0]["properties"]["EFFICIENCY"] = {{"energies_eV", {2.0, 3.0}},
+                                                          {"values", {0.2, 0.2}}};
+         c["transport"] = {{"optical", true}};
+         return Dump(c);
+       },
+       2, "a_detected.csv\" of 209 bytes, beyond the 200 bytes of a file name: give a name of "
+          "at most 181 bytes"},
       {"zero direction", "cerenkov-water.json",
        [](json c) {
          c["gun"]["direction"] = {0, 0, 0};

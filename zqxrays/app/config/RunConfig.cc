@@ -688,6 +688,34 @@ void CheckRadiator(const ZqProcessConfig& process, const std::vector<ZqLayerConf
   }
 }
 
+// Every output file a process or a read-out layer names: the longest of
+// them within the bound, or the name is refused before anything runs.
+void CheckFileName(const std::string& file, const std::string& name, const std::string& field) {
+  const std::size_t bound = ZqRunLimits::kMaxFileNameLength;
+  if (file.size() > bound) {
+    Fail(field, "makes the output file name \"" + file + "\" of " + std::to_string(file.size()) +
+                    " bytes, beyond the " + std::to_string(bound) + " bytes of a file name: give " +
+                    "a name of at most " + std::to_string(bound - (file.size() - name.size())) +
+                    " bytes");
+  }
+}
+
+void CheckOutputFileNames(const ZqRunConfig& config) {
+  for (const ZqProcessConfig& process : config.processes) {
+    CheckFileName(ZqProcessFileName(process.name, "energy_scaled"), process.name,
+                  process.field + ".name");
+  }
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (layer.sensitive) {
+      CheckFileName(ZqLayerFileName(layer.name, "xtr_absorbed"), layer.name,
+                    layer.field + ".name");
+    }
+    if (layer.photodetector) {
+      CheckFileName(ZqLayerFileName(layer.name, "detected"), layer.name, layer.field + ".name");
+    }
+  }
+}
+
 // What the processes will read of the materials and the geometry.
 void CheckProcessNeeds(const ZqRunConfig& config) {
   const std::vector<const ZqMaterialConfig*> filling = FillingMaterials(config);
@@ -741,6 +769,7 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
     }
   }
   CheckProcessNeeds(config);
+  CheckOutputFileNames(config);
 }
 
 // Builds the document like nlohmann's own parser while it keeps the path of
@@ -884,6 +913,14 @@ std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
     return cannotRead("reading failed");
   }
   return ZqParseRunConfigText(text.str(), path, factory, config);
+}
+
+std::string ZqProcessFileName(const std::string& process, const std::string& histogram) {
+  return ZqSanitizedName(process) + "_" + histogram + ".csv";
+}
+
+std::string ZqLayerFileName(const std::string& layer, const std::string& histogram) {
+  return "layer_" + ZqSanitizedName(layer) + "_" + histogram + ".csv";
 }
 
 std::string ZqSanitizedName(const std::string& name) {

@@ -33,6 +33,9 @@ struct ZqRunLimits {
   static constexpr double kMaxMagnitude = 1.0e154;   // any number: its square stays finite
   static constexpr int kMaxIonZ = 120;               // the gun's ions; the largest charge
   static constexpr std::size_t kMaxProcessNameLength = 100; // it names output files
+  // Bytes of an output file's name: within every file system's 255, with room
+  // for the hidden temporary name of a figure drawn from it.
+  static constexpr std::size_t kMaxFileNameLength = 200;
   static constexpr int kDefaultCerenkovPhotonsPerStep = 100000;
   static constexpr int kMaxCerenkovPhotonsPerStep = 1000000;
   static constexpr double kRadiatorTolerance = 1.0e-3; // relative, stack against envelope
@@ -138,3 +141,10 @@ std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
 // A process name reduced to [A-Za-z0-9_-] (every other character becomes '_'),
 // fit to be part of a file name.
 std::string ZqSanitizedName(const std::string& name);
+
+// The files a run names after a process, "<process>_<histogram>.csv" (energy,
+// angle, time, energy_scaled), and after a read-out layer,
+// "layer_<layer>_<histogram>.csv" (deposit, xtr_absorbed, detected), the names
+// reduced as above. The reader keeps each to ZqRunLimits::kMaxFileNameLength.
+std::string ZqProcessFileName(const std::string& process, const std::string& histogram);
+std::string ZqLayerFileName(const std::string& layer, const std::string& histogram);

@@ -32,7 +32,7 @@ std::string Csv(ZqHistogram1D& histogram, const std::string& header) {
 }
 
 std::string LayerFile(const std::string& layer, const std::string& what) {
-  return "layer_" + ZqSanitizedName(layer) + "_" + what + ".csv";
+  return ZqLayerFileName(layer, what);
 }
 
 } // namespace

@@ -332,10 +332,12 @@ double ZqRunSummary::Rms(const ProcessStats& stats) const {
 nlohmann::json ZqRunSummary::ToJson() const {
   nlohmann::json processes = nlohmann::json::array();
   for (const ProcessStats& stats : fStats) {
-    const std::string file = ZqSanitizedName(stats.name);
+    const auto file = [&stats](const char* histogram) {
+      return ZqProcessFileName(stats.name, histogram);
+    };
     nlohmann::json scaled = nullptr;
     if (!stats.scaleName.empty()) {
-      scaled = HistogramJson(*stats.scaledEnergy, file + "_energy_scaled.csv", "");
+      scaled = HistogramJson(*stats.scaledEnergy, file("energy_scaled"), "");
       scaled["unit"] = stats.scaleName;
     }
     processes.push_back(
@@ -347,9 +349,9 @@ nlohmann::json ZqRunSummary::ToJson() const {
          {"energy_min_eV", stats.minEnergy / kElectronVolt},
          {"energy_max_eV", stats.maxEnergy / kElectronVolt},
          {"energy_sum_eV", static_cast<double>(stats.energySum) * kEnergyQuantum},
-         {"energy_histogram", HistogramJson(stats.energy, file + "_energy.csv", "_eV")},
-         {"angle_histogram", HistogramJson(stats.angle, file + "_angle.csv", "_rad")},
-         {"time_histogram", HistogramJson(stats.time, file + "_time.csv", "_ns")},
+         {"energy_histogram", HistogramJson(stats.energy, file("energy"), "_eV")},
+         {"angle_histogram", HistogramJson(stats.angle, file("angle"), "_rad")},
+         {"time_histogram", HistogramJson(stats.time, file("time"), "_ns")},
          {"energy_scaled_histogram", scaled}});
   }
   nlohmann::json summary = fEntries;
@@ -381,20 +383,16 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() const {
   std::map<std::string, std::string> files;
   files["summary.json"] = ToJson().dump(2) + "\n";
   for (const ProcessStats& stats : fStats) {
-    const std::string file = ZqSanitizedName(stats.name);
-    std::ostringstream energy;
-    stats.energy.WriteCsv(energy, "energy_low_eV,energy_high_eV,count");
-    files[file + "_energy.csv"] = energy.str();
-    std::ostringstream angle;
-    stats.angle.WriteCsv(angle, "angle_low_rad,angle_high_rad,count");
-    files[file + "_angle.csv"] = angle.str();
-    std::ostringstream time;
-    stats.time.WriteCsv(time, "time_low_ns,time_high_ns,count");
-    files[file + "_time.csv"] = time.str();
+    const auto write = [&](const char* histogram, const ZqHistogram1D& counts, const char* header) {
+      std::ostringstream csv;
+      counts.WriteCsv(csv, header);
+      files[ZqProcessFileName(stats.name, histogram)] = csv.str();
+    };
+    write("energy", stats.energy, "energy_low_eV,energy_high_eV,count");
+    write("angle", stats.angle, "angle_low_rad,angle_high_rad,count");
+    write("time", stats.time, "time_low_ns,time_high_ns,count");
     if (!stats.scaleName.empty()) {
-      std::ostringstream scaled;
-      stats.scaledEnergy->WriteCsv(scaled, "energy_low,energy_high,count");
-      files[file + "_energy_scaled.csv"] = scaled.str();
+      write("energy_scaled", *stats.scaledEnergy, "energy_low,energy_high,count");
     }
   }
   for (const auto& section : fSections) {
