@@ -1,30 +1,24 @@
 #include "zqxrays/host/transport/DetectorSignals.hh"
 
 void ZqDetectorSignals::AddSensitive(const std::string& name, const ZqLogicalVolume* volume) {
+  fSensitiveOf.emplace(volume, fSensitive.size()); // the first layer of a volume counts
   fSensitive.push_back({name, volume});
 }
 
 void ZqDetectorSignals::AddPhotodetector(const std::string& name, const ZqLogicalVolume* volume) {
+  fPhotodetectorOf.emplace(volume, fPhotodetectors.size());
   fPhotodetectors.push_back({name, volume});
 }
 
 ZqDetectorSignals::Sensitive* ZqDetectorSignals::FindSensitive(const ZqLogicalVolume* volume) {
-  for (Sensitive& layer : fSensitive) {
-    if (layer.volume == volume) {
-      return &layer;
-    }
-  }
-  return nullptr;
+  const auto it = fSensitiveOf.find(volume);
+  return it != fSensitiveOf.end() ? &fSensitive[it->second] : nullptr;
 }
 
 ZqDetectorSignals::Photodetector*
 ZqDetectorSignals::FindPhotodetector(const ZqLogicalVolume* volume) {
-  for (Photodetector& layer : fPhotodetectors) {
-    if (layer.volume == volume) {
-      return &layer;
-    }
-  }
-  return nullptr;
+  const auto it = fPhotodetectorOf.find(volume);
+  return it != fPhotodetectorOf.end() ? &fPhotodetectors[it->second] : nullptr;
 }
 
 void ZqDetectorSignals::Clear() {

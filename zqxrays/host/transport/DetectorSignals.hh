@@ -5,7 +5,9 @@
 // kept in the order they were added; the tallies are cleared per event.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ZqLogicalVolume;
@@ -29,7 +31,8 @@ public:
   void AddPhotodetector(const std::string& name, const ZqLogicalVolume* volume);
   bool Empty() const { return fSensitive.empty() && fPhotodetectors.empty(); }
 
-  // The layer of a volume, or null when it is not read out.
+  // The layer of a volume, or null when it is not read out (one look-up,
+  // whatever the number of layers).
   Sensitive* FindSensitive(const ZqLogicalVolume* volume);
   Photodetector* FindPhotodetector(const ZqLogicalVolume* volume);
 
@@ -40,4 +43,7 @@ public:
 private:
   std::vector<Sensitive> fSensitive;
   std::vector<Photodetector> fPhotodetectors;
+  // The position of each read-out volume's layer in the lists above.
+  std::unordered_map<const ZqLogicalVolume*, std::size_t> fSensitiveOf;
+  std::unordered_map<const ZqLogicalVolume*, std::size_t> fPhotodetectorOf;
 };
