@@ -393,8 +393,8 @@ TEST_F(ZqxraysScaleTest, MergeRefusesFoldersItCannotReadNamingTheFolder) {
       {"a damaged", "damaged: merge.json: not as this program writes it"},
       {"a empty", "empty: no merge.json"},
       {"a nowhere", "nowhere: not a folder"},
-      {"escaping", "escaping: merge.json: not as this program writes it (a record file "
-                   "\"../b/summary.csv\" of format \"csv\")"}};
+      {"escaping", "escaping: merge.json: record_tables[0].summary.file: a record file "
+                   "\"../b/summary.csv\" of format \"csv\""}};
   for (const auto& [folders, cause] : cases) {
     EXPECT_EQ(Merge("merged " + folders), 2) << folders;
     EXPECT_NE(fStderr.find(cause), std::string::npos) << folders << ": " << fStderr;

@@ -308,7 +308,8 @@ struct Records {
 // Rank 0 merges the other processes' parts into its own in rank order, which
 // is event order, with their records after its own, table by table, and
 // writes the result folder.
-int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& part,
+int WriteMerged(const ZqRankGroup& group, const RunOptions& options,
+                const ZqProcessFactory& factory, ZqRunPart& part,
                 const std::vector<std::map<std::string, std::string>>& others, Records& records,
                 ZqResultFolder& output, ZqRunInfo& info) {
   // Every block is received, whatever follows, so that no process waits.
@@ -322,7 +323,7 @@ int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& 
   }
   std::string why;
   for (std::size_t rank = 1; rank < others.size(); ++rank) {
-    const auto next = ZqRunPart::FromFiles(others[rank], why);
+    const auto next = ZqRunPart::FromFiles(others[rank], factory, why);
     if (!next) {
       std::cerr << "zqxrays: the results of process " << rank << ": " << why
                 << "\nzqxrays: nothing was written" << std::endl;
@@ -429,7 +430,7 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   const auto gathered = group.GatherFiles(part.StateFiles());
   int written = 0;
   if (group.GetRank() == 0) {
-    written = WriteMerged(group, options, part, gathered, records, output, info);
+    written = WriteMerged(group, options, factory, part, gathered, records, output, info);
   } else if (!SendRecords(group, records, scratch.Path(), why)) {
     std::cerr << "zqxrays: " << why << '\n';
     written = kExitOutputFailed;

@@ -1,6 +1,7 @@
 #include "zqxrays/app/output/DetectorSummary.hh"
 
 #include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/output/StateReader.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
 
 #include <algorithm>
@@ -130,11 +131,23 @@ nlohmann::json ZqDetectorSummary::GetState() const {
           {"deposit_max_MeV", fMaxDeposit}};
 }
 
-ZqDetectorSummary ZqDetectorSummary::FromState(const nlohmann::json& state,
-                                               const ZqEventTableCsv& table) {
-  ZqDetectorSummary summary(state.at("sensitive").get<std::vector<std::string>>(),
-                            state.at("photodetectors").get<std::vector<std::string>>(),
-                            state.at("deposit_max_MeV").get<double>());
+ZqDetectorSummary ZqDetectorSummary::FromState(const nlohmann::json& json,
+                                               const ZqEventTableCsv& table,
+                                               const std::string& path) {
+  const ZqStateReader state(json, path);
+  const auto names = [&state](const char* key) {
+    const ZqStateReader list = state[key];
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+      names.push_back(list[i].String());
+    }
+    return names;
+  };
+  ZqDetectorSummary summary(names("sensitive"), names("photodetectors"),
+                            state["deposit_max_MeV"].Number(0.0, ZqRunLimits::kMaxGunEnergy));
+  if (table.GetColumns() != summary.fTable.GetColumns()) {
+    state.Fail("the event table's columns are not those of these layers");
+  }
   summary.Replay(table);
   return summary;
 }
