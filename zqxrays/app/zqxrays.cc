@@ -19,6 +19,7 @@
 #include "zqxrays/app/RankGroup.hh"
 #include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunPart.hh"
+#include "zqxrays/app/ScratchFolder.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/app/output/OpticalRecords.hh"
@@ -218,31 +219,6 @@ private:
   std::streambuf* fPrevious;
 };
 
-// A fresh folder of this machine's temporary files, removed with the object:
-// where a process other than rank 0 keeps its records until it sends them.
-class ScratchFolder {
-public:
-  bool Make(std::string& error) {
-    std::string name = (std::filesystem::temp_directory_path() / "zqxrays-rank-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) {
-      error = "cannot make a temporary folder for the records";
-      return false;
-    }
-    fPath = name;
-    return true;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!fPath.empty()) {
-      std::filesystem::remove_all(fPath, ignored);
-    }
-  }
-  const std::string& Path() const { return fPath; }
-
-private:
-  std::string fPath;
-};
-
 // A table of records that the run writes as its events end: the photon
 // records, or the optical photons' generation records or counts.
 struct RecordFile {
@@ -390,7 +366,7 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   share.events = count;
   share.configuration["events"] = count;
   std::string why;
-  ScratchFolder scratch;
+  ZqScratchFolder scratch;
   Records records;
   const bool wanted =
       config.output.photons || config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks;
