@@ -198,7 +198,7 @@ Python process). Made by nist_material, formula_material or element_material.)do
       .def(
           "photo_absorption_per_mm",
           [](const Material& self, const Doubles& energy) {
-            const LibraryLock lock;
+            const ReadingLock lock;
             Doubles mu(energy.request().shape);
             const ZqSandiaTable& table = *self.material->GetSandiaTable();
             for (py::ssize_t i = 0; i < energy.size(); ++i) {
@@ -254,13 +254,16 @@ photons of such a deposit.)doc")
 "SLOWSCINTILLATIONRISETIME" in ns; every value finite and 0 or more.)doc")
       .def(
           "clear_properties",
-          [](Material& self) { self.material->SetMaterialPropertiesTable(nullptr); },
+          [](Material& self) {
+            const LibraryLock lock;
+            self.material->SetMaterialPropertiesTable(nullptr);
+          },
           "Removes every property and constant of the material.")
       .def("__repr__", [](const Material& self) {
         return "<zqxrays.Material \"" + self.material->GetName() + "\">";
       });
 
-  m.def("nist_names", &ZqMaterial::GetNistNames, py::call_guard<LibraryLock>(),
+  m.def("nist_names", &ZqMaterial::GetNistNames, py::call_guard<ReadingLock>(),
         "The compound names of xraylib's NIST list, in its order.");
   m.def("nist_material", &Nist, py::call_guard<LibraryLock>(), py::arg("name"),
         py::arg("state") = py::none(),

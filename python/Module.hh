@@ -12,6 +12,8 @@
 
 #include <CLHEP/Vector/ThreeVector.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,14 +87,17 @@ void Seed(const py::object& seed);
 // Held by every call into the library: one call at a time, whichever Python
 // thread makes it. A thread that must wait lets go of the interpreter lock
 // meanwhile, so that a call which released it (a table build, a run) can take
-// it back for its callbacks and warnings. The same thread may enter again.
-// While it is held, the library's console streams write to Python's
+// it back for its callbacks and warnings. The same thread may enter again,
+// but not from a progress callable (see CallbackScope). While it is held, the library's console streams write to Python's
 // sys.stdout and sys.stderr (so that a notebook shows them), unless the lock
 // is taken without them (by destructors, which may run while the interpreter
 // shuts down).
 class LibraryLock {
 public:
-  explicit LibraryLock(bool console = true);
+  // `reading`: a call that only reads (a pure function, a material's data),
+  // which may be made from a progress callable too; every other call is
+  // refused there (see CallbackScope).
+  explicit LibraryLock(bool console = true, bool reading = false);
   ~LibraryLock();
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
@@ -100,6 +105,39 @@ public:
 private:
   std::unique_ptr<py::scoped_ostream_redirect> fOut; // by the outermost lock only
   std::unique_ptr<py::scoped_ostream_redirect> fErr;
+};
+
+// Calls f(x, y) for every pair of elements of a and b (arrays or numbers)
+// broadcast against each other as numpy broadcasts them, without copying
+// either to the broadcast shape: numpy's own error (MemoryError, TypeError)
+// when one cannot be read as an array of numbers, ValueError naming the
+// arguments when the shapes do not broadcast.
+void ForEachBroadcast(const py::handle& a, const py::handle& b, const char* names,
+                      const std::function<void(double, double)>& f);
+// The array of f(x, y) over the broadcast shape; MemoryError when it cannot
+// be allocated.
+Doubles Broadcast(const py::handle& a, const py::handle& b, const char* names,
+                  const std::function<double(double, double)>& f);
+
+// Marks the time a progress callable given to the module runs, called from a
+// run or a table build that is under way: the module refuses calls that would
+// change what the call under way uses (its thread's geometry and random
+// engine, the materials) meanwhile, with a RuntimeError naming the call under
+// way; calls that only read (ReadingLock) go on.
+class CallbackScope {
+public:
+  explicit CallbackScope(const char* call);
+  ~CallbackScope();
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+
+private:
+  const char* fPrevious;
+};
+
+// The lock of a call that only reads.
+struct ReadingLock : LibraryLock {
+  ReadingLock() : LibraryLock(true, true) {}
 };
 
 // The checked run description of a configuration: a dict, or the path of a

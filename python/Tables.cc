@@ -41,13 +41,14 @@ using Progress = std::function<void(int done, int total)>;
 // The library's progress reports as calls of the Python callable, with the
 // interpreter lock held (the build runs without it); an interrupt (Ctrl-C)
 // ends the build there, with or without a callable.
-ZqTableProgress PythonProgress(const std::optional<Progress>& progress) {
-  return [&progress](int done, int total) {
+ZqTableProgress PythonProgress(const std::optional<Progress>& progress, const char* call) {
+  return [&progress, call](int done, int total) {
     py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() != 0) {
       throw py::error_already_set();
     }
     if (progress) {
+      const CallbackScope callback(call);
       (*progress)(done, total);
     }
   };
@@ -57,7 +58,7 @@ ZqTableProgress PythonProgress(const std::optional<Progress>& progress) {
 // reporting to progress; an exception of the callable abandons the build.
 std::vector<ZqXTRTableBin> BuildWithProgress(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator,
                                              const std::optional<Progress>& progress) {
-  radiator.SetTableProgress(PythonProgress(progress));
+  radiator.SetTableProgress(PythonProgress(progress, "an XTR table build"));
   std::vector<ZqXTRTableBin> bins;
   try {
     py::gil_scoped_release released;
@@ -395,7 +396,8 @@ std::unique_ptr<ForwardTRTables> ForwardFromParameters(const py::handle& first,
     {
       py::gil_scoped_release released;
       tables->process = std::make_unique<ZqForwardXrayTR>(
-          tables->first, tables->second, "ForwardXrayTR", PythonProgress(progress));
+          tables->first, tables->second, "ForwardXrayTR",
+          PythonProgress(progress, "a forward X-ray TR table build"));
     }
     tables->process->SetTableProgress({});
     tables->tables = tables->process.get();
