@@ -259,4 +259,5 @@ so that a seed reproduces a result.)doc";
   zqpy::BindSynchrotron(m);
   zqpy::BindTables(m);
   zqpy::BindRun(m);
+  zqpy::BindRecords(m);
 }

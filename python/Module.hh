@@ -156,5 +156,6 @@ void BindOptical(py::module_& m);
 void BindSynchrotron(py::module_& m);
 void BindTables(py::module_& m);
 void BindRun(py::module_& m);
+void BindRecords(py::module_& m);
 
 } // namespace zqpy
