@@ -41,7 +41,8 @@ public:
   // What became of a photon.
   enum class Fate {
     kAbsorbed,  // photo-absorbed (X-ray) or absorbed in the bulk (optical)
-    kRemoved,   // ended by a scattering counted as removal
+    kComptonRemoved,  // ended by a Compton scattering counted as removal
+    kRayleighRemoved, // ended by a Rayleigh scattering counted as removal
     kEscaped,   // left the world
     kDetected,  // detected by a photodetector layer
     kUndetected // entered a photodetector layer and was not detected
