@@ -71,6 +71,31 @@ TEST(EventEngineTest, EventStreamsAreTheMersenneTwisterOfTheDocumentedState) {
   }
 }
 
+// A step's stream (the optical processes' generation records) is the Mersenne
+// Twister whose 624 words are the first 312 outputs of SplitMix64 started at
+// the record's seed itself, low half first.
+TEST(EventEngineTest, RecordStreamsAreTheMersenneTwisterOfTheirSeed) {
+  ZqEventEngine engine;
+  for (const std::uint64_t key : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{4503599627370496},
+                                  std::uint64_t{9007199254740991}}) {
+    SCOPED_TRACE(key);
+    engine.StartStream(key);
+    std::uint64_t x = key;
+    std::ostringstream state;
+    for (int i = 0; i < 312; ++i) {
+      const std::uint64_t word = SplitMix64(x);
+      state << (word & 0xffffffffULL) << ' ' << (word >> 32) << ' ';
+    }
+    state << 624;
+    std::mt19937 reference;
+    std::istringstream(state.str()) >> reference;
+    auto& twister = static_cast<CLHEP::MTwistEngine&>(engine.GetEngine());
+    for (int i = 0; i < 700; ++i) {
+      ASSERT_EQ(static_cast<unsigned int>(twister), reference()) << "word " << i;
+    }
+  }
+}
+
 // An event's numbers are those of its seed and number, whatever the engine
 // drew or started before; other events and seeds have other numbers.
 TEST(EventEngineTest, AnEventsNumbersDependOnItsSeedAndNumberAlone) {
