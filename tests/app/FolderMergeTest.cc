@@ -147,6 +147,15 @@ TEST_F(FolderMergeTest, RefusesNumbersNoRunWritesNamingPartAndField) {
       << fRun.Stderr();
   EXPECT_FALSE(fs::exists(Dir() / "merged"));
   EXPECT_EQ(fRun.Run("merge merged b a"), 0) << fRun.Stderr();
+  // The merged range runs from the lowest first event to the highest last,
+  // and the merged folder may be one of the parts.
+  EXPECT_EQ(fRun.Run("merge b b a"), 0) << fRun.Stderr();
+  const json merged = json::parse(ZqReadFile(Dir() / "b" / "summary.json"))["provenance"];
+  EXPECT_EQ(std::make_pair(merged["first_event"], merged["events"]), std::make_pair(json(0), json(4)));
+  auto one = ZqFolderContent(Dir() / "merged");
+  auto again = ZqFolderContent(Dir() / "b");
+  EXPECT_EQ(one.erase("run.json") + again.erase("run.json"), 2u);
+  EXPECT_EQ(again, one);
 }
 
 // Records and event tables are the part's own: every event within its range,
