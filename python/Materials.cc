@@ -204,9 +204,10 @@ Python process). Made by nist_material, formula_material or element_material.)do
             for (py::ssize_t i = 0; i < energy.size(); ++i) {
               const double e = energy.data()[i] * CLHEP::eV;
               if (!(e >= ZqRunLimits::kMinPhotonEnergy && e <= ZqRunLimits::kMaxPhotonEnergy)) {
-                Refuse("energy_eV", "photon energies must be from " +
-                                        NumberText(ZqRunLimits::kMinPhotonEnergy / CLHEP::eV) + " to " +
-                                        NumberText(ZqRunLimits::kMaxPhotonEnergy / CLHEP::eV) + " eV");
+                Refuse("energy_eV",
+                       "photon energies must be from " +
+                           NumberText(ZqRunLimits::kMinPhotonEnergy / CLHEP::eV) + " to " +
+                           NumberText(ZqRunLimits::kMaxPhotonEnergy / CLHEP::eV) + " eV");
               }
               mu.mutable_data()[i] = table.GetLinearAbsorption(e);
             }

@@ -171,7 +171,8 @@ LibraryLock::LibraryLock(bool console, bool reading) {
     throw std::runtime_error(std::string("zqxrays was called from the progress callable of ") +
                              gCallback +
                              ", which is still under way: the module takes one call at a time; "
-                             "call it after " + gCallback + " has returned");
+                             "call it after " +
+                             gCallback + " has returned");
   }
   if (!LibraryMutex().try_lock()) {
     py::gil_scoped_release released;

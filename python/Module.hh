@@ -88,10 +88,9 @@ void Seed(const py::object& seed);
 // thread makes it. A thread that must wait lets go of the interpreter lock
 // meanwhile, so that a call which released it (a table build, a run) can take
 // it back for its callbacks and warnings. The same thread may enter again,
-// but not from a progress callable (see CallbackScope). While it is held, the library's console streams write to Python's
-// sys.stdout and sys.stderr (so that a notebook shows them), unless the lock
-// is taken without them (by destructors, which may run while the interpreter
-// shuts down).
+// but not from a progress callable (see CallbackScope). While it is held, the library's console
+// streams write to Python's sys.stdout and sys.stderr (so that a notebook shows them), unless the
+// lock is taken without them (by destructors, which may run while the interpreter shuts down).
 class LibraryLock {
 public:
   // `reading`: a call that only reads (a pure function, a material's data),

@@ -142,8 +142,8 @@ py::dict ScintillationStep(const py::handle& material, const std::string& partic
                            double kineticEnergy, double length, double deposit,
                            const py::handle& start, const py::handle& direction,
                            const std::optional<double>& birks, double yieldFactor,
-                           const std::optional<double>& fastShare,
-                           bool riseTime, bool byParticleType, const py::object& seed) {
+                           const std::optional<double>& fastShare, bool riseTime,
+                           bool byParticleType, const py::object& seed) {
   const StepArguments step = Step(material, particle, kineticEnergy, length, start, direction);
   if (step.material->GetMaterialPropertiesTable() == nullptr) {
     Refuse("material", "\"" + step.material->GetName() + "\" has no scintillation properties");

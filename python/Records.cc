@@ -28,8 +28,10 @@ std::unique_ptr<ZqRunPart> Part(const fs::path& folder) {
   for (const char* name : {ZqRunPart::kStateFile, "events.csv"}) {
     std::string content, why;
     const ZqFileRead read = ZqReadRegularFile((folder / name).string(), content, why);
-    if (read == ZqFileRead::kRefused || (read == ZqFileRead::kMissing && name == ZqRunPart::kStateFile)) {
-      Refuse("results", (folder / name).string() + (read == ZqFileRead::kMissing ? " is missing" : " " + why));
+    if (read == ZqFileRead::kRefused ||
+        (read == ZqFileRead::kMissing && name == ZqRunPart::kStateFile)) {
+      Refuse("results",
+             (folder / name).string() + (read == ZqFileRead::kMissing ? " is missing" : " " + why));
     }
     if (read == ZqFileRead::kRead) {
       files[name] = std::move(content);
@@ -43,7 +45,8 @@ std::unique_ptr<ZqRunPart> Part(const fs::path& folder) {
   return part;
 }
 
-py::dict PhotonsFromGensteps(const py::object& results, const std::optional<std::vector<long long>>& records) {
+py::dict PhotonsFromGensteps(const py::object& results,
+                             const std::optional<std::vector<long long>>& records) {
   fs::path folder = py::module_::import("os").attr("fspath")(results).cast<std::string>();
   std::error_code code;
   if (fs::is_regular_file(folder, code)) {
@@ -55,8 +58,9 @@ py::dict PhotonsFromGensteps(const py::object& results, const std::optional<std:
     table = candidate.dataset == "gensteps" ? &candidate : table;
   }
   if (table == nullptr) {
-    Refuse("results", folder.string() + " holds no generation records (a run of "
-                                          "\"optical_photons\": {\"mode\": \"gensteps\"} writes them)");
+    Refuse("results", folder.string() +
+                          " holds no generation records (a run of "
+                          "\"optical_photons\": {\"mode\": \"gensteps\"} writes them)");
   }
   ZqRunConfig config;
   if (const auto error = ZqParseRunConfig(part->GetProvenance().configuration, Factory(), config)) {

@@ -130,9 +130,8 @@ void BindSynchrotron(py::module_& m) {
 (0 <= x < 1, any array shape) of synchrotron photons lie: the inverse of the
 cumulative universal photon-number spectrum, from its Chebyshev fits.)doc");
   m.def("synchrotron_energies_MeV", &Energies, py::call_guard<LibraryLock>(),
-        py::arg("lorentz_factor"),
-        py::arg("perpendicular_field_tesla"), py::arg("seed") = py::none(),
-        py::arg("model") = "field",
+        py::arg("lorentz_factor"), py::arg("perpendicular_field_tesla"),
+        py::arg("seed") = py::none(), py::arg("model") = "field",
         R"doc(One sampled synchrotron photon energy (MeV) per element of lorentz_factor
 and perpendicular_field_tesla (the field across the direction of motion),
 broadcast against each other. model "field" samples the universal spectrum

@@ -191,8 +191,7 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          c["layers"][0]["sensitive"] = true;
          return Dump(c);
        },
-       2,
-       "layers[0].name: makes the output file name \"layer_aaa"},
+       2, "layers[0].name: makes the output file name \"layer_aaa"},
       {"a photodetector's name of 190 bytes", "cerenkov-water.json",
        [](json c) {
          c["layers"][0]["name"] = std::string(190, 'a');
@@ -202,8 +201,9 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          c["transport"] = {{"optical", true}};
          return Dump(c);
        },
-       2, "a_detected.csv\" of 209 bytes, beyond the 200 bytes of a file name: give a name of "
-          "at most 181 bytes"},
+       2,
+       "a_detected.csv\" of 209 bytes, beyond the 200 bytes of a file name: give a name of "
+       "at most 181 bytes"},
       {"zero direction", "cerenkov-water.json",
        [](json c) {
          c["gun"]["direction"] = {0, 0, 0};

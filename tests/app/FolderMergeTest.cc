@@ -82,35 +82,30 @@ TEST_F(FolderMergeTest, RefusesNumbersNoRunWritesNamingPartAndField) {
       {"a negative count", [](json& s) { Cerenkov(s)["energy"]["counts"][3] = -5; },
        "t: merge.json: summary.processes[0].energy.counts[3]: must be an integer from 0 to "
        "9223372036854775807, not -5"},
-      {"a negative energy_min",
-       [](json& s) { Cerenkov(s)["energy_min_MeV"] = -1.0; },
+      {"a negative energy_min", [](json& s) { Cerenkov(s)["energy_min_MeV"] = -1.0; },
        "summary.processes[0].energy_min_MeV: must be a number from 0 to"},
       {"an energy sum beyond its photons",
-       [](json& s) { Cerenkov(s)["energy_sum_quanta"] = "170141183460469231731687303715884105727"; },
+       [](json& s) {
+         Cerenkov(s)["energy_sum_quanta"] = "170141183460469231731687303715884105727";
+       },
        "summary.processes[0].energy_sum_quanta: 170141183460469231731687303715884105727 cannot "
        "be the sum of"},
-      {"squared counts no events give",
-       [](json& s) { Cerenkov(s)["photons_squared_sum"] = "1"; },
+      {"squared counts no events give", [](json& s) { Cerenkov(s)["photons_squared_sum"] = "1"; },
        "summary.processes[0].photons_squared_sum: 1 cannot be the sum of the squared photon "
        "counts of 2 events"},
-      {"no process",
-       [](json& s) { s["summary"]["processes"] = json::array(); },
+      {"no process", [](json& s) { s["summary"]["processes"] = json::array(); },
        "summary.processes: the processes none are not those of the configuration, "
        "\"Cerenkov\""},
-      {"a process the configuration lacks",
-       [](json& s) { Cerenkov(s)["name"] = "Scintillation"; },
+      {"a process the configuration lacks", [](json& s) { Cerenkov(s)["name"] = "Scintillation"; },
        "the processes \"Scintillation\" are not those of the configuration"},
-      {"a first event of 2^32 + 2",
-       [](json& s) { s["provenance"]["first_event"] = 4294967298LL; },
+      {"a first event of 2^32 + 2", [](json& s) { s["provenance"]["first_event"] = 4294967298LL; },
        "t: merge.json: provenance.first_event: must be an integer from 0 to 2147483647, not "
        "4294967298"},
-      {"events of 2^64 - 1",
-       [](json& s) { s["provenance"]["events"] = 18446744073709551615ULL; },
+      {"events of 2^64 - 1", [](json& s) { s["provenance"]["events"] = 18446744073709551615ULL; },
        "provenance.events: must be an integer from 0 to 2147483647, not 18446744073709551615"},
       {"a fractional event count", [](json& s) { s["provenance"]["events"] = 2.5; },
        "provenance.events: must be an integer"},
-      {"a histogram of another axis",
-       [](json& s) { Cerenkov(s)["energy"]["max_eV"] = 4.0; },
+      {"a histogram of another axis", [](json& s) { Cerenkov(s)["energy"]["max_eV"] = 4.0; },
        "t: merge.json: summary.processes[0].energy: another histogram axis than that of a"},
   };
   for (const Case& c : cases) {
@@ -151,7 +146,8 @@ TEST_F(FolderMergeTest, RefusesNumbersNoRunWritesNamingPartAndField) {
   // and the merged folder may be one of the parts.
   EXPECT_EQ(fRun.Run("merge b b a"), 0) << fRun.Stderr();
   const json merged = json::parse(ZqReadFile(Dir() / "b" / "summary.json"))["provenance"];
-  EXPECT_EQ(std::make_pair(merged["first_event"], merged["events"]), std::make_pair(json(0), json(4)));
+  EXPECT_EQ(std::make_pair(merged["first_event"], merged["events"]),
+            std::make_pair(json(0), json(4)));
   auto one = ZqFolderContent(Dir() / "merged");
   auto again = ZqFolderContent(Dir() / "b");
   EXPECT_EQ(one.erase("run.json") + again.erase("run.json"), 2u);

@@ -57,8 +57,10 @@ TEST(ScratchFolderTest, RemovesTheFoldersOfEndedRanksOnThisMachine) {
     std::string error;
     ASSERT_TRUE(scratch.Make(error)) << error;
     EXPECT_EQ(fs::path(scratch.Path()).parent_path(), temporary);
-    EXPECT_EQ(fs::path(scratch.Path()).filename().string().rfind(
-                  prefix + std::to_string(::getpid()) + "-" + Host() + "-", 0),
+    EXPECT_EQ(fs::path(scratch.Path())
+                  .filename()
+                  .string()
+                  .rfind(prefix + std::to_string(::getpid()) + "-" + Host() + "-", 0),
               0u)
         << scratch.Path();
     EXPECT_TRUE(fs::is_directory(scratch.Path()));

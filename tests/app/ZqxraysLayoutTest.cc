@@ -108,8 +108,7 @@ TEST(ZqxraysLayoutTest, SummarySumsAreTheDocumentedSumsOfThePhotons) {
   const auto rows = ZqReadCsvRows(run.Dir() / "out" / "photons.csv");
   const std::vector<std::string>& header = rows.at(0);
   const auto column = [&header](const char* name) {
-    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
-                                    header.begin());
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };
   // Per process: the photons of each event, and the energies in 2^-40 eV.
   struct Sums {
@@ -120,8 +119,8 @@ TEST(ZqxraysLayoutTest, SummarySumsAreTheDocumentedSumsOfThePhotons) {
   for (std::size_t i = 1; i < rows.size(); ++i) {
     Sums& own = sums[rows[i].at(column("process"))];
     ++own.perEvent[std::stoi(rows[i].at(column("event")))];
-    own.quanta += static_cast<__int128>(std::llround(std::stod(rows[i].at(column("energy_eV"))) *
-                                                     0x1p40));
+    own.quanta +=
+        static_cast<__int128>(std::llround(std::stod(rows[i].at(column("energy_eV"))) * 0x1p40));
   }
   const json summary = json::parse(ZqReadFile(run.Dir() / "out" / "summary.json"));
   const json state = json::parse(ZqReadFile(run.Dir() / "out" / "merge.json"));

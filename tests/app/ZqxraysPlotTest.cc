@@ -117,13 +117,15 @@ TEST(ZqxraysPlotTest, MalformedResultsAreRefusedNamingTheFile) {
        "out/summary.json: not a JSON object"},
       {"a summary that is no JSON", [&] { run.Write("out/summary.json", "{\"processes\": ["); },
        "out", "out/summary.json: not JSON"},
-      {"processes that are a number",
-       [&] { run.Write("out/summary.json", "{\"processes\": 5}"); }, "out",
-       "out/summary.json: \"processes\" must be a non-empty list of processes"},
-      {"a histogram cut to 30 bytes", [&] { run.Write("out/Cerenkov_energy.csv", csv.substr(0, 30)); },
-       "out", "out/Cerenkov_energy.csv: 0 bins, but summary.json gives its axis 50"},
+      {"processes that are a number", [&] { run.Write("out/summary.json", "{\"processes\": 5}"); },
+       "out", "out/summary.json: \"processes\" must be a non-empty list of processes"},
+      {"a histogram cut to 30 bytes",
+       [&] { run.Write("out/Cerenkov_energy.csv", csv.substr(0, 30)); }, "out",
+       "out/Cerenkov_energy.csv: 0 bins, but summary.json gives its axis 50"},
       {"a histogram of fewer bins than its axis",
-       [&] { run.Write("out/Cerenkov_energy.csv", csv.substr(0, csv.rfind('\n', csv.size() - 2) + 1)); },
+       [&] {
+         run.Write("out/Cerenkov_energy.csv", csv.substr(0, csv.rfind('\n', csv.size() - 2) + 1));
+       },
        "out", "out/Cerenkov_energy.csv: 49 bins, but summary.json gives its axis 50"},
       {"a histogram file out of the folder",
        [&] {
@@ -167,8 +169,8 @@ TEST(ZqxraysPlotTest, MalformedResultsAreRefusedNamingTheFile) {
 // Figures get the mode of the results beside them: 0644 less the umask.
 TEST(ZqxraysPlotTest, FiguresHaveTheModeOfTheResults) {
   ZqxraysRun run;
-  for (const auto& [umask, mode] : {std::pair<const char*, fs::perms>{"022", fs::perms(0644)},
-                                    {"027", fs::perms(0640)}}) {
+  for (const auto& [umask, mode] :
+       {std::pair<const char*, fs::perms>{"022", fs::perms(0644)}, {"027", fs::perms(0640)}}) {
     SCOPED_TRACE(umask);
     const std::string prefix = std::string("umask ") + umask + ";";
     ASSERT_EQ(run.Run("run " + Example("cerenkov-water.json") + " --events 1 --output out", prefix),

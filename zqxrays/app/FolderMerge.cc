@@ -225,9 +225,8 @@ std::string Refusal(const std::vector<Input>& inputs) {
       return inputs[0].folder + " and " + inputs[i].folder + " are results of different " +
              difference;
     }
-    const std::string axis =
-        inputs[i].part->GetResults().GetSummary().FindOtherAxis(inputs[0].part->GetResults()
-                                                                    .GetSummary());
+    const std::string axis = inputs[i].part->GetResults().GetSummary().FindOtherAxis(
+        inputs[0].part->GetResults().GetSummary());
     if (!axis.empty()) {
       return inputs[i].folder + ": " + ZqRunPart::kStateFile + ": summary." + axis +
              ": another histogram axis than that of " + inputs[0].folder;

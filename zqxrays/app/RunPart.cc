@@ -116,8 +116,8 @@ ZqRunConfig PartConfiguration(const ZqProvenance& provenance, const ZqProcessFac
   }
   const auto seed = provenance.configuration.find("seed");
   if (seed != provenance.configuration.end() && *seed != provenance.seed) {
-    throw ZqStateError("provenance.configuration.seed", "is not the provenance's seed " +
-                                                            std::to_string(provenance.seed));
+    throw ZqStateError("provenance.configuration.seed",
+                       "is not the provenance's seed " + std::to_string(provenance.seed));
   }
   return config;
 }
@@ -202,8 +202,7 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
     }
     if (summary.GetProcessNames() != names) {
       reader["summary"]["processes"].Fail("the processes " + Quoted(summary.GetProcessNames()) +
-                                          " are not those of the configuration, " +
-                                          Quoted(names));
+                                          " are not those of the configuration, " + Quoted(names));
     }
     std::optional<ZqDetectorSummary> detector;
     const auto sensitive = LayersWhere(config, [](const ZqLayerConfig& l) { return l.sensitive; });
@@ -239,8 +238,7 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
     std::vector<ZqRecordTable> tables;
     const ZqStateReader recordTables = reader["record_tables"];
     for (std::size_t i = 0; i < recordTables.Size(); ++i) {
-      tables.push_back(ZqRecordTable::FromJson(recordTables[i].Value(),
-                                               recordTables[i].GetPath()));
+      tables.push_back(ZqRecordTable::FromJson(recordTables[i].Value(), recordTables[i].GetPath()));
     }
     const auto entries = RecordEntries(config);
     for (std::size_t i = 0; i < std::max(tables.size(), entries.size()); ++i) {

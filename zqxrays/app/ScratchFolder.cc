@@ -36,7 +36,8 @@ pid_t MakerOf(const std::string& name, const std::string& host) {
     return 0;
   }
   const std::string digits = name.substr(prefix.size(), dash - prefix.size());
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != digits.npos) {
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != digits.npos) {
     return 0;
   }
   return static_cast<pid_t>(std::stol(digits));
@@ -78,9 +79,9 @@ bool ZqScratchFolder::Make(std::string& error) {
   }
   const std::string host = HostName();
   RemoveStale(temporary, host);
-  std::string name = (temporary / (std::string(kPrefix) + std::to_string(::getpid()) + "-" +
-                                   host + "-XXXXXX"))
-                         .string();
+  std::string name =
+      (temporary / (std::string(kPrefix) + std::to_string(::getpid()) + "-" + host + "-XXXXXX"))
+          .string();
   if (::mkdtemp(name.data()) == nullptr) {
     error = "cannot make a temporary folder for the records in " + temporary.string();
     return false;

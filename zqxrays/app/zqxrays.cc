@@ -67,9 +67,8 @@ std::string NotEmpty(const std::string& value) {
 // would also read 0x10 as 16, 0b11 as 3 and 010 as 8. Leading zeros are
 // dropped here, so that 010 is ten.
 std::string Decimal(std::string& value) {
-  const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  const bool digits = !value.empty() && std::all_of(value.begin(), value.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) {
     return "must be a decimal integer, not \"" + value + "\"";
   }

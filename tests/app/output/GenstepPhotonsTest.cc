@@ -163,15 +163,14 @@ TEST_F(GenstepPhotonsTest, RecordsReadBackAreThoseHandedOverAndMakeTheTracksPhot
         EXPECT_EQ(LabelOf(tracks.table, record, "volume"), regenerate.Label(row, "volume"));
         EXPECT_EQ(at("parent_id"), regenerate.Value(row, "parent_id"));
         EXPECT_EQ(std::vector<double>({at("x_mm"), at("y_mm"), at("z_mm"), at("direction_x"),
-                                       at("direction_y"), at("direction_z"),
-                                       at("polarization_x"), at("polarization_y"),
-                                       at("polarization_z"), at("energy_eV"), at("time_ns")}),
-                  std::vector<double>({made.position.x(), made.position.y(), made.position.z(),
-                                       made.direction.x(), made.direction.y(),
-                                       made.direction.z(), made.polarization.x(),
-                                       made.polarization.y(), made.polarization.z(),
-                                       made.energy / ZqPhysicalConstants::kElectronVolt,
-                                       made.time}))
+                                       at("direction_y"), at("direction_z"), at("polarization_x"),
+                                       at("polarization_y"), at("polarization_z"), at("energy_eV"),
+                                       at("time_ns")}),
+                  std::vector<double>(
+                      {made.position.x(), made.position.y(), made.position.z(), made.direction.x(),
+                       made.direction.y(), made.direction.z(), made.polarization.x(),
+                       made.polarization.y(), made.polarization.z(),
+                       made.energy / ZqPhysicalConstants::kElectronVolt, made.time}))
             << "photon " << photon - 1;
       }
     }

@@ -3,9 +3,9 @@
 // way the writing can fail (the name taken by a file or by a folder of other
 // files, a parent one may not write into, a full disk) leaves the previous
 // result byte for byte and no temporary folder.
+#include "zqxrays/app/output/ResultFolder.hh"
 #include "support/ProgramConfigs.hh"
 #include "support/ZqxraysRun.hh"
-#include "zqxrays/app/output/ResultFolder.hh"
 
 #include <nlohmann/json.hpp>
 
@@ -122,10 +122,9 @@ int InMountNamespace(ZqxraysRun& run, const std::string& commands) {
   if (std::system("unshare -m true 2>/dev/null") != 0) {
     return -1;
   }
-  run.Write("script.sh", "set -u\ncd " + ZqShellQuote(run.Dir()) +
-                             "\nexport XDG_CACHE_HOME=" + ZqShellQuote(run.Dir() / "cache") +
-                             "\nzqxrays() { " + ZqShellQuote(ZQXRAYS_BINARY) + " \"$@\"; }\n" +
-                             commands + "\n");
+  run.Write("script.sh", "set -u\ncd " + ZqShellQuote(run.Dir()) + "\nexport XDG_CACHE_HOME=" +
+                             ZqShellQuote(run.Dir() / "cache") + "\nzqxrays() { " +
+                             ZqShellQuote(ZQXRAYS_BINARY) + " \"$@\"; }\n" + commands + "\n");
   const int status =
       std::system(("unshare -m sh " + ZqShellQuote(run.Dir() / "script.sh")).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -183,8 +182,7 @@ TEST(ResultFolderTest, MountPointsAreWrittenInsideWithACompletionMarkerLast) {
 
   // merge and validate alike; a folder of other files is refused first.
   ASSERT_EQ(run.Run("run config.json --events 1 --output p0"), 0) << run.Stderr();
-  ASSERT_EQ(run.Run("run config.json --events 1 --first-event 1 --output p1"), 0)
-      << run.Stderr();
+  ASSERT_EQ(run.Run("run config.json --events 1 --first-event 1 --output p1"), 0) << run.Stderr();
   EXPECT_EQ(inside("zqxrays merge vol p1 p0 >/dev/null 2>err.txt"), 0)
       << ZqReadFile(run.Dir() / "err.txt");
   EXPECT_EQ(Names(run.Dir() / "copy").count("merge.json"), 1u);
@@ -212,9 +210,9 @@ TEST(ResultFolderTest, DanglingLinksStandForTheFolderTheyName) {
     const char* command;
     const char* file; // that the result holds
   };
-  for (const Case& c : {Case{"run config.json --output out", "summary.json"},
-                        Case{"merge out p0", "merge.json"},
-                        Case{"validate --quick --only cerenkov --output out", "report.md"}}) {
+  for (const Case& c :
+       {Case{"run config.json --output out", "summary.json"}, Case{"merge out p0", "merge.json"},
+        Case{"validate --quick --only cerenkov --output out", "report.md"}}) {
     SCOPED_TRACE(c.command);
     fs::remove_all(run.Dir() / "results");
     fs::remove(run.Dir() / "out");

@@ -349,8 +349,8 @@ TEST_F(LayerStackTest, WalksThroughEveryLayerLookingAtAFew) {
       if (volume != &fWorld) {
         entered.push_back(std::stoi(volume->GetName().substr(5)));
         const double low = fLow[static_cast<std::size_t>(entered.back())];
-        const double thickness = 2.0 * fSolids[static_cast<std::size_t>(entered.back())]
-                                           ->GetZHalfLength();
+        const double thickness =
+            2.0 * fSolids[static_cast<std::size_t>(entered.back())]->GetZHalfLength();
         EXPECT_NEAR(point.z(), sign > 0 ? low : low + thickness, 1e-9) << entered.back();
       }
       double safety = 0.0;

@@ -76,8 +76,9 @@ TEST(EventEngineTest, EventStreamsAreTheMersenneTwisterOfTheDocumentedState) {
 // the record's seed itself, low half first.
 TEST(EventEngineTest, RecordStreamsAreTheMersenneTwisterOfTheirSeed) {
   ZqEventEngine engine;
-  for (const std::uint64_t key : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{4503599627370496},
-                                  std::uint64_t{9007199254740991}}) {
+  for (const std::uint64_t key :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{4503599627370496},
+        std::uint64_t{9007199254740991}}) {
     SCOPED_TRACE(key);
     engine.StartStream(key);
     std::uint64_t x = key;

@@ -211,9 +211,9 @@ TEST(PhotonTransportTest, InteractionTypesFollowTheCrossSectionShares) {
   static const ZqMaterial* denseXenon = ZqMaterial::BuildElementary(
       "PhotonTransportTest liquid xenon", "Xe", 3.0 * CLHEP::g / CLHEP::cm3, kStateLiquid);
   CLHEP::HepRandom::setTheSeed(77);
-  for (const Case c : {Case{"carbon, 20 keV", graphite, 20.0},
-                       Case{"xenon, 60 keV", denseXenon, 60.0},
-                       Case{"water, 30 keV", ZqMaterial::BuildNist("Water, Liquid"), 30.0}}) {
+  for (const Case c :
+       {Case{"carbon, 20 keV", graphite, 20.0}, Case{"xenon, 60 keV", denseXenon, 60.0},
+        Case{"water, 30 keV", ZqMaterial::BuildNist("Water, Liquid"), 30.0}}) {
     SCOPED_TRACE(c.what);
     double expected[3] = {0.0, 0.0, 0.0}; // photo, Compton, Rayleigh
     for (std::size_t i = 0; i < c.material->GetNumberOfElements(); ++i) {

@@ -37,9 +37,8 @@ std::optional<ZqPropertyProblem> CheckEnergy(double energy, const char* abscissa
   const bool photon = std::string(abscissa) == "energies_eV";
   if (!photon) {
     if (!(energy > 0.0 && energy <= ZqRunLimits::kMaxGunEnergy)) {
-      return ZqPropertyProblem{At(abscissa, i),
-                               "must be above 0 and at most " + Text(ZqRunLimits::kMaxGunEnergy) +
-                                   " MeV"};
+      return ZqPropertyProblem{At(abscissa, i), "must be above 0 and at most " +
+                                                    Text(ZqRunLimits::kMaxGunEnergy) + " MeV"};
     }
     return std::nullopt;
   }

@@ -707,8 +707,7 @@ void CheckOutputFileNames(const ZqRunConfig& config) {
   }
   for (const ZqLayerConfig& layer : config.layers) {
     if (layer.sensitive) {
-      CheckFileName(ZqLayerFileName(layer.name, "xtr_absorbed"), layer.name,
-                    layer.field + ".name");
+      CheckFileName(ZqLayerFileName(layer.name, "xtr_absorbed"), layer.name, layer.field + ".name");
     }
     if (layer.photodetector) {
       CheckFileName(ZqLayerFileName(layer.name, "detected"), layer.name, layer.field + ".name");

@@ -28,10 +28,10 @@ struct ZqRunLimits {
   static constexpr double kMinPhotonEnergy = 1.0e-9; // MeV (1 meV), of optical and X-ray data
   static constexpr double kMaxPhotonEnergy = 1.0e3;  // MeV (1e9 eV)
   // The energies of optical property vectors: optical photons carry 1.2 to 12 eV.
-  static constexpr double kMinOpticalEnergy = 1.0e-7; // MeV (0.1 eV)
-  static constexpr double kMaxOpticalEnergy = 1.0e-4; // MeV (100 eV)
-  static constexpr double kMaxMagnitude = 1.0e154;   // any number: its square stays finite
-  static constexpr int kMaxIonZ = 120;               // the gun's ions; the largest charge
+  static constexpr double kMinOpticalEnergy = 1.0e-7;       // MeV (0.1 eV)
+  static constexpr double kMaxOpticalEnergy = 1.0e-4;       // MeV (100 eV)
+  static constexpr double kMaxMagnitude = 1.0e154;          // any number: its square stays finite
+  static constexpr int kMaxIonZ = 120;                      // the gun's ions; the largest charge
   static constexpr std::size_t kMaxProcessNameLength = 100; // it names output files
   // Bytes of an output file's name: within every file system's 255, with room
   // for the hidden temporary name of a figure drawn from it.

@@ -44,6 +44,6 @@ private:
 
   std::vector<ZqRecordColumn> fColumns;
   std::map<std::string, std::size_t> fColumnOf;
-  std::vector<const ZqVProcess*> fProcessOf;  // by the process label's value
-  std::vector<std::size_t> fMaterialIndexOf;  // by the material label's value
+  std::vector<const ZqVProcess*> fProcessOf; // by the process label's value
+  std::vector<std::size_t> fMaterialIndexOf; // by the material label's value
 };

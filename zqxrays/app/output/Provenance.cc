@@ -35,10 +35,10 @@ ZqProvenance ZqProvenance::FromJson(const nlohmann::json& json, const std::strin
                           static_cast<int>(state["events"].Integer(0, kIntMax)),
                           static_cast<int>(state["first_event"].Integer(0, kIntMax))};
   if (provenance.firstEvent > kIntMax - provenance.events) {
-    state["events"].Fail("events " + std::to_string(provenance.firstEvent) + " to " +
-                         std::to_string(static_cast<long long>(provenance.firstEvent) +
-                                        provenance.events - 1) +
-                         " end beyond the last event number, " + std::to_string(kIntMax));
+    state["events"].Fail(
+        "events " + std::to_string(provenance.firstEvent) + " to " +
+        std::to_string(static_cast<long long>(provenance.firstEvent) + provenance.events - 1) +
+        " end beyond the last event number, " + std::to_string(kIntMax));
   }
   if (!provenance.configuration.is_object()) {
     state["configuration"].Fail("must be an object");

@@ -56,7 +56,10 @@ nlohmann::json ZqRecordTable::ToJson() const {
 ZqRecordTable ZqRecordTable::FromJson(const nlohmann::json& json, const std::string& path) {
   const ZqStateReader state(json, path);
   const ZqStateReader summary = state["summary"];
-  ZqRecordTable table{state["entry"].String(), summary.Value(), {}, state["dataset"].String(),
+  ZqRecordTable table{state["entry"].String(),
+                      summary.Value(),
+                      {},
+                      state["dataset"].String(),
                       state["attributes"].Value()};
   if (table.entry != "photon_records" && table.entry != "optical_records") {
     state["entry"].Fail("a record table \"" + table.entry +

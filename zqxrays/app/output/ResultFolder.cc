@@ -56,9 +56,10 @@ bool IsMountPoint(const fs::path& folder) {
       (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
     return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   }
-  struct stat own {}, parent {};
-  return ::stat(folder.c_str(), &own) == 0 &&
-         ::stat(folder.parent_path().c_str(), &parent) == 0 && own.st_dev != parent.st_dev;
+  struct stat own {
+  }, parent{};
+  return ::stat(folder.c_str(), &own) == 0 && ::stat(folder.parent_path().c_str(), &parent) == 0 &&
+         own.st_dev != parent.st_dev;
 }
 
 // Whether a folder may be renamed in its parent: no mount point, and not a
@@ -68,14 +69,14 @@ bool Renamable(const fs::path& folder, std::string& why) {
     why = "a mount point";
     return false;
   }
-  struct stat own {}, parent {};
+  struct stat own {
+  }, parent{};
   if (::stat(folder.c_str(), &own) != 0 || ::stat(folder.parent_path().c_str(), &parent) != 0) {
     why = SystemError();
     return false;
   }
   const uid_t user = ::geteuid();
-  if ((parent.st_mode & S_ISVTX) != 0 && user != 0 && own.st_uid != user &&
-      parent.st_uid != user) {
+  if ((parent.st_mode & S_ISVTX) != 0 && user != 0 && own.st_uid != user && parent.st_uid != user) {
     why = "another user's folder in a folder with the sticky bit";
     return false;
   }

@@ -82,5 +82,4 @@ private:
   std::filesystem::path fFinal; // absolute, without a trailing separator
   std::filesystem::path fTemporary;
   bool fInside = false; // the temporary folder is inside the folder
-
 };

@@ -307,7 +307,8 @@ long long ZqRunSummary::GetTotalPhotons(std::size_t process) const {
 void ZqRunSummary::CheckConsistency(const std::string& path) const {
   for (std::size_t i = 0; i < fStats.size(); ++i) {
     const ProcessStats& stats = fStats[i];
-    const std::string at = path + (path.empty() ? "" : ".") + "processes[" + std::to_string(i) + "]";
+    const std::string at =
+        path + (path.empty() ? "" : ".") + "processes[" + std::to_string(i) + "]";
     const auto fail = [&at](const std::string& member, const std::string& message) {
       throw ZqStateError(at + "." + member, message);
     };
@@ -335,8 +336,8 @@ void ZqRunSummary::CheckConsistency(const std::string& path) const {
     // The counts of the events: (sum c)^2 / N <= sum c^2 <= (sum c)^2.
     const auto count = static_cast<unsigned __int128>(stats.total);
     unsigned __int128 spread = 0;
-    const bool wide = __builtin_mul_overflow(stats.sumSquares,
-                                             static_cast<unsigned __int128>(fEvents), &spread);
+    const bool wide =
+        __builtin_mul_overflow(stats.sumSquares, static_cast<unsigned __int128>(fEvents), &spread);
     if (stats.sumSquares > count * count || (!wide && spread < count * count) ||
         (fEvents == 0 && stats.total != 0)) {
       fail("photons_squared_sum",
@@ -363,7 +364,8 @@ void ZqRunSummary::CheckConsistency(const std::string& path) const {
     const bool beyondMost = __builtin_mul_overflow(tracks, high, &most);
     if (beyondLeast || stats.energySum < least || (!beyondMost && stats.energySum > most)) {
       fail("energy_sum_quanta", SignedDecimalText(stats.energySum) + " cannot be the sum of " +
-                                    Decimal(tracks) + " photon energies from energy_min_MeV to "
+                                    Decimal(tracks) +
+                                    " photon energies from energy_min_MeV to "
                                     "energy_max_MeV");
     }
   }
@@ -458,19 +460,18 @@ nlohmann::json ZqRunSummary::ToJson() const {
       scaled = HistogramJson(*stats.scaledEnergy, file("energy_scaled"), "");
       scaled["unit"] = stats.scaleName;
     }
-    processes.push_back(
-        {{"name", stats.name},
-         {"events", fEvents},
-         {"photons_total", stats.total},
-         {"photons_per_event_mean", Mean(stats)},
-         {"photons_per_event_rms", Rms(stats)},
-         {"energy_min_eV", stats.minEnergy / kElectronVolt},
-         {"energy_max_eV", stats.maxEnergy / kElectronVolt},
-         {"energy_sum_eV", static_cast<double>(stats.energySum) * kEnergyQuantum},
-         {"energy_histogram", HistogramJson(stats.energy, file("energy"), "_eV")},
-         {"angle_histogram", HistogramJson(stats.angle, file("angle"), "_rad")},
-         {"time_histogram", HistogramJson(stats.time, file("time"), "_ns")},
-         {"energy_scaled_histogram", scaled}});
+    processes.push_back({{"name", stats.name},
+                         {"events", fEvents},
+                         {"photons_total", stats.total},
+                         {"photons_per_event_mean", Mean(stats)},
+                         {"photons_per_event_rms", Rms(stats)},
+                         {"energy_min_eV", stats.minEnergy / kElectronVolt},
+                         {"energy_max_eV", stats.maxEnergy / kElectronVolt},
+                         {"energy_sum_eV", static_cast<double>(stats.energySum) * kEnergyQuantum},
+                         {"energy_histogram", HistogramJson(stats.energy, file("energy"), "_eV")},
+                         {"angle_histogram", HistogramJson(stats.angle, file("angle"), "_rad")},
+                         {"time_histogram", HistogramJson(stats.time, file("time"), "_ns")},
+                         {"energy_scaled_histogram", scaled}});
   }
   nlohmann::json summary = fEntries;
   summary["events"] = fEvents;

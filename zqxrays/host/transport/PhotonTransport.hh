@@ -40,12 +40,12 @@ class ZqPhotonTransport {
 public:
   // What became of a photon.
   enum class Fate {
-    kAbsorbed,  // photo-absorbed (X-ray) or absorbed in the bulk (optical)
+    kAbsorbed,        // photo-absorbed (X-ray) or absorbed in the bulk (optical)
     kComptonRemoved,  // ended by a Compton scattering counted as removal
     kRayleighRemoved, // ended by a Rayleigh scattering counted as removal
-    kEscaped,   // left the world
-    kDetected,  // detected by a photodetector layer
-    kUndetected // entered a photodetector layer and was not detected
+    kEscaped,         // left the world
+    kDetected,        // detected by a photodetector layer
+    kUndetected       // entered a photodetector layer and was not detected
   };
 
   static constexpr long kMaxSteps = 1000000; // steps of one photon before it is given up (absorbed)
