@@ -20,17 +20,6 @@ struct Block : ZqObserverList {
   ZqEventLog events;
 };
 
-// The names of the layers with this read-out role.
-template <class Role> std::vector<std::string> LayersWhere(const ZqRunConfig& config, Role role) {
-  std::vector<std::string> names;
-  for (const ZqLayerConfig& layer : config.layers) {
-    if (role(layer)) {
-      names.push_back(layer.name);
-    }
-  }
-  return names;
-}
-
 } // namespace
 
 std::unique_ptr<ZqConfiguredRun> ZqConfiguredRun::Build(const ZqRunConfig& config,
@@ -66,11 +55,10 @@ ZqConfiguredRun::ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRu
                                  const std::vector<ZqHistogramAxes>& axes)
     : fConfig(config), fSetup(std::move(setup)),
       fSummary(fSetup->GetProcessNames(), axes, ZqGenericHistogramAxes(fConfig)) {
-  const auto readOut = [](const ZqLayerConfig& l) { return l.sensitive || l.photodetector; };
-  if (!LayersWhere(fConfig, readOut).empty()) {
-    fDetector.emplace(LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.sensitive; }),
-                      LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.photodetector; }),
-                      fConfig.gun.kineticEnergy);
+  const std::vector<std::string> sensitive = ZqSensitiveLayerNames(fConfig);
+  const std::vector<std::string> photodetectors = ZqPhotodetectorLayerNames(fConfig);
+  if (!sensitive.empty() || !photodetectors.empty()) {
+    fDetector.emplace(sensitive, photodetectors, fConfig.gun.kineticEnergy);
   }
 }
 

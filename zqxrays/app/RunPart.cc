@@ -79,17 +79,6 @@ std::string Quoted(const std::vector<std::string>& names) {
   return text.empty() ? "none" : text;
 }
 
-// The names of the layers with this read-out role.
-template <class Role> std::vector<std::string> LayersWhere(const ZqRunConfig& config, Role role) {
-  std::vector<std::string> names;
-  for (const ZqLayerConfig& layer : config.layers) {
-    if (role(layer)) {
-      names.push_back(layer.name);
-    }
-  }
-  return names;
-}
-
 // The entries of summary.json that the configuration's record files have, in
 // order, with their formats.
 std::vector<std::pair<std::string, std::string>> RecordEntries(const ZqRunConfig& config) {
@@ -205,9 +194,8 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
                                           " are not those of the configuration, " + Quoted(names));
     }
     std::optional<ZqDetectorSummary> detector;
-    const auto sensitive = LayersWhere(config, [](const ZqLayerConfig& l) { return l.sensitive; });
-    const auto photodetectors =
-        LayersWhere(config, [](const ZqLayerConfig& l) { return l.photodetector; });
+    const auto sensitive = ZqSensitiveLayerNames(config);
+    const auto photodetectors = ZqPhotodetectorLayerNames(config);
     const ZqStateReader layers = reader["layers"];
     if (layers.IsNull() != (sensitive.empty() && photodetectors.empty())) {
       layers.Fail(layers.IsNull() ? "missing beside the configuration's read-out layers"

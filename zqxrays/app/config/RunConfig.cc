@@ -914,6 +914,26 @@ std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
   return ZqParseRunConfigText(text.str(), path, factory, config);
 }
 
+std::vector<std::string> ZqSensitiveLayerNames(const ZqRunConfig& config) {
+  std::vector<std::string> names;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (layer.sensitive) {
+      names.push_back(layer.name);
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> ZqPhotodetectorLayerNames(const ZqRunConfig& config) {
+  std::vector<std::string> names;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (layer.photodetector) {
+      names.push_back(layer.name);
+    }
+  }
+  return names;
+}
+
 std::string ZqProcessFileName(const std::string& process, const std::string& histogram) {
   return ZqSanitizedName(process) + "_" + histogram + ".csv";
 }

@@ -138,6 +138,11 @@ std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
 std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
                                              const ZqProcessFactory& factory, ZqRunConfig& config);
 
+// The names of the configuration's sensitive layers, and of its photodetector
+// layers, in order.
+std::vector<std::string> ZqSensitiveLayerNames(const ZqRunConfig& config);
+std::vector<std::string> ZqPhotodetectorLayerNames(const ZqRunConfig& config);
+
 // A process name reduced to [A-Za-z0-9_-] (every other character becomes '_'),
 // fit to be part of a file name.
 std::string ZqSanitizedName(const std::string& name);
