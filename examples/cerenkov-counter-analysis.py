@@ -9,6 +9,12 @@ p = m / sqrt(n^2 - 1), and the Frank-Tamm expectation
 N(p) = N_max (1 - 1 / (beta n)^2) / (1 - 1 / n^2) scaled to the highest point
 of each particle. Writes cerenkov-counter.png.
 
+The photons refract and reflect at the radiator's faces and reach the
+photocathode by Fresnel's equations; for pions at a few momenta the script
+also prints the photoelectrons of the same run with "optical_boundaries"
+false (every photon crossing every face in a straight line, as the transport
+did before boundaries were modelled) beside them.
+
   /usr/bin/python3 examples/cerenkov-counter-analysis.py [--zqxrays build/zqxrays] [--events 100]
 """
 
@@ -46,6 +52,21 @@ def detected(zqxrays, setup, particle, momentum, events, folder):
         summary = json.load(f)
     detector = summary["layers"]["photodetectors"][0]
     return detector["detected_per_event_mean"], detector["detected_per_event_rms"]
+
+
+def boundaries_compared(zqxrays, setup, events, folder):
+    """Prints the pions' photoelectrons with and without the boundaries."""
+    print("pions: photoelectrons per particle with boundaries (Fresnel) / straight lines")
+    for momentum in (1000.0, 3000.0, 8000.0):
+        counts = []
+        for boundaries in (True, False):
+            changed = json.loads(json.dumps(setup))
+            changed.setdefault("transport", {})["optical_boundaries"] = boundaries
+            counts.append(detected(zqxrays, changed, "pi+", momentum, events, folder))
+        (with_mean, with_rms), (straight_mean, straight_rms) = counts
+        error = np.hypot(with_rms, straight_rms) / np.sqrt(events)
+        print(f"  {momentum / 1e3:g} GeV/c: {with_mean:.2f} / {straight_mean:.2f} "
+              f"(difference {with_mean - straight_mean:+.2f} +- {error:.2f})")
 
 
 def radiator_index(setup):
@@ -89,6 +110,7 @@ def main():
             ax.axvline(threshold / 1e3, color=color, ls="--", lw=0.8)
             print(f"{LABELS[particle]:8s} threshold {threshold / 1e3:.3f} GeV/c; photoelectrons at "
                   f"{momenta[-1] / 1e3:g} GeV/c: {counts[-1, 0]:.1f}")
+        boundaries_compared(args.zqxrays, setup, args.events, folder)
     ax.set_xscale("log")
     ax.set_xticks([0.2, 0.5, 1, 2, 4, 8])
     ax.xaxis.set_major_formatter(matplotlib.ticker.ScalarFormatter())

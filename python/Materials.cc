@@ -157,16 +157,17 @@ void AddVector(Material& m, const std::string& key, const Doubles& energies,
 
 } // namespace
 
-Material MaterialArgument(const py::handle& value, const std::string& argument) {
+Material MaterialArgument(const MaterialLike& argument, const std::string& name) {
+  const py::object& value = argument.value;
   if (py::isinstance<Material>(value)) {
     return value.cast<Material>();
   }
   if (!py::isinstance<py::str>(value)) {
-    Refuse(argument, "must be a Material or a material name");
+    Refuse(name, "must be a Material or a material name");
   }
-  const std::string name = value.cast<std::string>();
-  const auto it = Made().find(name);
-  return it != Made().end() ? it->second : Nist(name, std::nullopt);
+  const std::string material = value.cast<std::string>();
+  const auto it = Made().find(material);
+  return it != Made().end() ? it->second : Nist(material, std::nullopt);
 }
 
 void BindMaterials(py::module_& m) {

@@ -38,8 +38,8 @@ const ZqParticleDefinition* ParticleArgument(const std::string& name) {
   return particle;
 }
 
-CLHEP::Hep3Vector VectorArgument(const py::handle& value, const std::string& argument) {
-  const Doubles array = Doubles::ensure(value);
+CLHEP::Hep3Vector VectorArgument(const VectorLike& numbers, const std::string& argument) {
+  const Doubles array = Doubles::ensure(numbers.value);
   if (!array || array.ndim() != 1 || array.size() != 3) {
     Refuse(argument, "must be three numbers (x, y, z)");
   }
@@ -180,14 +180,15 @@ LibraryLock::LibraryLock(bool console, bool reading) {
   }
   if (LockDepth()++ == 0 && console) {
     const py::module_ sys = py::module_::import("sys");
-    fOut = std::make_unique<py::scoped_ostream_redirect>(Zqcout, sys.attr("stdout"));
     fErr = std::make_unique<py::scoped_ostream_redirect>(Zqcerr, sys.attr("stderr"));
   }
 }
 
 LibraryLock::~LibraryLock() {
-  fErr.reset();
-  fOut.reset();
+  if (fErr) {
+    fErr.reset();
+    LogLibraryLines();
+  }
   --LockDepth();
   LibraryMutex().unlock();
 }
@@ -249,12 +250,14 @@ numbers, with the unit in every name (energy_eV, thickness_mm, field_tesla).
 Bad arguments and configurations raise ValueError with the message of the
 zqxrays program; a fatal report of the library raises zqxrays.FatalError (a
 RuntimeError) with the library's text, and its warnings come as
-RuntimeWarning. Materials, like in the library, live as long as the Python
+RuntimeWarning. The library's other messages go to Python's logging (logger
+"zqxrays", level INFO), from every thread, not to standard output. Materials, like in the library, live as long as the Python
 process. Random numbers come from the library's one engine: functions that
 draw take seed=None (go on with the engine) or an integer (reseed it first),
 so that a seed reproduces a result.)doc";
   m.attr("__version__") = ZQXRAYS_VERSION;
   zqpy::BindErrors(m);
+  zqpy::BindLogging(m);
   zqpy::BindMaterials(m);
   zqpy::BindOptical(m);
   zqpy::BindSynchrotron(m);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 class ZqMaterial;
 class ZqParticleDefinition;
@@ -29,6 +30,22 @@ namespace zqpy {
 namespace py = pybind11;
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Arguments that the module checks itself, passed on as they come: their
+// type in the signatures Python shows (and in the stubs, zqxrays.pyi) says
+// what they accept.
+struct MaterialLike { // a Material or a material name
+  static constexpr auto kPythonType = py::detail::const_name("Material | str");
+  py::object value;
+};
+struct VectorLike { // three numbers (x, y, z)
+  static constexpr auto kPythonType = py::detail::const_name("Sequence[float]");
+  py::object value;
+};
+struct ArrayLike { // numbers of any array shape
+  static constexpr auto kPythonType = py::detail::const_name("numpy.typing.ArrayLike");
+  py::object value;
+};
 
 // An argument that cannot be used: raised as ValueError with "name: why".
 [[noreturn]] void Refuse(const std::string& argument, const std::string& why);
@@ -71,13 +88,13 @@ struct Material {
 
 // The material a parameter names: a Material, or the name of one made
 // through the module, or else a NIST compound name.
-Material MaterialArgument(const py::handle& value, const std::string& argument);
+Material MaterialArgument(const MaterialLike& argument, const std::string& name);
 
 // The particle type of a standard particle name.
 const ZqParticleDefinition* ParticleArgument(const std::string& name);
 
 // A 3-vector from a sequence of three finite numbers.
-CLHEP::Hep3Vector VectorArgument(const py::handle& value, const std::string& argument);
+CLHEP::Hep3Vector VectorArgument(const VectorLike& numbers, const std::string& argument);
 
 // A seed: None, or an integer from 0 to 2147483647.
 std::optional<long> SeedArgument(const py::object& seed);
@@ -88,9 +105,12 @@ void Seed(const py::object& seed);
 // thread makes it. A thread that must wait lets go of the interpreter lock
 // meanwhile, so that a call which released it (a table build, a run) can take
 // it back for its callbacks and warnings. The same thread may enter again,
-// but not from a progress callable (see CallbackScope). While it is held, the library's console
-// streams write to Python's sys.stdout and sys.stderr (so that a notebook shows them), unless the
-// lock is taken without them (by destructors, which may run while the interpreter shuts down).
+// but not from a progress callable (see CallbackScope). While it is held, the
+// calling thread's Zqcerr writes to Python's sys.stderr (so that a notebook
+// shows it), and when the outermost lock is let go the library's console
+// lines go to Python's logging (LogLibraryLines), unless the lock is taken
+// without the console (by destructors, which may run while the interpreter
+// shuts down).
 class LibraryLock {
 public:
   // `reading`: a call that only reads (a pure function, a material's data),
@@ -102,8 +122,7 @@ public:
   LibraryLock& operator=(const LibraryLock&) = delete;
 
 private:
-  std::unique_ptr<py::scoped_ostream_redirect> fOut; // by the outermost lock only
-  std::unique_ptr<py::scoped_ostream_redirect> fErr;
+  std::unique_ptr<py::scoped_ostream_redirect> fErr; // by the outermost lock only
 };
 
 // Calls f(x, y) for every pair of elements of a and b (arrays or numbers)
@@ -139,6 +158,11 @@ struct ReadingLock : LibraryLock {
   ReadingLock() : LibraryLock(true, true) {}
 };
 
+// Hands the library's console lines (Zqcout of every thread) written since
+// the last call to the logger "zqxrays" at level INFO. With the interpreter
+// lock held.
+void LogLibraryLines();
+
 // The checked run description of a configuration: a dict, or the path of a
 // JSON file (str or os.PathLike). ValueError with the reader's message.
 void ReadConfig(const py::object& config, const ZqProcessFactory& factory, ZqRunConfig& out);
@@ -150,6 +174,7 @@ py::object ToPython(const nlohmann::json& value);
 const ZqProcessFactory& Factory();
 
 void BindErrors(py::module_& m);
+void BindLogging(py::module_& m);
 void BindMaterials(py::module_& m);
 void BindOptical(py::module_& m);
 void BindSynchrotron(py::module_& m);
@@ -158,3 +183,19 @@ void BindRun(py::module_& m);
 void BindRecords(py::module_& m);
 
 } // namespace zqpy
+
+namespace pybind11::detail {
+template <class T>
+struct type_caster<
+    T, enable_if_t<std::is_same_v<T, zqpy::MaterialLike> || std::is_same_v<T, zqpy::VectorLike> ||
+                   std::is_same_v<T, zqpy::ArrayLike>>> {
+  PYBIND11_TYPE_CASTER(T, T::kPythonType);
+  bool load(handle source, bool) {
+    value.value = reinterpret_borrow<object>(source);
+    return true;
+  }
+  static handle cast(const T& argument, return_value_policy, handle) {
+    return argument.value.inc_ref();
+  }
+};
+} // namespace pybind11::detail

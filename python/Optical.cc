@@ -36,7 +36,7 @@ const ZqPhysicsOrderedFreeVector& RefractiveIndex(const ZqMaterial& material) {
   return *rindex;
 }
 
-Doubles PhotonsPerMm(const py::handle& materialArgument, const Doubles& beta, double charge) {
+Doubles PhotonsPerMm(const MaterialLike& materialArgument, const Doubles& beta, double charge) {
   const Material material = MaterialArgument(materialArgument, "material");
   const ZqPhysicsOrderedFreeVector& rindex = RefractiveIndex(*material.material);
   if (!(std::abs(charge) <= ZqRunLimits::kMaxIonZ)) {
@@ -68,8 +68,8 @@ struct StepArguments {
   double length; // mm
 };
 
-StepArguments Step(const py::handle& material, const std::string& particle, double kineticEnergy,
-                   double length, const py::handle& start, const py::handle& direction) {
+StepArguments Step(const MaterialLike& material, const std::string& particle, double kineticEnergy,
+                   double length, const VectorLike& start, const VectorLike& direction) {
   StepArguments step{ParticleArgument(particle),
                      kineticEnergy,
                      MaterialArgument(material, "material").material,
@@ -117,9 +117,10 @@ py::dict Photons(const std::vector<std::unique_ptr<ZqTrack>>& tracks) {
   return photons;
 }
 
-py::dict CerenkovStep(const py::handle& material, const std::string& particle, double kineticEnergy,
-                      double length, const py::handle& start, const py::handle& direction,
-                      double energyLoss, int maxPhotons, const py::object& seed) {
+py::dict CerenkovStep(const MaterialLike& material, const std::string& particle,
+                      double kineticEnergy, double length, const VectorLike& start,
+                      const VectorLike& direction, double energyLoss, int maxPhotons,
+                      const py::object& seed) {
   const StepArguments step = Step(material, particle, kineticEnergy, length, start, direction);
   RefractiveIndex(*step.material);
   if (!(energyLoss >= 0.0 && energyLoss <= kineticEnergy)) {
@@ -138,9 +139,9 @@ py::dict CerenkovStep(const py::handle& material, const std::string& particle, d
   return Photons(driver.Run(cerenkov));
 }
 
-py::dict ScintillationStep(const py::handle& material, const std::string& particle,
+py::dict ScintillationStep(const MaterialLike& material, const std::string& particle,
                            double kineticEnergy, double length, double deposit,
-                           const py::handle& start, const py::handle& direction,
+                           const VectorLike& start, const VectorLike& direction,
                            const std::optional<double>& birks, double yieldFactor,
                            const std::optional<double>& fastShare, bool riseTime,
                            bool byParticleType, const py::object& seed) {

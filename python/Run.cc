@@ -138,9 +138,11 @@ public:
     return fFinished;
   }
 
-  // With the interpreter lock: the interrupts and the progress of the events
-  // done since the last call. Throws what Python raised, the run told to stop.
+  // With the interpreter lock: the library's lines, the interrupts and the
+  // progress of the events done since the last call. Throws what Python raised, the run told to
+  // stop.
   void Report() {
+    LogLibraryLines();
     int done = 0;
     {
       const std::lock_guard<std::mutex> lock(fMutex);

@@ -55,7 +55,7 @@ Doubles InvSynFracInt(const Doubles& x) {
   });
 }
 
-Doubles Energies(const py::handle& gamma, const py::handle& field, const py::object& seed,
+Doubles Energies(const ArrayLike& gamma, const ArrayLike& field, const py::object& seed,
                  const std::string& model) {
   if (model != "field" && model != "matter") {
     Refuse("model", "unknown model \"" + model + "\"; allowed: field, matter");
@@ -79,9 +79,9 @@ Doubles Energies(const py::handle& gamma, const py::handle& field, const py::obj
   };
   // Checked before anything is drawn, so that a refusal leaves the engine as it was.
   constexpr const char* kNames = "lorentz_factor, perpendicular_field_tesla";
-  ForEachBroadcast(gamma, field, kNames, check);
+  ForEachBroadcast(gamma.value, field.value, kNames, check);
   Seed(seed);
-  return Broadcast(gamma, field, kNames, [&](double g, double b) {
+  return Broadcast(gamma.value, field.value, kNames, [&](double g, double b) {
     return model == "field" ? inField.GetRandomEnergySR(g, b * kTesla)
                             : InMatter().GetRandomEnergySR(g, b * kTesla);
   });
@@ -107,8 +107,8 @@ Doubles ProbabilityAbove(const Doubles& xi) {
       [](double v) { CheckFinite(v, "xi"); });
 }
 
-Doubles AngularDensity(const py::handle& xi, const py::handle& gammaPsi) {
-  return Broadcast(xi, gammaPsi, "xi, gamma_psi", [](double x, double g) {
+Doubles AngularDensity(const ArrayLike& xi, const ArrayLike& gammaPsi) {
+  return Broadcast(xi.value, gammaPsi.value, "xi, gamma_psi", [](double x, double g) {
     CheckFinite(x, "xi");
     CheckFinite(g, "gamma_psi");
     if (!(x > 0.0)) {

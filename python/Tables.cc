@@ -27,11 +27,12 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace zqpy {
 namespace {
 
-using ZqPhysicalConstants::kKeV;
+using ZqPhysicalConstants::kElectronVolt;
 // The set-up of tables built from parameters shoots its particle at this
 // Lorentz factor, inside the tables' range; the tables do not depend on it.
 constexpr double kProbeLorentzFactor = 1.0e4;
@@ -39,11 +40,13 @@ constexpr double kProbeLorentzFactor = 1.0e4;
 using Progress = std::function<void(int done, int total)>;
 
 // The library's progress reports as calls of the Python callable, with the
-// interpreter lock held (the build runs without it); an interrupt (Ctrl-C)
-// ends the build there, with or without a callable.
+// interpreter lock held (the build runs without it), after the library's
+// lines so far have gone to logging; an interrupt (Ctrl-C) ends the build
+// there, with or without a callable.
 ZqTableProgress PythonProgress(const std::optional<Progress>& progress, const char* call) {
   return [&progress, call](int done, int total) {
     py::gil_scoped_acquire gil;
+    LogLibraryLines();
     if (PyErr_CheckSignals() != 0) {
       throw py::error_already_set();
     }
@@ -106,6 +109,72 @@ Doubles Column(const std::vector<double>& values) {
   return array;
 }
 
+// How tracking reads the tables at a Lorentz factor: linearly between the two
+// bins around it (in the kinetic energy, and so in the Lorentz factor), the
+// last bin alone from its Lorentz factor on, nothing below the first bin's.
+struct Blend {
+  bool emits = false; // false below the first bin
+  std::size_t lower = 0;
+  std::size_t upper = 0;
+  double lowerWeight = 0.0;
+  double upperWeight = 0.0;
+};
+
+Blend BlendAt(const std::vector<double>& gammas, double gamma) {
+  if (!(gamma >= 1.0) || !std::isfinite(gamma)) {
+    Refuse("lorentz_factor", "must hold finite numbers, 1 or more");
+  }
+  if (gammas.empty() || gamma < gammas.front()) {
+    return {};
+  }
+  const std::size_t last = gammas.size() - 1;
+  if (gamma >= gammas[last]) {
+    return {true, last, last, 1.0, 0.0};
+  }
+  const auto upper = static_cast<std::size_t>(
+      std::upper_bound(gammas.begin(), gammas.end(), gamma) - gammas.begin());
+  const double low = gammas[upper - 1];
+  const double high = gammas[upper];
+  return {true, upper - 1, upper, (high - gamma) / (high - low), (gamma - low) / (high - low)};
+}
+
+// The Lorentz factors asked for, as a flat list and the shape they came in.
+std::pair<std::vector<double>, std::vector<py::ssize_t>>
+LorentzFactorArgument(const ArrayLike& argument) {
+  const Doubles array = Doubles::ensure(argument.value);
+  if (!array) {
+    Refuse("lorentz_factor", "must be a number or an array of numbers");
+  }
+  const py::buffer_info info = array.request();
+  return {std::vector<double>(array.data(), array.data() + array.size()), info.shape};
+}
+
+// A 2-D array of `rows` copies of a row.
+Doubles RepeatedRows(std::size_t rows, const std::vector<double>& row) {
+  Doubles array({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(row.size())});
+  for (std::size_t i = 0; i < rows; ++i) {
+    std::copy(row.begin(), row.end(), array.mutable_data() + i * row.size());
+  }
+  return array;
+}
+
+// Rows of per-bin values (bins, columns) read at each Lorentz factor.
+Doubles BlendRows(const std::vector<double>& gammas, const std::vector<double>& gamma,
+                  const std::function<double(std::size_t bin, std::size_t column)>& value,
+                  std::size_t columns) {
+  Doubles rows({static_cast<py::ssize_t>(gamma.size()), static_cast<py::ssize_t>(columns)});
+  auto out = rows.mutable_unchecked<2>();
+  for (std::size_t i = 0; i < gamma.size(); ++i) {
+    const Blend blend = BlendAt(gammas, gamma[i]);
+    for (std::size_t j = 0; j < columns; ++j) {
+      out(i, j) = blend.emits ? blend.lowerWeight * value(blend.lower, j) +
+                                    blend.upperWeight * value(blend.upper, j)
+                              : 0.0;
+    }
+  }
+  return rows;
+}
+
 // ---------------------------------------------------------------------------
 // XTR radiators
 
@@ -122,13 +191,15 @@ struct XTRTables {
   ZqVXTRenergyLoss* radiator = nullptr;
   std::vector<ZqXTRTableBin> bins;
 
-  Doubles LorentzFactors() const {
+  std::vector<double> Gammas() const {
     std::vector<double> gamma;
     for (const ZqXTRTableBin& bin : bins) {
       gamma.push_back(bin.gamma);
     }
-    return Column(gamma);
+    return gamma;
   }
+
+  Doubles LorentzFactors() const { return Column(Gammas()); }
 
   Doubles Photons() const {
     std::vector<double> photons;
@@ -138,25 +209,32 @@ struct XTRTables {
     return Column(photons);
   }
 
-  py::dict Spectrum() const {
-    const auto rows = static_cast<py::ssize_t>(bins.size());
-    const auto columns =
-        rows > 0 ? static_cast<py::ssize_t>(bins.front().perInterval.size()) : py::ssize_t(0);
-    Doubles low({rows, columns}), high({rows, columns}), photons({rows, columns});
-    for (py::ssize_t i = 0; i < rows; ++i) {
-      const ZqXTRTableBin& bin = bins[static_cast<std::size_t>(i)];
-      for (py::ssize_t j = 0; j < columns; ++j) {
-        const auto k = static_cast<std::size_t>(j);
-        low.mutable_at(i, j) = bin.energies[k] / kKeV;
-        high.mutable_at(i, j) = bin.energies[k + 1] / kKeV;
-        photons.mutable_at(i, j) = bin.perInterval[k];
-      }
+  Doubles PhotonsAt(const ArrayLike& lorentzFactor) const {
+    const auto [gamma, shape] = LorentzFactorArgument(lorentzFactor);
+    Doubles photons = BlendRows(
+        Gammas(), gamma, [this](std::size_t bin, std::size_t) { return bins[bin].photons; }, 1);
+    return photons.reshape(shape);
+  }
+
+  // Per bin, or at the Lorentz factors asked for.
+  py::dict Spectrum(const std::optional<ArrayLike>& lorentzFactor) const {
+    const std::vector<double> gamma =
+        lorentzFactor ? LorentzFactorArgument(*lorentzFactor).first : Gammas();
+    const std::size_t columns = bins.empty() ? 0 : bins.front().perInterval.size();
+    // Every bin has the photon-energy grid of the tables.
+    std::vector<double> low;
+    std::vector<double> high;
+    for (std::size_t j = 0; j < columns; ++j) {
+      low.push_back(bins.front().energies[j] / kElectronVolt);
+      high.push_back(bins.front().energies[j + 1] / kElectronVolt);
     }
     py::dict spectrum;
-    spectrum["lorentz_factor"] = LorentzFactors();
-    spectrum["energy_low_keV"] = low;
-    spectrum["energy_high_keV"] = high;
-    spectrum["photons_per_crossing"] = photons;
+    spectrum["lorentz_factor"] = Column(gamma);
+    spectrum["energy_low_eV"] = RepeatedRows(gamma.size(), low);
+    spectrum["energy_high_eV"] = RepeatedRows(gamma.size(), high);
+    spectrum["photons_per_crossing"] = BlendRows(
+        Gammas(), gamma,
+        [this](std::size_t bin, std::size_t j) { return bins[bin].perInterval[j]; }, columns);
     return spectrum;
   }
 
@@ -179,11 +257,11 @@ struct XTRTables {
     const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(bank.size()), perBin, nodes};
     std::vector<double> energy;
     for (py::ssize_t j = 0; j < perBin; ++j) {
-      energy.push_back(energies.Energy(static_cast<std::size_t>(j)) / kKeV);
+      energy.push_back(energies.Energy(static_cast<std::size_t>(j)) / kElectronVolt);
     }
     py::dict tables;
     tables["lorentz_factor"] = LorentzFactors();
-    tables["energy_keV"] = Column(energy);
+    tables["energy_eV"] = Column(energy);
     tables["theta2_rad2"] = theta2.reshape(shape);
     tables["cumulative"] = cumulative.reshape(shape);
     return tables;
@@ -255,12 +333,13 @@ void ParseOwnConfig(const nlohmann::json& document, ZqRunConfig& run) {
 }
 
 std::unique_ptr<XTRTables>
-XTRFromParameters(const std::string& kind, const py::handle& plate, const py::handle& gas,
+XTRFromParameters(const std::string& kind, const MaterialLike& plate, const MaterialLike& gas,
                   double plateThickness, double gasThickness, const std::optional<int>& plateCount,
                   const std::string& particle, const std::optional<double>& alphaPlate,
-                  const std::optional<double>& alphaGas, const py::object& medium,
+                  const std::optional<double>& alphaGas, const std::optional<MaterialLike>& medium,
                   const std::optional<bool>& uniformTracks, bool angleDistribution,
-                  bool includeCompton, const std::optional<Progress>& progress) {
+                  const std::optional<bool>& resonanceAngleTables, bool includeCompton,
+                  const std::optional<Progress>& progress) {
   const Material plateMaterial = MaterialArgument(plate, "plate_material");
   const Material gasMaterial = MaterialArgument(gas, "gas_material");
   std::vector<Material> materials{plateMaterial, gasMaterial};
@@ -280,12 +359,15 @@ XTRFromParameters(const std::string& kind, const py::handle& plate, const py::ha
   if (alphaGas) {
     process["alpha_gas"] = *alphaGas;
   }
-  if (!medium.is_none()) {
-    materials.push_back(MaterialArgument(medium, "medium_material"));
+  if (medium) {
+    materials.push_back(MaterialArgument(*medium, "medium_material"));
     process["medium_material"] = EntryName(materials.back().entry);
   }
   if (uniformTracks) {
     process["uniform_tracks"] = *uniformTracks;
+  }
+  if (resonanceAngleTables) {
+    process["resonance_angle_tables"] = *resonanceAngleTables;
   }
   // The envelope holds the stack exactly; a straw holds one wall and its gas.
   // Parameters that give no envelope get one of 1 mm, so that the reader
@@ -338,14 +420,26 @@ struct ForwardTRTables {
     return vectors;
   }
 
-  Doubles LorentzFactors() const {
+  std::vector<double> Gammas() const {
     std::vector<double> gamma;
     const std::size_t bins = tables->GetEnergyIntegralTable()->size() / 2;
     for (std::size_t k = 0; k < bins; ++k) {
       gamma.push_back(1.0 +
                       tables->GetProtonEnergyGrid()->Energy(k) / ZqPhysicalConstants::kProtonMass);
     }
-    return Column(gamma);
+    return gamma;
+  }
+
+  Doubles LorentzFactors() const { return Column(Gammas()); }
+
+  Doubles PhotonsAt(const ArrayLike& lorentzFactor, const std::string& direction) const {
+    const auto [gamma, shape] = LorentzFactorArgument(lorentzFactor);
+    const std::vector<const ZqPhysicsVector*> entries =
+        Entries(*tables->GetEnergyIntegralTable(), direction);
+    Doubles photons = BlendRows(
+        Gammas(), gamma, [&entries](std::size_t bin, std::size_t) { return (*entries[bin])[0]; },
+        1);
+    return photons.reshape(shape);
   }
 
   py::dict Photons() const {
@@ -369,6 +463,26 @@ struct ForwardTRTables {
     result["photons_above"] = cumulative;
     return result;
   }
+
+  // The spectrum at the Lorentz factors asked for: every bin has the
+  // photon-energy nodes of the first.
+  py::dict SpectrumAt(const ArrayLike& lorentzFactor, const std::string& direction) const {
+    const std::vector<double> gamma = LorentzFactorArgument(lorentzFactor).first;
+    const std::vector<const ZqPhysicsVector*> entries =
+        Entries(*tables->GetEnergyIntegralTable(), direction);
+    const std::size_t nodes = entries.empty() ? 0 : entries.front()->GetVectorLength();
+    py::dict result;
+    result["lorentz_factor"] = Column(gamma);
+    std::vector<double> energies;
+    for (std::size_t j = 0; j < nodes; ++j) {
+      energies.push_back(entries.front()->Energy(j) / kElectronVolt);
+    }
+    result["energy_eV"] = RepeatedRows(gamma.size(), energies);
+    result["photons_above"] = BlendRows(
+        Gammas(), gamma, [&entries](std::size_t bin, std::size_t j) { return (*entries[bin])[j]; },
+        nodes);
+    return result;
+  }
 };
 
 void CheckTablesBuilt(const ZqForwardXrayTR& process) {
@@ -377,8 +491,8 @@ void CheckTablesBuilt(const ZqForwardXrayTR& process) {
   }
 }
 
-std::unique_ptr<ForwardTRTables> ForwardFromParameters(const py::handle& first,
-                                                       const py::handle& second,
+std::unique_ptr<ForwardTRTables> ForwardFromParameters(const MaterialLike& first,
+                                                       const MaterialLike& second,
                                                        const std::optional<Progress>& progress) {
   const Material a = MaterialArgument(first, "first_material");
   const Material b = MaterialArgument(second, "second_material");
@@ -438,6 +552,11 @@ std::unique_ptr<ForwardTRTables> ForwardConfigured(const py::object& config,
   return tables;
 }
 
+constexpr const char* kBetweenBinsDoc =
+    R"doc(Between two bins the values are interpolated linearly in the
+Lorentz factor, as tracking reads the tables; from the last bin on they are
+the last bin's, and below the first bin 0 (no emission).)doc";
+
 constexpr const char* kProgressDoc = R"doc(
 progress, when given, is called as progress(done, total) while the tables are
 built; the build releases the interpreter lock meanwhile, and an interrupt
@@ -461,12 +580,20 @@ whole radiator and its photon-energy spectrum, as `zqxrays xtr` writes them.)doc
           "radiator_thickness_mm",
           [](const XTRTables& t) { return t.radiator->GetRadiatorThickness(); },
           "Thickness of the radiator (mm).")
-      .def("spectrum", &XTRTables::Spectrum,
-           R"doc(The photon-energy spectrum per crossing: a dict of
-"lorentz_factor" (bins) and 2-D arrays (bins, intervals) "energy_low_keV",
-"energy_high_keV" and "photons_per_crossing" of each energy interval.)doc")
+      .def("photons_per_crossing_at", &XTRTables::PhotonsAt, py::arg("lorentz_factor"),
+           (std::string("Mean XTR photons per crossing at these Lorentz factors (any array "
+                        "shape). ") +
+            kBetweenBinsDoc)
+               .c_str())
+      .def("spectrum", &XTRTables::Spectrum, py::arg("lorentz_factor") = py::none(),
+           (std::string(R"doc(The photon-energy spectrum per crossing: a dict of
+"lorentz_factor" and 2-D arrays (Lorentz factors, intervals) "energy_low_eV",
+"energy_high_eV" and "photons_per_crossing" of each energy interval, at the
+tables' bins (lorentz_factor None) or at the Lorentz factors given. )doc") +
+            kBetweenBinsDoc)
+               .c_str())
       .def("angle_tables", &XTRTables::AngleTables, R"doc(The angle tables (built with
-angle_distribution=True): "lorentz_factor" (bins), "energy_keV" (photon-energy
+angle_distribution=True): "lorentz_factor" (bins), "energy_eV" (photon-energy
 nodes), and 3-D arrays (bins, energies, nodes) "theta2_rad2" of squared angles
 and "cumulative", the angular density integrated from each node to the last.)doc");
 
@@ -484,7 +611,8 @@ of a JSON file) for its gun's particle type, as `zqxrays xtr CONFIG
         py::arg("particle") = "e-", py::arg("alpha_plate") = py::none(),
         py::arg("alpha_gas") = py::none(), py::arg("medium_material") = py::none(),
         py::arg("uniform_tracks") = py::none(), py::arg("angle_distribution") = false,
-        py::arg("include_compton") = false, py::arg("progress") = py::none(),
+        py::arg("resonance_angle_tables") = py::none(), py::arg("include_compton") = false,
+        py::arg("progress") = py::none(),
         (std::string(
              R"doc(Builds the tables of an XTR radiator from its parameters. kind is a radiator
 type of the configuration ("RegularXTRadiator", "RegularXTRmodel",
@@ -492,7 +620,9 @@ type of the configuration ("RegularXTRadiator", "RegularXTRmodel",
 "GammaXTRmodel", "StrawTubeXTRadiator"); the materials are Material objects
 or names; plate_count plates of plate_thickness_mm with gaps of
 gas_thickness_mm (the straw: one wall and its gas, and medium_material,
-uniform_tracks); the gamma kinds also alpha_plate and alpha_gas. Settings
+uniform_tracks); the gamma kinds also alpha_plate and alpha_gas; the four
+regular kinds also resonance_angle_tables (None: the configuration's
+default, True: angles from the stack's interference resonances). Settings
 are checked as in a configuration, and messages name them as its
 processes[0] entry.)doc") +
          kProgressDoc)
@@ -512,14 +642,26 @@ against liquid).)doc")
                              "The Lorentz factor of each bin.")
       .def_property_readonly("photons_per_crossing", &ForwardTRTables::Photons,
                              "Mean photons per crossing in each bin, by direction of crossing.")
+      .def("photons_per_crossing_at", &ForwardTRTables::PhotonsAt, py::arg("lorentz_factor"),
+           py::arg("direction") = "first_to_second",
+           (std::string("Mean photons per crossing at these Lorentz factors (any array shape). ") +
+            kBetweenBinsDoc)
+               .c_str())
       .def(
           "spectrum",
-          [](const ForwardTRTables& t, const std::string& direction) {
-            return t.Table(*t.tables->GetEnergyIntegralTable(), direction, "energy_keV", kKeV);
+          [](const ForwardTRTables& t, const std::string& direction,
+             const std::optional<ArrayLike>& lorentzFactor) {
+            return lorentzFactor ? t.SpectrumAt(*lorentzFactor, direction)
+                                 : t.Table(*t.tables->GetEnergyIntegralTable(), direction,
+                                           "energy_eV", kElectronVolt);
           },
-          py::arg("direction") = "first_to_second",
-          R"doc("lorentz_factor" (bins) and 2-D arrays (bins, nodes) "energy_keV" and
-"photons_above", the photons per crossing above each photon energy.)doc")
+          py::arg("direction") = "first_to_second", py::arg("lorentz_factor") = py::none(),
+          (std::string(
+               R"doc("lorentz_factor" and 2-D arrays (Lorentz factors, nodes) "energy_eV" and
+"photons_above", the photons per crossing above each photon energy, at the
+tables' bins (lorentz_factor None) or at the Lorentz factors given. )doc") +
+           kBetweenBinsDoc)
+              .c_str())
       .def(
           "angle_table",
           [](const ForwardTRTables& t, const std::string& direction) {

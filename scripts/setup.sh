@@ -16,6 +16,10 @@ packages+=(libvdt-dev)
 packages+=(libhdf5-dev hdf5-tools)
 # The configuration schema's test validates the examples with it.
 packages+=(python3-jsonschema)
+# The README's recipe that reads HDF5 records into a pandas DataFrame, and its test.
+packages+=(python3-h5py python3-pandas)
+# The Fe-55 example's analysis computes its expectations with xraylib.
+packages+=(python3-xraylib)
 # MPI, for runs shared among processes (optional at build time).
 packages+=(libopenmpi-dev openmpi-bin)
 missing=()

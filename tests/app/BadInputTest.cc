@@ -297,6 +297,50 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        2,
        "processes[0].gas_material: no material named \"Argon\" in materials; allowed: "
        "Polypropylene, Air, Dry (near sea level)"},
+      {"read-out W of 0", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {{"w_eV", 0}, {"fano", 0.17}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.w_eV: must be greater than 0"},
+      {"read-out gain below 0", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {
+             {"w_eV", 22}, {"fano", 0.17}, {"gain", -5}, {"polya_theta", 0.5}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.gain: must be greater than 0"},
+      {"Polya theta of 0", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {
+             {"w_eV", 22}, {"fano", 0.17}, {"gain", 5000}, {"polya_theta", 0}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.polya_theta: must be greater than 0"},
+      {"Fano factor above 1", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {{"w_eV", 22}, {"fano", 1.2}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.fano: must be at most 1"},
+      {"read-out without W in a mixture", "trd.json",
+       [](json c) {
+         c["layers"][1]["readout"] = {{"fano", 0.17}};
+         return Dump(c);
+       },
+       2, "layers[1].readout.w_eV: required: the material \"Xe/CO2 85/15\" has no default"},
+      {"read-out of a layer that is not sensitive", "trd.json",
+       [](json c) {
+         c["layers"][0]["readout"] = {{"w_eV", 22}, {"fano", 0.17}};
+         return Dump(c);
+       },
+       2, "layers[0].readout: only for a sensitive layer"},
+      {"unknown straggling", "trd.json",
+       [](json c) {
+         c["layers"][1]["straggling"] = "vavilov";
+         return Dump(c);
+       },
+       2, "layers[1].straggling: must be one of: pai, landau"},
       {"key with a colon", "cerenkov-water.json",
        [](json c) {
          c["gun"]["di:rection"] = c["gun"]["direction"];
@@ -305,6 +349,73 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        2, "gun.\"di:rection\": unknown key; allowed: particle, ion"},
       {"not an object", "cerenkov-water.json", [](json) { return std::string("7"); }, 2,
        "the configuration: must be an object"},
+      {"mirror reflectivity above 1", "rich.json",
+       [](json c) {
+         c["layers"][1]["surfaces"] = {
+             {"back",
+              {{"type", "mirror"},
+               {"reflectivity", {{"energies_eV", {2.0, 4.0}}, {"values", {0.9, 1.2}}}}}}};
+         return Dump(c);
+       },
+       2, "layers[1].surfaces.back.reflectivity.values[1]: reflectivities must be from 0 to 1"},
+      {"photodetector REFLECTIVITY below 0", "rich.json",
+       [](json c) {
+         c["materials"][1]["properties"]["REFLECTIVITY"] = {{"energies_eV", {2.0, 4.0}},
+                                                            {"values", {-0.1, 0.1}}};
+         return Dump(c);
+       },
+       2, "materials[1].properties.REFLECTIVITY.values[0]: reflectivities must be from 0 to 1"},
+      {"negative RAYLEIGH length", "rich.json",
+       [](json c) {
+         c["materials"][0]["properties"]["RAYLEIGH"] = {{"energies_eV", {2.0, 4.0}},
+                                                        {"values", {50.0, -5.0}}};
+         return Dump(c);
+       },
+       2, "materials[0].properties.RAYLEIGH.values[1]: scattering lengths (mm) must be greater"},
+      {"negative aerogel clarity", "rich.json",
+       [](json c) {
+         c["materials"][0]["properties"]["RAYLEIGH"]["aerogel_clarity_um4_per_cm"] = -0.005;
+         return Dump(c);
+       },
+       2, "materials[0].properties.RAYLEIGH.aerogel_clarity_um4_per_cm: must be greater than 0"},
+      {"ground surface of negative width", "rich.json",
+       [](json c) {
+         c["layers"][0]["surfaces"] = {{"back", {{"type", "ground"}, {"sigma_alpha_deg", -2}}}};
+         return Dump(c);
+       },
+       2, "layers[0].surfaces.back.sigma_alpha_deg: must be from 0 to 90 (degrees)"},
+      {"surface on a face that does not exist", "rich.json",
+       [](json c) {
+         c["layers"][0]["surfaces"] = {{"side", {{"type", "ground"}, {"sigma_alpha_deg", 2}}}};
+         return Dump(c);
+       },
+       2, "layers[0].surfaces.side: unknown key; allowed: front, back"},
+      {"two surfaces on one boundary", "rich.json",
+       [](json c) {
+         c["layers"][0]["surfaces"] = {{"back", {{"type", "ground"}, {"sigma_alpha_deg", 2}}}};
+         c["layers"][1]["surfaces"] = {{"front", {{"type", "ground"}, {"sigma_alpha_deg", 3}}}};
+         return Dump(c);
+       },
+       2, "layers[1].surfaces.front: the boundary already has a surface (layers[0].surfaces.back)"},
+      {"surface with straight-line transport", "rich.json",
+       [](json c) {
+         c["layers"][0]["surfaces"] = {{"back", {{"type", "ground"}, {"sigma_alpha_deg", 2}}}};
+         c["transport"]["optical_boundaries"] = false;
+         return Dump(c);
+       },
+       2, "layers[0].surfaces.back: acts on optical photons at boundaries"},
+      {"hits without a photodetector", "cerenkov-water.json",
+       [](json c) {
+         c["output"] = {{"hits", {{"format", "csv"}}}};
+         return Dump(c);
+       },
+       2, "output.hits: records the photons that photodetector layers detect: there is none"},
+      {"no bound on a photon's bounces", "rich.json",
+       [](json c) {
+         c["transport"]["max_optical_bounces"] = 0;
+         return Dump(c);
+       },
+       2, "transport.max_optical_bounces: must be an integer from 1 to 1000000000"},
   };
   for (const BadInput& bad : cases) {
     SCOPED_TRACE(bad.what);
@@ -374,6 +485,15 @@ TEST_F(BadInputTest, SetUpWarnsOfResultsThatWillBeEmpty) {
   xtr["gun"]["kinetic_energy_MeV"] = 2000;
   EXPECT_EQ(RunText(xtr.dump()), 0) << fStderr;
   EXPECT_EQ(fStderr.find("warning"), std::string::npos) << fStderr;
+
+  json source = Example("fe55-chamber.json");
+  source.erase("transport");
+  fs::remove_all(fDir / "out");
+  EXPECT_EQ(RunText(source.dump()), 0) << fStderr;
+  EXPECT_NE(fStderr.find("warning: transport.xrays: is off: the gun's gammas cross the set-up "
+                         "untouched"),
+            std::string::npos)
+      << fStderr;
 }
 
 TEST_F(BadInputTest, MaterialsListsTheNistNames) {

@@ -121,6 +121,10 @@ TEST(ConfigSchemaTest, ObjectsListTheKeysTheReaderAccepts) {
       {"output", [](json& c) -> json& { return c["output"]; }, top.at("output")},
       {"photon records", [](json& c) -> json& { return c["output"]["photons"]; },
        top.at("output").at("properties").at("photons")},
+      {"hit records", [](json& c) -> json& { return c["output"]["hits"]; },
+       top.at("output").at("properties").at("hits")},
+      {"layer surfaces", [](json& c) -> json& { return c["layers"][0]["surfaces"]; },
+       top.at("layers").at("items").at("properties").at("surfaces")},
   };
   for (const Level& level : levels) {
     SCOPED_TRACE(level.what);
@@ -191,4 +195,13 @@ TEST(ConfigSchemaTest, NamedChoicesAreTheReaders) {
             Listed(ReaderMessage([](json& c) { c["output"]["photons"]["format"] = "zz"; })));
   EXPECT_EQ(EnumOf(top.at("transport").at("properties").at("rayleigh")),
             Listed(ReaderMessage([](json& c) { c["transport"]["rayleigh"] = "zz"; }), "one of: "));
+}
+
+// An editor finds the schema through a "$schema" key, which the reader takes
+// (a string) and the run ignores.
+TEST(ConfigSchemaTest, SchemaKeyIsAcceptedAndIgnored) {
+  EXPECT_EQ(ReaderMessage([](json& c) { c["$schema"] = "../docs/zqxrays.schema.json"; }),
+            "accepted");
+  EXPECT_NE(ReaderMessage([](json& c) { c["$schema"] = 5; }).find("$schema: must be"),
+            std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -88,13 +89,15 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The files of a result but run.json, which differs from run to run.
+  // The files of a result but run.json, which differs from run to run, and
+  // log.txt.
   std::map<std::string, std::string> Files(const std::string& output) const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(fDir / output)) {
       files[entry.path().filename().string()] = ReadFile(entry.path());
     }
     EXPECT_EQ(files.erase("run.json"), 1u);
+    EXPECT_EQ(files.erase("log.txt"), 1u);
     return files;
   }
 
@@ -475,12 +478,12 @@ TEST_F(ZqxraysProgramTest, XtrTableBuildsShowProgressWithTheFlagOnly) {
                           {"plate_thickness_mm", 0.015},
                           {"gas_thickness_mm", 0.2},
                           {"plate_count", 20}}};
-  const std::string bar = "50/50 XTR table steps of RegularXTRadiator\n";
+  const std::string bar = "50/50 XTR table steps of RegularXTRadiator, ";
   ASSERT_EQ(Run(config.dump(), "quiet"), 0) << fStderr;
   EXPECT_EQ(fStderr.find("XTR table steps"), std::string::npos);
   ASSERT_EQ(Run(config.dump(), "shown", "--progress"), 0) << fStderr;
   EXPECT_NE(fStderr.find(bar), std::string::npos) << fStderr;
-  EXPECT_NE(fStderr.find("1/1 events\n"), std::string::npos) << fStderr;
+  EXPECT_NE(fStderr.find("] 1/1 events\n"), std::string::npos) << fStderr;
   for (const std::string flag : {"", "--progress"}) {
     const std::string command = "cd " + Quote(fDir) + " && " + Quote(ZQXRAYS_BINARY) +
                                 " xtr config.json --output tables " + flag + " 2>stderr.txt";
@@ -554,15 +557,18 @@ TEST_P(ShippedExampleThreadsTest, ThreeThreadsGiveTheFilesOfOne) {
                       " --threads " + threads),
               0)
         << run.Stderr();
-    EXPECT_NE(run.Stderr().find("8/8 events\n"), std::string::npos) << run.Stderr();
+    EXPECT_NE(run.Stderr().find("] 8/8 events"), std::string::npos) << run.Stderr();
   }
-  // All but run.json, which says how the run went: with its threads.
+  // All but run.json, which says how the run went (with its threads), and the
+  // library's log.txt.
   auto one = ZqFolderContent(run.Dir() / "threads1");
   auto three = ZqFolderContent(run.Dir() / "threads3");
   EXPECT_EQ(json::parse(one.at("run.json")).at("threads"), 1);
   EXPECT_EQ(json::parse(three.at("run.json")).at("threads"), 3);
-  one.erase("run.json");
-  three.erase("run.json");
+  for (const char* file : {"run.json", "log.txt"}) {
+    one.erase(file);
+    three.erase(file);
+  }
   EXPECT_GE(one.size(), 4u);
   EXPECT_EQ(three, one);
 }
@@ -578,3 +584,36 @@ INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleThreadsTest,
                            }
                            return name;
                          });
+
+// The default thread counts are those of the CPUs the program may use: under
+// `taskset` the CPUs of its mask, not the machine's.
+TEST(ZqxraysThreadsTest, DefaultThreadsAreTheCpusOfTheAffinityMask) {
+  cpu_set_t own;
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &own)) {
+      cpus.push_back(cpu);
+    }
+  }
+  ASSERT_GE(cpus.size(), 1u);
+  ZqxraysRun run;
+  json config = ZqRegularStackConfig();
+  config["events"] = 4;
+  run.Write("config.json", config.dump());
+  std::vector<std::string> masks = {std::to_string(cpus[0])};
+  if (cpus.size() >= 2) {
+    masks.push_back(std::to_string(cpus[0]) + "," + std::to_string(cpus[1]));
+  }
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    SCOPED_TRACE(masks[i]);
+    const std::string output = "mask" + std::to_string(i);
+    ASSERT_EQ(run.Run("run config.json --no-table-cache --output " + output, "",
+                      "taskset -c " + masks[i]),
+              0)
+        << run.Stderr();
+    const json info = json::parse(ZqReadFile(run.Dir() / output / "run.json"));
+    EXPECT_EQ(info.at("threads"), i + 1);
+    EXPECT_EQ(info.at("table_threads"), i + 1);
+  }
+}

@@ -93,11 +93,12 @@ protected:
   }
 
   // A result folder's files, but run.json, which records times, threads and
-  // processes.
+  // processes, and log.txt, the library's messages (which depend on whether
+  // the tables were built or read back).
   std::map<std::string, std::string> Files(const std::string& folder) const {
     std::map<std::string, std::string> files;
     for (const auto& [name, content] : ZqFolderContent(fRun.Dir() / folder)) {
-      if (name != "run.json") {
+      if (name != "run.json" && name != "log.txt") {
         files[name] = content;
       }
     }
@@ -153,16 +154,17 @@ INSTANTIATE_TEST_SUITE_P(ShippedExamples, ZqxraysExampleSplitTest,
                            return name;
                          });
 
-// The photon records of a split run are those of the run in one go, byte for
-// byte, in both formats: written in event order by the threads, sent to rank
-// 0 by the other MPI process and joined by the merge; the counter's 100 events
-// make some 11 000 records, more than one HDF5 chunk of 8192.
+// The photon records and the hits of a split run are those of the run in one
+// go, byte for byte, in both formats: written in event order by the threads,
+// sent to rank 0 by the other MPI process and joined by the merge; the
+// counter's 100 events make some 11 000 photon records, more than one HDF5
+// chunk of 8192, and a few thousand hits.
 class ZqxraysSplitRecordsTest : public ZqxraysScaleTest,
                                 public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ZqxraysSplitRecordsTest, SplitRunsWriteTheRecordsOfOneRun) {
   json config = json::parse(ZqReadFile(fs::path(ZQ_EXAMPLES_DIR) / "cerenkov-counter.json"));
-  config["output"] = {{"photons", {{"format", GetParam()}}}};
+  config["output"] = {{"photons", {{"format", GetParam()}}}, {"hits", {{"format", GetParam()}}}};
   fRun.Write("config.json", config.dump());
   const std::string run = Zqxrays() + " run config.json --seed 5 ";
   std::vector<std::string> commands = {run + "--events 100 --threads 1 --output one",
@@ -181,6 +183,10 @@ TEST_P(ZqxraysSplitRecordsTest, SplitRunsWriteTheRecordsOfOneRun) {
   const auto one = Files("one");
   const json records = json::parse(one.at("summary.json")).at("photon_records");
   EXPECT_GT(records.at("records").get<int>(), 8192);
+  const json hits = json::parse(one.at("summary.json")).at("hit_records");
+  EXPECT_GT(hits.at("records").get<int>(), 1000);
+  EXPECT_EQ(hits.at("records"),
+            json::parse(one.at("summary.json")).at("optical_transport").at("detected"));
   EXPECT_EQ(Files("threads"), one) << "--threads 3";
   EXPECT_EQ(Files("merged"), one) << "three jobs merged";
   if (!mpirun.empty()) {

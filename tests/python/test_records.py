@@ -1,59 +1,66 @@
-"""The photons of a run's generation records through the module: made again from
-the records the program wrote (gensteps.h5 or gensteps.csv), they are the photon
-records of the tracks mode with step streams, every number bit for bit."""
-import json
+"""The README's recipe that reads HDF5 records into a pandas DataFrame gives
+the names of the label columns (process, volume, material), the same names,
+row by row, as the CSV records of the same run."""
+import copy
+import csv
+import re
 
-import numpy as np
 import pytest
 
-import zqxrays
+h5py = pytest.importorskip("h5py")
+pytest.importorskip("pandas")
+
+AIR = "Air, Dry (near sea level)"
 
 
-@pytest.fixture(scope="module")
-def runs(source_dir, tmp_path_factory, zqxrays_program):
-    """A gensteps run in each format and the tracks run of the same seed, as folders."""
-    folder = tmp_path_factory.mktemp("records")
-    config = json.loads((source_dir / "examples" / "scintillator-muon.json").read_text())
-    config["processes"][0]["yield_factor"] = 0.05
-    config["processes"].append({"type": "Cerenkov", "max_photons_per_step": 50})
-    config["events"] = 2
-    modes = {"tracks": ({"mode": "tracks", "step_streams": True},
-                        {"photons": {"format": "csv"}}),
-             "gensteps-h5": ({"mode": "gensteps", "format": "hdf5"}, {}),
-             "gensteps-csv": ({"mode": "gensteps", "format": "csv"}, {})}
-    for name, (optical, output) in modes.items():
-        path = folder / f"{name}.json"
-        path.write_text(json.dumps(dict(config, optical_photons=optical, output=output)))
-        done = zqxrays_program("run", path, "--output", folder / name, cwd=folder)
-        assert done.returncode == 0, done.stderr
-    return folder
+def _recipe(source_dir):
+    """The README's recipe, as printed."""
+    text = (source_dir / "README.md").read_text()
+    found = re.search(r"<!-- hdf5 recipe -->\n```python\n(.*?)```", text, re.S)
+    assert found, "the README's HDF5 recipe was not found"
+    return found.group(1)
 
 
-def test_photons_of_the_generation_records_are_those_of_the_tracks(runs):
-    tracks = np.genfromtxt(runs / "tracks" / "photons.csv", delimiter=",", names=True,
-                           dtype=None, encoding="utf-8")
-    assert len(tracks) > 2000
-    for results in (runs / "gensteps-h5", runs / "gensteps-csv" / "gensteps.csv"):
-        photons = zqxrays.photons_from_gensteps(results)
-        for column in ("event", "parent_id", "energy_eV", "time_ns"):
-            np.testing.assert_array_equal(photons[column], tracks[column], err_msg=column)
-        for key, prefix in (("position_mm", ""), ("direction", "direction_"),
-                            ("polarization", "polarization_")):
-            for k, axis in enumerate("xyz"):
-                name = f"{axis}_mm" if key == "position_mm" else prefix + axis
-                np.testing.assert_array_equal(photons[key][:, k], tracks[name], err_msg=name)
-        np.testing.assert_array_equal(photons["process"], tracks["process"])
-        np.testing.assert_array_equal(photons["volume"], tracks["volume"])
-    # The photons of a few records alone are theirs.
-    everything = zqxrays.photons_from_gensteps(runs / "gensteps-h5")
-    some = zqxrays.photons_from_gensteps(runs / "gensteps-h5", records=[3, 0])
-    chosen = np.isin(everything["record"], [0, 3])
-    assert 0 < len(some["energy_eV"]) < len(everything["energy_eV"])
-    np.testing.assert_array_equal(some["energy_eV"], everything["energy_eV"][chosen])
+@pytest.mark.parametrize("records, block", [
+    ("photons", {"output": {"photons": {"format": "hdf5"}}}),
+    ("gensteps", {"optical_photons": {"mode": "gensteps", "format": "hdf5"}}),
+])
+def test_the_hdf5_recipe_gives_the_names_of_the_labels(records, block, source_dir,
+                                                       zqxrays_program, write_config, tmp_path,
+                                                       monkeypatch):
+    # Muons through two water slabs: records of two volumes.
+    water = {"nist": "Water, Liquid",
+             "properties": {"RINDEX": {"energies_eV": [2.0, 3.5], "values": [1.333, 1.349]}}}
+    config = {"materials": [water, {"nist": AIR}],
+              "world": {"material": AIR, "size_mm": [200, 200, 200]},
+              "layers": [{"material": "Water, Liquid", "thickness_mm": 5},
+                         {"material": "Water, Liquid", "thickness_mm": 5, "name": "second"}],
+              "gun": {"particle": "mu-", "kinetic_energy_MeV": 10000, "position_mm": [0, 0, -50],
+                      "direction": [0, 0, 1]},
+              "processes": [{"type": "Cerenkov"}],
+              "events": 3} | block
+    path = write_config(config)
+    done = zqxrays_program("run", path, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    csv_block = copy.deepcopy(block)
+    if "output" in csv_block:
+        csv_block["output"]["photons"]["format"] = "csv"
+    else:
+        csv_block["optical_photons"]["format"] = "csv"
+    done = zqxrays_program("run", write_config(config | csv_block, "csv.json"), "--output", "csv",
+                           cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
 
-
-def test_folders_without_generation_records_are_refused(runs):
-    with pytest.raises(ValueError, match="holds no generation records"):
-        zqxrays.photons_from_gensteps(runs / "tracks")
-    with pytest.raises(ValueError, match="merge.json is missing"):
-        zqxrays.photons_from_gensteps(runs)
+    recipe = _recipe(source_dir).replace("photons.h5", f"{records}.h5")
+    recipe = recipe.replace('["photons"]', f'["{records}"]')
+    monkeypatch.chdir(tmp_path)
+    scope = {}
+    exec(recipe, scope)
+    frame = scope["frame"]
+    with open(tmp_path / "csv" / f"{records}.csv", newline="") as handle:
+        rows = list(csv.DictReader(handle))
+    assert len(frame) == len(rows) >= 6  # a step at least per layer and event
+    labels = ["process", "volume"] + (["material"] if records == "gensteps" else [])
+    for column in labels:
+        assert list(frame[column]) == [row[column] for row in rows], column
+    assert set(frame["volume"]) == {"layer0", "second"}

@@ -5,6 +5,7 @@ program's message."""
 import copy
 import csv
 import json
+import logging
 import math
 import os
 
@@ -151,6 +152,21 @@ def test_one_and_three_threads_give_the_same_run(cerenkov_config):
                     np.testing.assert_array_equal(three[results][name][kind][column], values)
     for column, values in one["events"].items():
         np.testing.assert_array_equal(three["events"][column], values)
+
+
+def test_messages_of_every_thread_go_to_logging_not_to_stdout(cerenkov_config, capfd, caplog):
+    caplog.set_level(logging.INFO, logger="zqxrays")
+    config = copy.deepcopy(cerenkov_config)
+    config["processes"][0]["verbose"] = 1  # a line per step, from the threads of the events
+    counts = []
+    for threads in (1, 3):
+        caplog.clear()
+        zqxrays.run(config, events=6, threads=threads)
+        steps = [r for r in caplog.records if "Exiting from ZqCerenkov::DoIt" in r.getMessage()]
+        assert {(r.name, r.levelno) for r in steps} == {("zqxrays", logging.INFO)}
+        counts.append(len(steps))
+    assert capfd.readouterr().out == ""
+    assert counts[0] >= 6 and counts[1] == counts[0]
 
 
 @pytest.mark.parametrize("threads", [1, 3])

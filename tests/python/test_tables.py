@@ -5,6 +5,7 @@ agrees with a numerical integral of the single-interface density."""
 import copy
 import csv
 import json
+import logging
 
 import numpy as np
 import pytest
@@ -51,10 +52,10 @@ def test_xtr_yield_and_spectrum_equal_the_program_output(regular_config, zqxrays
     assert bins * intervals == len(spectrum["photons_per_crossing"])
     np.testing.assert_array_equal(_printed(ours["photons_per_crossing"]).ravel(),
                                   spectrum["photons_per_crossing"])
-    # The files give photon energies in eV, the module's tables in keV.
+    # Photon energies in eV, as in the files.
     for edge in ("low", "high"):
-        np.testing.assert_allclose(1000 * ours[f"energy_{edge}_keV"].ravel(),
-                                   spectrum[f"energy_{edge}_eV"], rtol=1e-9)
+        np.testing.assert_array_equal(_printed(ours[f"energy_{edge}_eV"]).ravel(),
+                                      spectrum[f"energy_{edge}_eV"])
     np.testing.assert_array_equal(np.repeat(_printed(ours["lorentz_factor"]), intervals),
                                   spectrum["lorentz_factor"])
     # The path form reads the same file.
@@ -77,12 +78,29 @@ def test_tables_from_parameters_equal_the_configured_ones(regular_config):
 
     angles = built.angle_tables()
     bins, energies, nodes = angles["cumulative"].shape
-    assert (bins, energies) == (50, len(angles["energy_keV"]))
+    assert (bins, energies) == (50, len(angles["energy_eV"]))
+    assert angles["energy_eV"][0] == pytest.approx(1000.0)  # the tables start at 1 keV
     # Cumulative from each node to the last: falling along the nodes, 0 at the end.
     assert np.all(np.diff(angles["cumulative"], axis=2) <= 0)
     np.testing.assert_array_equal(angles["cumulative"][:, :, -1], 0)
     with pytest.raises(ValueError, match="angle_distribution"):
         zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 10).angle_tables()
+
+
+def test_resonance_angle_tables_is_the_configurations_setting(regular_config):
+    config = copy.deepcopy(regular_config)
+    config["processes"][0].update(plate_count=20, angle_distribution=True,
+                                  resonance_angle_tables=False)
+    config["layers"][0]["thickness_mm"] = 20 * 0.215
+    configured = zqxrays.xtr_tables_from_config(config).angle_tables()
+    integral = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20,
+                                  angle_distribution=True,
+                                  resonance_angle_tables=False).angle_tables()
+    resonances = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20,
+                                    angle_distribution=True).angle_tables()
+    for key in ("theta2_rad2", "cumulative"):
+        np.testing.assert_array_equal(integral[key], configured[key])
+    assert not np.array_equal(integral["theta2_rad2"], resonances["theta2_rad2"])
 
 
 @pytest.mark.parametrize("change, message", [
@@ -165,7 +183,7 @@ def test_forward_tr_tables_agree_with_the_single_interface_integral(source_dir):
     for k in (5, 30, 45):
         # The energy table counts up to its node before the last (which holds
         # 0), the angle table over the whole energy range.
-        gamma, energies = tables.lorentz_factor[k], spectrum["energy_keV"][k]
+        gamma, energies = tables.lorentz_factor[k], spectrum["energy_eV"][k] / 1000
         assert photons["first_to_second"][k] == pytest.approx(
             _forward_tr_yield(gamma, plate, air, energies[-2]), rel=1e-4)
         assert angles["photons_above"][k, 0] == pytest.approx(
@@ -196,9 +214,12 @@ def test_calls_from_several_threads_take_turns():
         np.testing.assert_array_equal(result, alone)
 
 
-def test_the_librarys_console_output_goes_to_python(capsys):
+def test_the_librarys_messages_go_to_logging_not_to_stdout(capfd, caplog):
+    caplog.set_level(logging.INFO, logger="zqxrays")
     zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 7)
-    assert "number of TR radiator plates = 7" in capsys.readouterr().out
+    assert capfd.readouterr().out == ""
+    plates = [r for r in caplog.records if "number of TR radiator plates = 7" in r.getMessage()]
+    assert [(r.name, r.levelno) for r in plates] == [("zqxrays", logging.INFO)]
 
 
 def test_tables_alive_when_the_interpreter_ends_end_cleanly():
@@ -219,3 +240,59 @@ def test_xtr_yields_carry_the_charge_squared_of_the_particle():
                                particle="alpha")
     np.testing.assert_allclose(alpha.photons_per_crossing, 4 * electron.photons_per_crossing,
                                rtol=1e-14)
+
+
+def test_yields_and_spectra_between_the_bins_are_those_tracking_gives():
+    tables = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene", AIR, 0.015, 0.2, 20)
+    gamma, photons = tables.lorentz_factor, tables.photons_per_crossing
+    # At the bins their own values; a quarter of the way from one to the next,
+    # three quarters of the one and one of the next; below the first none;
+    # from the last on the last's.
+    np.testing.assert_allclose(tables.photons_per_crossing_at(gamma), photons, rtol=1e-14)
+    quarter = 0.75 * gamma[16] + 0.25 * gamma[17]
+    assert tables.photons_per_crossing_at(quarter) == pytest.approx(
+        0.75 * photons[16] + 0.25 * photons[17], rel=1e-12)
+    edges = tables.photons_per_crossing_at([[0.9 * gamma[0], 1e7]])
+    assert edges.shape == (1, 2)
+    np.testing.assert_array_equal(edges, [[0.0, photons[-1]]])
+    spectrum = tables.spectrum(lorentz_factor=[quarter, 2 * gamma[-1]])
+    np.testing.assert_allclose(spectrum["photons_per_crossing"].sum(axis=1),
+                               tables.photons_per_crossing_at([quarter, 2 * gamma[-1]]),
+                               rtol=1e-12)
+    np.testing.assert_array_equal(spectrum["energy_low_eV"][0], tables.spectrum()["energy_low_eV"][0])
+    with pytest.raises(ValueError, match="lorentz_factor"):
+        tables.photons_per_crossing_at(0.5)
+
+    # Tracking at that Lorentz factor: Poisson counts of that mean, far from
+    # either bin's and from the blend with the weights swapped (20 % off).
+    events = 20000
+    config = {"materials": [{"nist": "Polypropylene"}, {"nist": AIR}],
+              "world": {"material": AIR, "size_mm": [100, 100, 100]},
+              "layers": [{"name": "radiator", "material": AIR, "thickness_mm": 4.3}],
+              "gun": {"particle": "e-", "kinetic_energy_MeV": (quarter - 1) * 0.51099891,
+                      "position_mm": [0, 0, -10], "direction": [0, 0, 1]},
+              "processes": [{"type": "RegularXTRadiator", "radiator_layer": "radiator",
+                             "plate_material": "Polypropylene", "gas_material": AIR,
+                             "plate_thickness_mm": 0.015, "gas_thickness_mm": 0.2,
+                             "plate_count": 20}]}
+    tracked = zqxrays.run(config, events=events, seed=5, threads=2)["summary"]["processes"][0]
+    expected = tables.photons_per_crossing_at(quarter)
+    assert abs(tracked["photons_per_event_mean"] - expected) < 4 * np.sqrt(expected / events)
+
+
+def test_forward_tr_between_the_bins():
+    tables = zqxrays.forward_tr_tables("Polypropylene", AIR)
+    gamma = tables.lorentz_factor
+    photons = tables.photons_per_crossing["second_to_first"]
+    quarter = 0.75 * gamma[20] + 0.25 * gamma[21]
+    assert tables.photons_per_crossing_at(quarter, "second_to_first") == pytest.approx(
+        0.75 * photons[20] + 0.25 * photons[21], rel=1e-12)
+    np.testing.assert_allclose(tables.photons_per_crossing_at(gamma),
+                               tables.photons_per_crossing["first_to_second"], rtol=1e-14)
+    at = tables.spectrum("second_to_first", lorentz_factor=[gamma[20], quarter])
+    bins = tables.spectrum("second_to_first")
+    np.testing.assert_array_equal(at["energy_eV"][1], bins["energy_eV"][21])
+    np.testing.assert_allclose(at["photons_above"][0], bins["photons_above"][20], rtol=1e-14)
+    np.testing.assert_allclose(at["photons_above"][1],
+                               0.75 * bins["photons_above"][20] + 0.25 * bins["photons_above"][21],
+                               rtol=1e-12)

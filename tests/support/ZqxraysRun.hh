@@ -1,7 +1,7 @@
 // Runs the built zqxrays program as a user would, in a scratch folder of its
 // own (removed afterwards): writes configurations there, runs the program
 // through the shell with an optional prefix (limits, a user to run as) and
-// keeps its exit status and standard error.
+// keeps its exit status, standard output and standard error.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -79,13 +79,16 @@ public:
         arguments + ") 2>&1 >stdout.txt | cat >stderr.txt; exit ${PIPESTATUS[0]}";
     const int status = std::system(("/bin/bash -c " + ZqShellQuote(command)).c_str());
     fStderr = ZqReadFile(fDir / "stderr.txt");
+    fStdout = ZqReadFile(fDir / "stdout.txt");
     std::filesystem::remove(fDir / "stdout.txt");
     std::filesystem::remove(fDir / "stderr.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   const std::string& Stderr() const { return fStderr; }
+  const std::string& Stdout() const { return fStdout; }
 
 private:
   std::filesystem::path fDir;
   std::string fStderr;
+  std::string fStdout;
 };

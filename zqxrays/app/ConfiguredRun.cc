@@ -9,8 +9,9 @@ namespace {
 // What one block of events feeds: its results, and the log of its events for
 // the recorders added to the run.
 struct Block : ZqObserverList {
-  Block(const ZqRunSummary& summary, const std::optional<ZqDetectorSummary>& detector, bool log)
-      : results(summary, detector) {
+  Block(const ZqRunSummary& summary, const std::optional<ZqDetectorSummary>& detector,
+        const std::optional<ZqOpticalTransportSummary>& optical, bool log)
+      : results(summary, detector, optical) {
     Add(&results);
     if (log) {
       Add(&events);
@@ -45,7 +46,7 @@ std::unique_ptr<ZqConfiguredRun> ZqConfiguredRun::Build(const ZqRunConfig& confi
           });
     }
   }
-  run->fResults = std::make_unique<ZqRunResults>(run->fSummary, run->fDetector);
+  run->fResults = std::make_unique<ZqRunResults>(run->fSummary, run->fDetector, run->fOptical);
   run->fRecorders.Add(run->fResults.get());
   run->fRecorders.Add(&run->fAdded);
   return run;
@@ -55,10 +56,18 @@ ZqConfiguredRun::ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRu
                                  const std::vector<ZqHistogramAxes>& axes)
     : fConfig(config), fSetup(std::move(setup)),
       fSummary(fSetup->GetProcessNames(), axes, ZqGenericHistogramAxes(fConfig)) {
-  const std::vector<std::string> sensitive = ZqSensitiveLayerNames(fConfig);
-  const std::vector<std::string> photodetectors = ZqPhotodetectorLayerNames(fConfig);
-  if (!sensitive.empty() || !photodetectors.empty()) {
-    fDetector.emplace(sensitive, photodetectors, fConfig.gun.kineticEnergy);
+  const auto sensitive = [](const ZqLayerConfig& l) { return l.sensitive; };
+  const auto photodetector = [](const ZqLayerConfig& l) { return l.photodetector; };
+  if (!ZqLayerNamesWhere(fConfig, [&](const ZqLayerConfig& l) {
+         return sensitive(l) || photodetector(l);
+       }).empty()) {
+    fDetector.emplace(
+        ZqLayerNamesWhere(fConfig, sensitive), ZqLayerNamesWhere(fConfig, photodetector),
+        fConfig.gun.kineticEnergy,
+        ZqLayerNamesWhere(fConfig, [](const ZqLayerConfig& l) { return l.readout.has_value(); }));
+  }
+  if (fConfig.transport.optical) {
+    fOptical.emplace(fConfig.transport.maxOpticalBounces);
   }
 }
 
@@ -82,7 +91,7 @@ bool ZqConfiguredRun::RunRange(int first, int count, int threads,
   return fSetup->RunRange(
       first, count, fConfig.seed, threads,
       [this]() -> std::unique_ptr<ZqRunObserver> {
-        return std::make_unique<Block>(fSummary, fDetector, fHasAdded);
+        return std::make_unique<Block>(fSummary, fDetector, fOptical, fHasAdded);
       },
       [this](std::unique_ptr<ZqRunObserver> observer) {
         const auto& block = static_cast<const Block&>(*observer);

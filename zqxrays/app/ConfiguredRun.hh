@@ -67,7 +67,8 @@ private:
   ZqRunConfig fConfig; // the energy scales read it during the run
   std::unique_ptr<ZqRunSetup> fSetup;
   // Before any event: the prototypes of every block's results.
-  std::optional<ZqDetectorSummary> fDetector; // with read-out layers only
+  std::optional<ZqDetectorSummary> fDetector;        // with read-out layers only
+  std::optional<ZqOpticalTransportSummary> fOptical; // with optical transport only
   ZqRunSummary fSummary;
   std::unique_ptr<ZqRunResults> fResults; // the summaries
   ZqObserverList fAdded;                  // the recorders added

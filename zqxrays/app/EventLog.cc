@@ -9,6 +9,12 @@ void ZqEventLog::Replay(ZqRunObserver& observer) const {
     for (const ZqRecordedGenstep& genstep : event.gensteps) {
       observer.RecordGenstep(genstep);
     }
+    for (const ZqRecordedHit& hit : event.hits) {
+      observer.RecordHit(hit);
+    }
+    if (event.optical) {
+      observer.RecordOpticalTransport(*event.optical);
+    }
     if (event.signals) {
       observer.RecordSignals(*event.signals);
     }

@@ -217,6 +217,24 @@ bool SameEvents(const ZqRunPart& a, const ZqRunPart& b) {
   return false;
 }
 
+// log.txt of the merge: the parts' log.txt in event order, each under a line
+// that names its folder and events; false with the reason when one is no
+// regular file.
+bool LogText(const std::vector<Input>& inputs, std::string& text, std::string& error) {
+  for (const Input& input : inputs) {
+    std::string content, why;
+    const ZqFileRead read =
+        ZqReadRegularFile((fs::path(input.folder) / "log.txt").string(), content, why);
+    if (read == ZqFileRead::kRefused) {
+      error = input.folder + ": log.txt " + why;
+      return false;
+    }
+    text += "==== " + Range(input) + (read == ZqFileRead::kRead ? "" : ": no log.txt") + " ====\n";
+    text += content;
+  }
+  return true;
+}
+
 // Why the parts, in event order, cannot be merged, or "".
 std::string Refusal(const std::vector<Input>& inputs) {
   for (std::size_t i = 1; i < inputs.size(); ++i) {
@@ -296,6 +314,11 @@ int ZqMergeResultFolders(const std::string& output, const std::vector<std::strin
   if (const std::string refusal = Refusal(inputs); !refusal.empty()) {
     return refuse(refusal);
   }
+  // Before the first part takes in the others, which changes its range.
+  std::string log;
+  if (!LogText(inputs, log, error)) {
+    return refuse(error);
+  }
   ZqRunPart& merged = *inputs[0].part;
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     try {
@@ -317,6 +340,7 @@ int ZqMergeResultFolders(const std::string& output, const std::vector<std::strin
   merged.GetResults().GetSummary().Print(out);
   std::map<std::string, std::string> files = merged.OutputFiles();
   files["run.json"] = runJson;
+  files["log.txt"] = log;
   if (!target.Open(error) || !target.Commit(files, error)) {
     err << "zqxrays merge: " << error << '\n';
     return kExitWriteFailed;

@@ -17,7 +17,7 @@ public:
   // The run starts now.
   ZqRunInfo();
 
-  // The threads of the XTR table builds as asked for (0: one per core).
+  // The threads of the XTR table builds.
   void SetTableThreads(int threads) { fTableThreads = threads; }
   // The threads that ran the events.
   void SetThreads(int threads) { fThreads = threads; }

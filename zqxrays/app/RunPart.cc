@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kFormat = "zqxrays-merge";
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 constexpr const char* kEventTable = "events.csv";
 
 // The configuration without the number of events, which differs between
@@ -47,6 +47,9 @@ nlohmann::json ZqRunPart::StateJson() const {
           {"provenance", fProvenance.ToJson()},
           {"summary", fResults->GetSummary().GetState()},
           {"layers", detector ? detector->GetState() : nlohmann::json()},
+          {"optical_transport", fResults->GetOpticalTransport() != nullptr
+                                    ? fResults->GetOpticalTransport()->ToJson()
+                                    : nlohmann::json()},
           {"record_tables", tables}};
 }
 
@@ -90,6 +93,9 @@ std::vector<std::pair<std::string, std::string>> RecordEntries(const ZqRunConfig
   if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks) {
     entries.emplace_back("optical_records", format(config.opticalPhotons.format));
   }
+  if (config.output.hits) {
+    entries.emplace_back("hit_records", format(config.output.hits->format));
+  }
   return entries;
 }
 
@@ -128,7 +134,8 @@ void CheckEventTable(const ZqEventTableCsv& table, const ZqProvenance& provenanc
 }
 
 // Photons made as tracks are those of the photon records, the others those
-// of the optical records (generation records or counts).
+// of the optical records (generation records or counts); hits are photons
+// detected after their transport.
 void CheckRecordCounts(const ZqRunSummary& summary, const std::vector<ZqRecordTable>& tables) {
   long long tracked = 0;
   long long recorded = 0;
@@ -141,6 +148,9 @@ void CheckRecordCounts(const ZqRunSummary& summary, const std::vector<ZqRecordTa
   }
   long long optical = 0;
   for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (tables[i].entry == "hit_records") {
+      continue; // photons detected after transport, not counted by the processes
+    }
     const long long photons = tables[i].summary.at("photons").get<long long>();
     const bool tracks = tables[i].entry == "photon_records";
     if (photons != (tracks ? tracked : recorded)) {
@@ -194,8 +204,12 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
                                           " are not those of the configuration, " + Quoted(names));
     }
     std::optional<ZqDetectorSummary> detector;
-    const auto sensitive = ZqSensitiveLayerNames(config);
-    const auto photodetectors = ZqPhotodetectorLayerNames(config);
+    const auto sensitive =
+        ZqLayerNamesWhere(config, [](const ZqLayerConfig& l) { return l.sensitive; });
+    const auto photodetectors =
+        ZqLayerNamesWhere(config, [](const ZqLayerConfig& l) { return l.photodetector; });
+    const auto readout =
+        ZqLayerNamesWhere(config, [](const ZqLayerConfig& l) { return l.sensitive && l.readout; });
     const ZqStateReader layers = reader["layers"];
     if (layers.IsNull() != (sensitive.empty() && photodetectors.empty())) {
       layers.Fail(layers.IsNull() ? "missing beside the configuration's read-out layers"
@@ -204,6 +218,7 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
     if (!layers.IsNull()) {
       const nlohmann::json expected = {{"sensitive", sensitive},
                                        {"photodetectors", photodetectors},
+                                       {"readout", readout},
                                        {"deposit_max_MeV", config.gun.kineticEnergy}};
       if (layers.Value() != expected) {
         layers.Fail("not the read-out layers of the configuration, " + expected.dump());
@@ -223,6 +238,20 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
       file = kStateFile;
       detector = ZqDetectorSummary::FromState(layers.Value(), *rows, "layers");
     }
+    std::optional<ZqOpticalTransportSummary> optical;
+    const ZqStateReader transport = reader["optical_transport"];
+    if (transport.IsNull() == config.transport.optical) {
+      transport.Fail(config.transport.optical ? "missing beside the optical transport"
+                                              : "given, but the configuration transports no "
+                                                "optical photon");
+    }
+    if (!transport.IsNull()) {
+      optical = ZqOpticalTransportSummary::FromState(transport.Value(), transport.GetPath());
+      if (optical->GetMaxBounces() != config.transport.maxOpticalBounces) {
+        transport["max_bounces"].Fail("not the configuration's " +
+                                      std::to_string(config.transport.maxOpticalBounces));
+      }
+    }
     std::vector<ZqRecordTable> tables;
     const ZqStateReader recordTables = reader["record_tables"];
     for (std::size_t i = 0; i < recordTables.Size(); ++i) {
@@ -241,8 +270,16 @@ std::unique_ptr<ZqRunPart> ZqRunPart::FromFiles(const std::map<std::string, std:
       }
     }
     CheckRecordCounts(summary, tables);
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+      const long long detected = optical ? optical->GetCounts().detected : 0;
+      if (tables[i].entry == "hit_records" &&
+          tables[i].summary.at("photons").get<long long>() != detected) {
+        recordTables[i]["summary"]["photons"].Fail("not the " + std::to_string(detected) +
+                                                   " photons the optical transport detected");
+      }
+    }
     return std::make_unique<ZqRunPart>(std::move(provenance),
-                                       std::make_unique<ZqRunResults>(summary, detector),
+                                       std::make_unique<ZqRunResults>(summary, detector, optical),
                                        std::move(tables));
   } catch (const ZqStateError& e) {
     error = std::string(file) + ": " + e.what();

@@ -8,10 +8,12 @@
 // A part is written as the result folder of `zqxrays run` (OutputFiles), in
 // which "merge.json" holds what the merge needs and no other file holds with
 // all its digits:
-//   "format": "zqxrays-merge", "version": 3 (of this layout),
+//   "format": "zqxrays-merge", "version": 4 (of this layout),
 //   "provenance": the part's, as in summary.json,
 //   "summary": the per-process statistics (see ZqRunSummary::GetState),
 //   "layers": the read-out layers (see ZqDetectorSummary::GetState), or null,
+//   "optical_transport": the counts of the optical transport (see
+//   ZqOpticalTransportSummary::ToJson), or null without it,
 //   "record_tables": the tables of records, in the order of summary.json
 //   (see ZqRecordTable::ToJson), an empty list without records;
 // with read-out layers the events themselves are the rows of "events.csv",

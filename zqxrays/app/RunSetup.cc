@@ -13,6 +13,7 @@
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
+#include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/optical/Cerenkov.hh"
 #include "zqxrays/optical/Scintillation.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
@@ -237,11 +238,16 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
                                               layer.thickness, half.x(), half.y(), region);
     if (layer.sensitive) {
-      fRunManager.AddSensitiveLayer(layer.name, fLayers[layer.name]);
+      std::optional<ZqConfigError> failure = AddSensitiveLayer(layer);
+      if (failure) {
+        return failure;
+      }
     }
     if (layer.photodetector) {
       fRunManager.AddPhotodetectorLayer(layer.name, fLayers[layer.name]);
     }
+    AddSurface(layer.front, fLayers[layer.name], ZqOpticalSurfaces::Face::kFront);
+    AddSurface(layer.back, fLayers[layer.name], ZqOpticalSurfaces::Face::kBack);
   }
   fRunManager.SetTransport(config.transport);
   if (config.magneticField.mag2() > 0.0) {
@@ -258,6 +264,26 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     }
   }
   return std::nullopt;
+}
+
+void ZqRunSetup::AddSurface(const std::optional<ZqSurfaceConfig>& config,
+                            const ZqLogicalVolume* layer, ZqOpticalSurfaces::Face face) {
+  if (!config) {
+    return;
+  }
+  ZqOpticalSurface surface;
+  if (config->mirror) {
+    surface.kind = ZqOpticalSurface::Kind::kMirror;
+    auto reflectivity = std::make_shared<ZqPhysicsOrderedFreeVector>();
+    for (std::size_t i = 0; i < config->reflectivity.energies.size(); ++i) {
+      reflectivity->InsertValues(config->reflectivity.energies[i], config->reflectivity.values[i]);
+    }
+    surface.reflectivity = std::move(reflectivity);
+  } else {
+    surface.kind = ZqOpticalSurface::Kind::kGround;
+    surface.sigmaAlpha = config->sigmaAlpha;
+  }
+  fRunManager.AddOpticalSurface(layer, face, surface);
 }
 
 std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& config,
@@ -299,7 +325,62 @@ std::optional<ZqConfigError> ZqRunSetup::SetUpGun(const ZqRunConfig& config) {
   return std::nullopt;
 }
 
+std::optional<ZqConfigError> ZqRunSetup::AddSensitiveLayer(const ZqLayerConfig& layer) {
+  const ZqMaterial& material = *fMaterials.at(layer.material);
+  ZqLayerResponse::Settings settings;
+  settings.straggling = layer.straggling;
+  settings.thickness = layer.thickness;
+  const std::string readoutField = layer.field + ".readout";
+  if (layer.readout) {
+    const std::optional<ZqChamberReadout::GasDefaults> defaults =
+        ZqChamberReadout::NobleGasDefaults(material);
+    const std::string missing = "required: the material \"" + layer.material +
+                                "\" has no default (only the pure noble gases He, Ne, Ar, Kr, "
+                                "Xe have W, argon and xenon a Fano factor)";
+    ZqChamberReadout::Settings readout;
+    if (layer.readout->w) {
+      readout.w = *layer.readout->w;
+    } else if (defaults) {
+      readout.w = defaults->w;
+    } else {
+      return ZqConfigError{readoutField + ".w_eV", missing};
+    }
+    if (layer.readout->fano) {
+      readout.fano = *layer.readout->fano;
+    } else if (defaults && defaults->fano) {
+      readout.fano = *defaults->fano;
+    } else {
+      return ZqConfigError{readoutField + ".fano", missing};
+    }
+    readout.gain = layer.readout->gain;
+    readout.theta = layer.readout->theta;
+    readout.noise = layer.readout->noise;
+    settings.readout = readout;
+  }
+  try {
+    if (settings.readout) {
+      ZqChamberReadout check(*settings.readout);
+    }
+  } catch (const std::invalid_argument& e) {
+    const std::string what = e.what(); // "key: why"
+    return ZqConfigError{readoutField + "." + what.substr(0, what.find(':')),
+                         what.substr(what.find(':') + 2)};
+  }
+  try {
+    fRunManager.AddSensitiveLayer(layer.name, fLayers[layer.name], settings);
+  } catch (const std::invalid_argument& e) {
+    return ZqConfigError{layer.field + ".straggling",
+                         "PAI straggling needs the photo-absorption of the material \"" +
+                             layer.material + "\": " + e.what()};
+  }
+  return std::nullopt;
+}
+
 void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config) {
+  if (config.gun.particle == "gamma" && !config.transport.xrays) {
+    fWarnings.push_back({"transport.xrays", "is off: the gun's gammas cross the set-up "
+                                            "untouched (nothing absorbs or scatters them)"});
+  }
   bool refractive = false;
   for (const ZqMaterialConfig& material : config.materials) {
     const std::string& name = material.name;

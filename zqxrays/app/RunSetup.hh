@@ -58,7 +58,7 @@ public:
                 std::string& error, int maxBlockSize = 0);
   // Physics tables kept in this folder between runs (empty: built every run).
   void SetTableCacheDirectory(const std::string& directory);
-  // Threads of the XTR table builds (0: one per core).
+  // Threads of the XTR table builds (0: one per CPU the process may use).
   void SetTableThreads(int threads);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
@@ -76,6 +76,12 @@ private:
   ZqRunSetup() = default;
   std::optional<ZqConfigError> BuildMaterials(const ZqRunConfig& config);
   std::optional<ZqConfigError> BuildGeometry(const ZqRunConfig& config);
+  // A sensitive layer with its response: the read-out's W and Fano factor
+  // from the material where not given, the material's PAI table.
+  std::optional<ZqConfigError> AddSensitiveLayer(const ZqLayerConfig& layer);
+  // The finish of a layer's face, when the configuration gives one.
+  void AddSurface(const std::optional<ZqSurfaceConfig>& config, const ZqLogicalVolume* layer,
+                  ZqOpticalSurfaces::Face face);
   std::optional<ZqConfigError> BuildProcesses(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory);
   std::optional<ZqConfigError> SetUpGun(const ZqRunConfig& config);

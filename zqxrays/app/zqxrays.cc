@@ -2,7 +2,8 @@
 // set-up described by a JSON configuration, and writes per-process summaries
 // and histograms, optionally per-photon records and the optical photons'
 // generation records or counts, each with its provenance,
-// and run.json (what differs between two runs of one seed). A run may be
+// run.json (what differs between two runs of one seed) and log.txt (the
+// library's messages, on the screen with --verbose). A run may be
 // split into ranges of events (--first-event), whose result folders `merge`
 // joins, or shared among the processes of an MPI run, whose rank 0 merges and
 // writes the result: either way the folder of one run of all the events.
@@ -22,6 +23,8 @@
 #include "zqxrays/app/ScratchFolder.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/output/HitRecords.hh"
+#include "zqxrays/app/output/LibraryLog.hh"
 #include "zqxrays/app/output/OpticalRecords.hh"
 #include "zqxrays/app/output/PhotonRecorder.hh"
 #include "zqxrays/app/output/Provenance.hh"
@@ -32,6 +35,7 @@
 #include "zqxrays/app/reports/XTRTableReport.hh"
 #include "zqxrays/app/validation/ValidationSuite.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/support/UsableCpus.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <CLI/CLI.hpp>
@@ -49,7 +53,6 @@
 #include <optional>
 #include <sstream>
 #include <streambuf>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +60,10 @@ namespace {
 constexpr int kExitBadConfig = 2;
 constexpr int kExitOutputFailed = 1;
 constexpr int kExitFatal = ZqFatalReportHandler::kExitStatus;
+constexpr const char* kLogFile = "log.txt";
+constexpr const char* kVerboseHelp =
+    "print the library's messages on standard output too (they always go to log.txt in the "
+    "output folder)";
 
 // A value of an option that must not be empty (a folder or a name).
 std::string NotEmpty(const std::string& value) {
@@ -76,6 +83,13 @@ std::string Decimal(std::string& value) {
   return "";
 }
 
+// The options of the tables that `run` and `xtr` build.
+struct TableOptions {
+  std::string cache; // empty: the default folder
+  bool noCache = false;
+  int threads = 0; // 0: the default
+};
+
 struct RunOptions {
   std::string config;
   std::optional<int> events;
@@ -83,10 +97,10 @@ struct RunOptions {
   std::optional<long> seed;
   std::string output = "zqxrays-output";
   bool progress = false;
-  std::string tableCache; // empty: the default folder
-  bool noTableCache = false;
-  int tableThreads = 0; // 0: one per core
-  // By default the machine's cores, shared by the group's processes on it.
+  bool verbose = false; // the library's lines on the screen too
+  TableOptions tables;
+  // By default the CPUs this process may use, shared by the group's processes
+  // on its machine.
   std::optional<int> threads;
 };
 
@@ -104,13 +118,48 @@ std::string DefaultTableCache() {
   return "";
 }
 
+// The folder of the tables kept between runs: --table-cache, else the
+// default one; empty with --no-table-cache.
+std::string TableCache(const TableOptions& options) {
+  if (options.noCache) {
+    return "";
+  }
+  return options.cache.empty() ? DefaultTableCache() : options.cache;
+}
+
+// The CPUs this process may use (its affinity mask and cgroup quota), shared
+// by the group's processes on this machine.
+int DefaultThreads(const ZqRankGroup& group) {
+  return std::max(1, ZqUsableCpus() / group.GetLocalSize());
+}
+
+int TableThreads(const TableOptions& options, const ZqRankGroup& group) {
+  return options.threads > 0 ? options.threads : DefaultThreads(group);
+}
+
+// --table-cache, --no-table-cache and --table-threads of a command.
+void AddTableOptions(CLI::App& command, TableOptions& options) {
+  command.add_option("--table-cache", options.cache,
+                     "folder of the physics tables kept between runs (default: "
+                     "$XDG_CACHE_HOME/zqxrays or ~/.cache/zqxrays)");
+  command
+      .add_flag("--no-table-cache", options.noCache, "build the physics tables anew and keep none")
+      ->excludes("--table-cache");
+  command
+      .add_option("--table-threads", options.threads,
+                  "threads of the XTR table builds (default 0: one per CPU this process may "
+                  "use; the tables do not depend on it)")
+      ->transform(CLI::Validator(Decimal, "DECIMAL"))
+      ->check(CLI::Range(0, 4096));
+}
+
 // Bars of the XTR table builds, which happen before the events, on standard
 // error.
-void ShowTableProgress(const ZqRunSetup& setup) {
+void ShowTableProgress(const ZqRunSetup& setup, bool terminal) {
   for (const auto& process : setup.GetProcesses()) {
     if (auto* xtr = dynamic_cast<ZqVXTRenergyLoss*>(process.get())) {
-      xtr->SetTableProgress(
-          ZqProgressBar::ForTables(std::cerr, "XTR table steps of " + xtr->GetProcessName()));
+      xtr->SetTableProgress(ZqProgressBar::ForTables(
+          std::cerr, "XTR table steps of " + xtr->GetProcessName(), terminal));
     }
   }
 }
@@ -162,11 +211,8 @@ int Prepare(const RunOptions& options, const ZqRankGroup& group, const ZqProcess
   for (const ZqConfigError& warning : setup.GetWarnings()) {
     messages << "zqxrays: warning: " << warning.What() << '\n';
   }
-  if (!options.noTableCache) {
-    setup.SetTableCacheDirectory(options.tableCache.empty() ? DefaultTableCache()
-                                                            : options.tableCache);
-  }
-  setup.SetTableThreads(options.tableThreads);
+  setup.SetTableCacheDirectory(TableCache(options.tables));
+  setup.SetTableThreads(TableThreads(options.tables, group));
   return 0;
 }
 
@@ -189,11 +235,6 @@ std::pair<int, int> ShareOfEvents(const ZqRankGroup& group, int first, int count
   const int base = count / ranks;
   const int extra = count % ranks;
   return {first + rank * base + std::min(rank, extra), base + (rank < extra ? 1 : 0)};
-}
-
-int DefaultThreads(const ZqRankGroup& group) {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, cores / group.GetLocalSize());
 }
 
 // Drops what goes to standard output while it lives, when asked to; the
@@ -219,7 +260,7 @@ private:
 };
 
 // A table of records that the run writes as its events end: the photon
-// records, or the optical photons' generation records or counts.
+// records, the optical photons' generation records or counts, or the hits.
 struct RecordFile {
   // The table with the counts of this process's events (before any Append).
   std::function<ZqRecordTable()> table;
@@ -235,10 +276,11 @@ template <class Recorder> RecordFile FileOf(Recorder& recorder) {
 }
 
 // The record files that the configuration asks for, in the order of
-// summary.json: photon records, then optical records.
+// summary.json: photon records, optical records, then hits.
 struct Records {
   std::unique_ptr<ZqPhotonRecorder> photons;
   std::unique_ptr<ZqOpticalRecords> optical;
+  std::unique_ptr<ZqHitRecords> hits;
   std::vector<RecordFile> files;
 
   // Creates the files in `folder`; false with the reason when one cannot be
@@ -261,11 +303,25 @@ struct Records {
       }
       files.push_back(FileOf(*optical));
     }
+    if (config.output.hits) {
+      std::vector<std::string> layers;
+      for (const ZqLayerConfig& layer : config.layers) {
+        if (layer.photodetector) {
+          layers.push_back(layer.name);
+        }
+      }
+      hits = std::make_unique<ZqHitRecords>(*config.output.hits, layers);
+      if (!hits->Open(folder, provenance.ToJson(), why)) {
+        return false;
+      }
+      files.push_back(FileOf(*hits));
+    }
     return true;
   }
   void AddTo(ZqConfiguredRun& run) const {
     for (ZqRunObserver* recorder :
-         {static_cast<ZqRunObserver*>(photons.get()), static_cast<ZqRunObserver*>(optical.get())}) {
+         {static_cast<ZqRunObserver*>(photons.get()), static_cast<ZqRunObserver*>(optical.get()),
+          static_cast<ZqRunObserver*>(hits.get())}) {
       if (recorder != nullptr) {
         run.AddRecorder(recorder);
       }
@@ -286,7 +342,7 @@ struct Records {
 int WriteMerged(const ZqRankGroup& group, const RunOptions& options,
                 const ZqProcessFactory& factory, ZqRunPart& part,
                 const std::vector<std::map<std::string, std::string>>& others, Records& records,
-                ZqResultFolder& output, ZqRunInfo& info) {
+                ZqResultFolder& output, ZqRunInfo& info, const ZqLibraryLog& log) {
   // Every block is received, whatever follows, so that no process waits.
   std::vector<double> rows;
   for (const RecordFile& file : records.files) {
@@ -315,6 +371,7 @@ int WriteMerged(const ZqRankGroup& group, const RunOptions& options,
   }
   std::map<std::string, std::string> files = part.OutputFiles();
   files["run.json"] = info.ToJson(part.GetProvenance()).dump(2) + "\n";
+  files[kLogFile] = log.Text();
   if (!output.Open(why) || !output.Commit(files, why)) {
     std::cerr << "zqxrays: " << why << '\n';
     return kExitOutputFailed;
@@ -340,9 +397,13 @@ bool SendRecords(const ZqRankGroup& group, const Records& records, const std::st
 
 int Run(const RunOptions& options, const ZqRankGroup& group) {
   ZqRunInfo info;
-  // Standard output of the other processes would repeat rank 0's (the
-  // library's set-up lines among it); standard error stays.
+  // Standard output of the other processes would repeat rank 0's; standard
+  // error stays. Rank 0 keeps the library's lines for log.txt.
   const QuietStdout quiet(group.GetRank() > 0);
+  std::optional<ZqLibraryLog> log;
+  if (group.GetRank() == 0) {
+    log.emplace(options.verbose ? std::cout.rdbuf() : nullptr);
+  }
   const ZqProcessFactory factory;
   PreparedRun prepared;
   std::ostringstream messages;
@@ -367,8 +428,8 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   std::string why;
   ZqScratchFolder scratch;
   Records records;
-  const bool wanted =
-      config.output.photons || config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks;
+  const bool wanted = config.output.photons || config.output.hits ||
+                      config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks;
   bool opened = true;
   if (wanted) {
     opened =
@@ -384,14 +445,15 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   }
   records.AddTo(run);
   // Rank 0 shows its own events.
-  ZqProgressBar bar(count, std::cerr);
-  const bool showProgress = group.GetRank() == 0 && (options.progress || isatty(STDERR_FILENO));
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  ZqProgressBar bar(count, "events", std::cerr, terminal);
+  const bool showProgress = group.GetRank() == 0 && (options.progress || terminal);
   if (showProgress) {
-    ShowTableProgress(run.GetSetup());
+    ShowTableProgress(run.GetSetup(), terminal);
   }
   const ZqThreadedRun::EventDone eventDone = [&bar]() { bar.EventDone(); };
   const int threads = options.threads.value_or(DefaultThreads(group));
-  info.SetTableThreads(options.tableThreads);
+  info.SetTableThreads(TableThreads(options.tables, group));
   info.SetThreads(std::max(1, std::min(threads, count)));
   info.SetProcesses(group.GetSize());
   const bool ran = run.RunRange(first, count, threads, showProgress ? eventDone : nullptr, why);
@@ -405,7 +467,7 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   const auto gathered = group.GatherFiles(part.StateFiles());
   int written = 0;
   if (group.GetRank() == 0) {
-    written = WriteMerged(group, options, factory, part, gathered, records, output, info);
+    written = WriteMerged(group, options, factory, part, gathered, records, output, info, *log);
   } else if (!SendRecords(group, records, scratch.Path(), why)) {
     std::cerr << "zqxrays: " << why << '\n';
     written = kExitOutputFailed;
@@ -459,22 +521,15 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
       ->check(notEmpty);
   run->add_flag("--progress", options.progress,
                 "show a progress bar on standard error even when it is not a terminal");
-  run->add_option("--table-cache", options.tableCache,
-                  "folder of the physics tables kept between runs (default: "
-                  "$XDG_CACHE_HOME/zqxrays or ~/.cache/zqxrays)");
-  run->add_flag("--no-table-cache", options.noTableCache,
-                "build the physics tables anew and keep none")
-      ->excludes("--table-cache");
-  run->add_option("--table-threads", options.tableThreads,
-                  "threads of the XTR table builds (default 0: one per core)")
-      ->transform(decimal)
-      ->check(CLI::Range(0, 4096));
+  run->add_flag("--verbose", options.verbose, kVerboseHelp);
+  AddTableOptions(*run, options.tables);
   run->add_option("--threads", options.threads,
-                  "threads that run the events (default: the machine's cores, shared by the "
-                  "MPI processes on it; the results do not depend on it)")
+                  "threads that run the events (default: the CPUs this process may use, "
+                  "shared by the MPI processes on its machine; the results do not depend on it)")
       ->transform(decimal)
       ->check(CLI::Range(1, 1024));
-  ZqXTRTableReportOptions xtr{"", "", "zqxrays-output"};
+  ZqXTRTableReportOptions xtr;
+  xtr.output = "zqxrays-output";
   CLI::App* tables =
       app.add_subcommand("xtr", "build one XTR radiator's tables and write its photon yields");
   tables->add_option("config", xtr.config, "the configuration (JSON)")->required();
@@ -489,6 +544,9 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
   tables->add_flag("--reference", xtr.reference,
                    "also compute the exact periodic-stack yield and each regular kind's "
                    "deviation from it");
+  tables->add_flag("--verbose", xtr.verbose, kVerboseHelp);
+  TableOptions xtrTables;
+  AddTableOptions(*tables, xtrTables);
   std::string mergeOutput;
   std::vector<std::string> mergeInputs;
   CLI::App* merge = app.add_subcommand(
@@ -558,7 +616,10 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
     return ZqRunValidation(validation, validationOutput, std::cout, std::cerr);
   }
   if (tables->parsed()) {
-    xtr.progress = xtr.progress || isatty(STDERR_FILENO);
+    xtr.terminal = isatty(STDERR_FILENO) != 0;
+    xtr.progress = xtr.progress || xtr.terminal;
+    xtr.tableCache = TableCache(xtrTables);
+    xtr.tableThreads = TableThreads(xtrTables, group);
     const ZqFatalReportHandler fatalReports;
     return ZqWriteXTRTableReport(xtr, std::cout, std::cerr);
   }

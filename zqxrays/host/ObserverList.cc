@@ -18,6 +18,18 @@ void ZqObserverList::RecordGenstep(const ZqRecordedGenstep& genstep) {
   }
 }
 
+void ZqObserverList::RecordHit(const ZqRecordedHit& hit) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->RecordHit(hit);
+  }
+}
+
+void ZqObserverList::RecordOpticalTransport(const ZqOpticalTransportCounts& counts) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->RecordOpticalTransport(counts);
+  }
+}
+
 void ZqObserverList::UserSteppingAction(const ZqTrack& track, const ZqStep& step) {
   for (ZqRunObserver* observer : fObservers) {
     observer->UserSteppingAction(track, step);

@@ -14,6 +14,8 @@ public:
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
   void RecordGenstep(const ZqRecordedGenstep& genstep) override;
+  void RecordHit(const ZqRecordedHit& hit) override;
+  void RecordOpticalTransport(const ZqOpticalTransportCounts& counts) override;
   void UserSteppingAction(const ZqTrack& track, const ZqStep& step) override;
   void RecordSignals(const ZqDetectorSignals& signals) override;
   void EndEvent(int eventID) override;

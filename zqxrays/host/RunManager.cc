@@ -3,6 +3,8 @@
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
+#include "zqxrays/binding/materials/IonisationParameters.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -12,12 +14,17 @@
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/host/RecordedGenstep.hh"
+#include "zqxrays/host/RecordedHit.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/RunObserver.hh"
+#include "zqxrays/host/ionisation/PaiSampler.hh"
+#include "zqxrays/host/ionisation/PaiTable.hh"
 #include "zqxrays/host/transport/LandauStraggling.hh"
+#include "zqxrays/host/transport/OpticalTransport.hh"
 #include "zqxrays/host/transport/PhotonTransport.hh"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Makes an engine the thread's engine for the lifetime of the object (none:
@@ -73,6 +80,7 @@ ZqRunManager::~ZqRunManager() = default;
 void ZqRunManager::SetWorldVolume(ZqVPhysicalVolume* world) {
   fWorld = world;
   fPhotonTransport.reset(); // it navigates the world of its making
+  fOpticalTransport.reset();
   fTransportation->GetNavigatorForTracking()->SetWorldVolume(world);
 }
 
@@ -89,14 +97,34 @@ void ZqRunManager::SetSeed(long seed) {
 void ZqRunManager::SetTransport(const ZqTransportSettings& settings) {
   fTransportSettings = settings;
   fPhotonTransport.reset();
+  fOpticalTransport.reset();
 }
 
-void ZqRunManager::AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume) {
-  fSignals.AddSensitive(name, volume);
+void ZqRunManager::AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume,
+                                     const ZqLayerResponse::Settings& settings) {
+  const ZqMaterial& material = *volume->GetMaterial();
+  std::shared_ptr<const ZqPaiTable> pai;
+  if (settings.straggling.value_or(ZqLayerResponse::DefaultStraggling(material)) ==
+      ZqLayerResponse::Straggling::kPai) {
+    std::shared_ptr<const ZqPaiTable>& table = fPaiTables[&material];
+    if (!table) {
+      table = std::make_shared<const ZqPaiTable>(
+          material, ZqIonisationParameters(&material).GetMeanExcitationEnergy());
+    }
+    pai = table;
+  }
+  fSignals.AddSensitive(name, volume,
+                        std::make_shared<const ZqLayerResponse>(material, settings, pai));
 }
 
 void ZqRunManager::AddPhotodetectorLayer(const std::string& name, const ZqLogicalVolume* volume) {
   fSignals.AddPhotodetector(name, volume);
+}
+
+void ZqRunManager::AddOpticalSurface(const ZqLogicalVolume* layer, ZqOpticalSurfaces::Face face,
+                                     const ZqOpticalSurface& surface) {
+  fSurfaces.Add(layer, face, surface);
+  fOpticalTransport.reset();
 }
 
 void ZqRunManager::BeamOn(int numberOfEvents) {
@@ -104,8 +132,12 @@ void ZqRunManager::BeamOn(int numberOfEvents) {
 }
 
 void ZqRunManager::StartRun() {
-  if (!fPhotonTransport && (fTransportSettings.xrays || fTransportSettings.optical)) {
+  if (!fPhotonTransport && fTransportSettings.xrays) {
     fPhotonTransport = std::make_unique<ZqPhotonTransport>(fWorld, fTransportSettings, fSignals);
+  }
+  if (!fOpticalTransport && fTransportSettings.optical) {
+    fOpticalTransport =
+        std::make_unique<ZqOpticalTransport>(fWorld, fTransportSettings, fSurfaces, fSignals);
   }
   if (!fSignals.GetSensitive().empty() && !fStraggling) {
     fStraggling = std::make_unique<ZqLandauStraggling>();
@@ -150,6 +182,7 @@ std::unique_ptr<ZqRunManager> ZqRunManager::MakeWorker(std::string& error) const
   worker->fTransportSettings = fTransportSettings;
   worker->fSignals = fSignals;
   worker->fSignals.Clear();
+  worker->fSurfaces = fSurfaces;
   for (const ZqVProcess* process : fProcesses) {
     std::unique_ptr<ZqVProcess> clone = process->CloneForWorker();
     if (!clone) {
@@ -173,16 +206,21 @@ const std::vector<ZqVProcess*>& ZqRunManager::ProcessesFor(const ZqParticleDefin
       if (process->IsApplicable(*particle)) {
         manager->AddProcess(process);
         process->PreparePhysicsTable(*particle);
-        if (fTableCacheDirectory.empty()) {
-          process->BuildPhysicsTable(*particle);
-        } else if (!process->RetrievePhysicsTable(particle, fTableCacheDirectory, false)) {
-          process->BuildPhysicsTable(*particle);
-          process->StorePhysicsTable(particle, fTableCacheDirectory, false);
-        }
+        BuildOrRetrieveTables(*process, *particle, fTableCacheDirectory);
       }
     }
   }
   return manager->GetProcessList();
+}
+
+void ZqRunManager::BuildOrRetrieveTables(ZqVProcess& process, const ZqParticleDefinition& particle,
+                                         const std::string& cacheDirectory) {
+  if (cacheDirectory.empty()) {
+    process.BuildPhysicsTable(particle);
+  } else if (!process.RetrievePhysicsTable(&particle, cacheDirectory, false)) {
+    process.BuildPhysicsTable(particle);
+    process.StorePhysicsTable(&particle, cacheDirectory, false);
+  }
 }
 
 void ZqRunManager::RunEvent(int eventID) {
@@ -192,11 +230,19 @@ void ZqRunManager::RunEvent(int eventID) {
   if (fObserver != nullptr) {
     fObserver->BeginEvent(eventID);
   }
-  auto* particle = new ZqDynamicParticle(fGun.particle, fGun.direction, fGun.kineticEnergy);
-  particle->SetPolarization(fGun.polarization);
-  auto primary = std::make_unique<ZqTrack>(particle, fGun.time, fGun.position);
-  primary->SetTrackID(fNextTrackID++);
-  fStack.push_back(std::move(primary));
+  if (fGun.particle == ZqGamma::Definition() && fPhotonTransport &&
+      fPhotonTransport->Follows(fGun.particle)) {
+    // A primary gamma is transported like the gammas the processes make.
+    ++fNextTrackID;
+    fPhotonTransport->Transport(fGun.particle, fGun.position, fGun.direction, fGun.kineticEnergy,
+                                false);
+  } else {
+    auto* particle = new ZqDynamicParticle(fGun.particle, fGun.direction, fGun.kineticEnergy);
+    particle->SetPolarization(fGun.polarization);
+    auto primary = std::make_unique<ZqTrack>(particle, fGun.time, fGun.position);
+    primary->SetTrackID(fNextTrackID++);
+    fStack.push_back(std::move(primary));
+  }
 
   while (!fStack.empty()) {
     std::unique_ptr<ZqTrack> track = std::move(fStack.back());
@@ -211,6 +257,13 @@ void ZqRunManager::RunEvent(int eventID) {
     if (status == fSuspend) {
       fStack.insert(fStack.begin() + static_cast<std::ptrdiff_t>(mark), std::move(track));
     }
+  }
+  ReadOutCharges();
+  if (fOpticalTransport) {
+    if (fObserver != nullptr) {
+      fObserver->RecordOpticalTransport(fOpticalTransport->GetCounts());
+    }
+    fOpticalTransport->ClearCounts();
   }
   if (fObserver != nullptr) {
     if (!fSignals.Empty()) {
@@ -231,6 +284,20 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   // made, then followed by the photon transport or dropped.
   if (fObserver != nullptr) {
     RecordPhoton(type, *secondary, step);
+  }
+  if (type == ZqOpticalPhoton::Definition() && fOpticalTransport) {
+    const ZqDynamicParticle* photon = secondary->GetDynamicParticle();
+    ZqRecordedHit hit;
+    if (fOpticalTransport->Transport({secondary->GetPosition(), photon->GetMomentumDirection(),
+                                      photon->GetPolarization(), photon->GetKineticEnergy(),
+                                      secondary->GetGlobalTime()},
+                                     hit) &&
+        fObserver != nullptr) {
+      hit.eventID = fEventID;
+      hit.parentID = secondary->GetParentID();
+      fObserver->RecordHit(hit);
+    }
+    return;
   }
   if (fPhotonTransport && fPhotonTransport->Follows(type)) {
     const bool xtr = fXTRProcesses.count(secondary->GetCreatorProcess()) > 0;
@@ -280,13 +347,43 @@ void ZqRunManager::RecordPhoton(const ZqParticleDefinition* type, const ZqTrack&
 void ZqRunManager::DepositIonisation(const ZqTrack& track, const ZqStep& step) {
   const ZqStepPoint& pre = *step.GetPreStepPoint();
   const ZqVPhysicalVolume* volume = pre.GetPhysicalVolume();
+  const ZqParticleDefinition* particle = track.GetDefinition();
   if (step.GetStepLength() <= 0.0 || volume == nullptr || pre.GetMaterial() == nullptr ||
-      track.GetDefinition()->GetPDGCharge() == 0.0) {
+      particle->GetPDGCharge() == 0.0) {
     return;
   }
   ZqDetectorSignals::Sensitive* layer = fSignals.FindSensitive(volume->GetLogicalVolume());
-  if (layer != nullptr) {
-    layer->ionisation += fStraggling->SampleDeposit(track.GetDefinition(), pre.GetKineticEnergy(),
-                                                    pre.GetMaterial(), step.GetStepLength());
+  if (layer == nullptr || !layer->response) {
+    return;
+  }
+  const ZqLayerResponse& response = *layer->response;
+  const double energy = pre.GetKineticEnergy();
+  const double mass = particle->GetPDGMass();
+  const double betaGamma = std::sqrt(energy * (energy + 2.0 * mass)) / mass;
+  const ZqPaiTable* pai = response.GetPaiTable();
+  if (pai == nullptr || !(betaGamma >= ZqPaiTable::kMinBetaGamma)) {
+    layer->ionisation += fStraggling->SampleDeposit(particle, energy, pre.GetMaterial(),
+                                                    step.GetStepLength(), response.GetDeltaCut());
+    return;
+  }
+  const ZqLandauStraggling::Parameters p = fStraggling->Compute(
+      particle, energy, pre.GetMaterial(), step.GetStepLength(), response.GetDeltaCut());
+  ZqPaiSampler::Step paiStep;
+  paiStep.betaGamma = betaGamma;
+  paiStep.chargeSquared = particle->GetPDGCharge() * particle->GetPDGCharge();
+  paiStep.length = step.GetStepLength();
+  paiStep.cut = p.cut;
+  paiStep.tmax = p.tmax;
+  paiStep.spinZero = mass > 2.0 * ZqPhysicalConstants::kElectronMass;
+  layer->ionisation += std::min(ZqPaiSampler(*pai)(paiStep, ZqThreadEngine()).energy, energy);
+}
+
+void ZqRunManager::ReadOutCharges() {
+  for (ZqDetectorSignals::Sensitive& layer : fSignals.GetSensitive()) {
+    const ZqChamberReadout* readout = layer.response ? layer.response->GetReadout() : nullptr;
+    if (readout != nullptr) {
+      layer.charge = (*readout)(layer.ionisation + layer.photons, ZqThreadEngine());
+      layer.chargeEnergy = readout->EnergyEquivalent(layer.charge);
+    }
   }
 }

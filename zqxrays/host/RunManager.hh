@@ -7,11 +7,16 @@
 // secondaries. Optical photons and gammas are not tracked by the stepping
 // loop: they are recorded with the observer where they are created, then
 // followed by the host's photon transport when the transport settings ask for
-// it (ZqPhotonTransport), and dropped otherwise.
+// it (ZqPhotonTransport for gammas, ZqOpticalTransport for optical photons,
+// whose detected photons go to the observer as hits), and dropped otherwise.
 // In sensitive layers each step of a charged particle deposits an energy drawn
-// from the Landau-Vavilov distribution (ZqLandauStraggling); the signals of
-// the read-out layers (ZqDetectorSignals) go to the observer at every event's
-// end.
+// as the layer's response says (ZqLayerResponse: the photo-absorption
+// ionisation model or Landau-Vavilov-Bohr straggling, restricted to the
+// transfers that stay in the layer); at every event's end a layer with a
+// read-out turns its deposit into a charge (ZqChamberReadout) and the signals
+// of the read-out layers (ZqDetectorSignals) go to the observer. A primary
+// gamma is followed by the photon transport when it follows gammas, like the
+// photons the processes make, and is not stepped.
 // A process is attached to a particle type the first time that type is
 // tracked (or PrepareParticle asks for it): if IsApplicable,
 // PreparePhysicsTable and BuildPhysicsTable are called once for it. With a
@@ -36,6 +41,8 @@
 #include "zqxrays/host/ParticleGun.hh"
 #include "zqxrays/host/SteppingManager.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
+#include "zqxrays/host/transport/LayerResponse.hh"
+#include "zqxrays/host/transport/OpticalSurfaces.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
 
 #include <functional>
@@ -48,6 +55,9 @@
 
 class ZqLandauStraggling;
 class ZqLogicalVolume;
+class ZqMaterial;
+class ZqPaiTable;
+class ZqOpticalTransport;
 class ZqParticleDefinition;
 class ZqPhotonTransport;
 class ZqProcessManager;
@@ -78,12 +88,25 @@ public:
   void SetTableCacheDirectory(std::string directory) {
     fTableCacheDirectory = std::move(directory);
   }
+  // Builds a process's tables for a particle type, or takes them from the
+  // folder of tables kept between runs (empty: none), where the tables it had
+  // to build are then kept.
+  static void BuildOrRetrieveTables(ZqVProcess& process, const ZqParticleDefinition& particle,
+                                    const std::string& cacheDirectory);
   ZqSteppingManager& GetSteppingManager() { return fStepping; }
   // Photon transport; set before BeamOn.
   void SetTransport(const ZqTransportSettings& settings);
-  // Read-out layers, by name and logical volume; added before BeamOn.
-  void AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume);
+  // Read-out layers, by name and logical volume; added before BeamOn. A
+  // sensitive layer's response is built here from its volume's material
+  // (with the PAI table of that material, built once for all its layers):
+  // throws std::invalid_argument when the settings cannot be met (no
+  // photo-absorption data for PAI, a read-out setting out of range).
+  void AddSensitiveLayer(const std::string& name, const ZqLogicalVolume* volume,
+                         const ZqLayerResponse::Settings& settings = {});
   void AddPhotodetectorLayer(const std::string& name, const ZqLogicalVolume* volume);
+  // A finish of a layer's face for the optical photons; added before BeamOn.
+  void AddOpticalSurface(const ZqLogicalVolume* layer, ZqOpticalSurfaces::Face face,
+                         const ZqOpticalSurface& surface);
   const ZqDetectorSignals& GetSignals() const { return fSignals; }
   // Photons of this process count as XTR photons when they are absorbed in a
   // sensitive layer.
@@ -116,6 +139,8 @@ private:
   const std::vector<ZqVProcess*>& ProcessesFor(const ZqParticleDefinition* particle);
   void RecordPhoton(const ZqParticleDefinition* type, const ZqTrack& secondary, const ZqStep& step);
   void DepositIonisation(const ZqTrack& track, const ZqStep& step);
+  // The charges of the layers with a read-out, from their event's deposits.
+  void ReadOutCharges();
 
   ZqTransportationManager* fTransportation; // of the constructing thread
   ZqSteppingManager fStepping;
@@ -143,7 +168,10 @@ private:
   std::set<const ZqVProcess*> fXTRProcesses;
   ZqDetectorSignals fSignals;
   std::unique_ptr<ZqPhotonTransport> fPhotonTransport; // made by StartRun
-  std::unique_ptr<ZqLandauStraggling> fStraggling;     // made by StartRun with sensitive layers
+  ZqOpticalSurfaces fSurfaces;
+  std::unique_ptr<ZqOpticalTransport> fOpticalTransport; // made by StartRun
+  std::unique_ptr<ZqLandauStraggling> fStraggling;       // made by StartRun with sensitive layers
+  std::map<const ZqMaterial*, std::shared_ptr<const ZqPaiTable>> fPaiTables; // of the master
   ZqVPhysicalVolume* fWorld = nullptr;
   bool fHasSeed = false;
   long fSeed = 0;

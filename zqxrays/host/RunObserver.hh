@@ -4,7 +4,9 @@
 class ZqDetectorSignals;
 class ZqStep;
 class ZqTrack;
+struct ZqOpticalTransportCounts;
 struct ZqRecordedGenstep;
+struct ZqRecordedHit;
 struct ZqRecordedSecondary;
 
 class ZqRunObserver {
@@ -16,6 +18,12 @@ public:
   // A generation record of optical photons made in place of their tracks
   // (genstep mode of the optical processes).
   virtual void RecordGenstep(const ZqRecordedGenstep& /*genstep*/) {}
+  // An optical photon detected by a photodetector layer (with optical
+  // transport), after the photon's RecordSecondary.
+  virtual void RecordHit(const ZqRecordedHit& /*hit*/) {}
+  // What became of the event's optical photons, just before RecordSignals;
+  // only in runs with optical transport.
+  virtual void RecordOpticalTransport(const ZqOpticalTransportCounts& /*counts*/) {}
   // After every step of every tracked particle.
   virtual void UserSteppingAction(const ZqTrack& /*track*/, const ZqStep& /*step*/) {}
   // The event's signals of the read-out layers, just before EndEvent; only in

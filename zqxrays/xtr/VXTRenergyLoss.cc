@@ -20,6 +20,7 @@
 #include "zqxrays/binding/support/Exception.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/support/Timer.hh"
+#include "zqxrays/binding/support/UsableCpus.hh"
 #include "zqxrays/binding/tables/PhysicsFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsLinearVector.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
@@ -627,8 +628,7 @@ bool ZqVXTRenergyLoss::HasAngleBank() const {
 void ZqVXTRenergyLoss::ForEachLorentzFactorBin(const std::function<void(int)>& build,
                                                bool progress) {
   const int bins = std::max(fTotBin, 0);
-  int threads =
-      fTableThreads > 0 ? fTableThreads : static_cast<int>(std::thread::hardware_concurrency());
+  int threads = fTableThreads > 0 ? fTableThreads : ZqUsableCpus();
   if (fVerboseLevel > 2) {
     threads = 1; // their messages come from inside the bins
   }

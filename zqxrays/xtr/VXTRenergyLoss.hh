@@ -138,9 +138,9 @@ public:
   ZqPhysicsFreeVector* GetAngleVector(double energy, int n);
 
   // Threads of the table builds, which share out the Lorentz-factor bins; the
-  // tables are the same whatever the number. 0 (the default): one per core
-  // of the machine. At verbosity above 2, whose messages come from inside the
-  // bins, the builds run on the calling thread alone.
+  // tables are the same whatever the number. 0 (the default): one per CPU
+  // that the process may use (ZqUsableCpus). At verbosity above 2, whose messages come from inside
+  // the bins, the builds run on the calling thread alone.
   void SetTableThreads(int threads) { fTableThreads = threads < 0 ? 0 : threads; }
   int GetTableThreads() const { return fTableThreads; }
 
@@ -328,7 +328,7 @@ private:
   int fTableStepsDone = 0;
   int fTableSteps = 0; // 0: no build of BuildPhysicsTable under way
 
-  int fTableThreads = 0; // 0: one per core
+  int fTableThreads = 0; // 0: one per CPU the process may use (ZqUsableCpus)
 
   // Lorentz factor of bin i of fProtonEnergyGrid.
   double BinLorentzFactor(int i) const;

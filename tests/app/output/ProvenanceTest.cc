@@ -8,6 +8,7 @@
 #include "support/ProgramConfigs.hh"
 #include "support/ZqxraysRun.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
+#include "zqxrays/binding/support/UsableCpus.hh"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -84,7 +85,8 @@ TEST_F(ProvenanceTest, EveryOutputRecordsHowItWasMade) {
   EXPECT_GE(run.at("wall_time_s").get<double>(), 0.0);
   EXPECT_EQ(run.at("threads"), 2);
   EXPECT_EQ(run.at("processes"), 1);
-  EXPECT_EQ(run.at("table_threads"), 0);
+  // By default one table thread per CPU the program may use.
+  EXPECT_EQ(run.at("table_threads"), ZqUsableCpus());
 
   const Hdf5File records(out / "photons.h5");
   json attributes = {{"program", records.Text("program")},
@@ -113,7 +115,8 @@ TEST_F(ProvenanceTest, EveryOutputRecordsHowItWasMade) {
   // merge.json, which states its own provenance.
   ExpectProvenance(json::parse(ZqReadFile(out / "merge.json")).at("provenance"), "run", ran,
                    version);
-  named.insert({"summary.json", "run.json", "merge.json", summary.at("photon_records").at("file")});
+  named.insert({"summary.json", "run.json", "log.txt", "merge.json",
+                summary.at("photon_records").at("file")});
   EXPECT_EQ(files, named);
 }
 
@@ -157,10 +160,12 @@ TEST_F(ProvenanceTest, OneSeedGivesIdenticalFoldersApartFromRunJson) {
     SCOPED_TRACE(format);
     auto a = ZqFolderContent(fRun.Dir() / ("a-" + format));
     auto b = ZqFolderContent(fRun.Dir() / ("b-" + format));
-    EXPECT_EQ(a.size(), 7u); // summary, run, merge state, records, three histograms
+    EXPECT_EQ(a.size(), 8u); // summary, run, log, merge state, records, three histograms
     EXPECT_NE(a.at("run.json"), b.at("run.json"));
-    a.erase("run.json");
-    b.erase("run.json");
+    for (const char* file : {"run.json", "log.txt"}) {
+      a.erase(file);
+      b.erase(file);
+    }
     EXPECT_EQ(a, b);
   }
 }

@@ -27,11 +27,13 @@ TEST(ResultFolderTest, NewResultReplacesThePreviousOneWhole) {
   // A file of an earlier result (another process name) goes with the rest.
   run.Write("out/Other_energy.csv", "energy_low_eV,energy_high_eV,count\n");
   ASSERT_EQ(run.Run("run config.json --output out/ --seed 8"), 0) << run.Stderr();
-  // Only run.json (times, host) may differ.
+  // Only run.json (times, host) and log.txt may differ.
   auto again = ZqFolderContent(run.Dir() / "out");
-  EXPECT_EQ(again.erase("run.json"), 1u);
   auto freshResults = fresh;
-  freshResults.erase("run.json");
+  for (const char* file : {"run.json", "log.txt"}) {
+    EXPECT_EQ(again.erase(file), 1u);
+    freshResults.erase(file);
+  }
   EXPECT_EQ(again, freshResults);
   const auto all = ZqFolderContent(run.Dir());
   EXPECT_EQ(all.size(), 2u) << "a temporary folder is left"; // config.json, out

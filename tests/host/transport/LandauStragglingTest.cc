@@ -5,6 +5,8 @@
 // the most probable loss from beta gamma 4 to 1000 with the published
 // Sternheimer density-effect parameters of the gases.
 #include "zqxrays/host/transport/LandauStraggling.hh"
+
+#include "support/LossPeak.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 
@@ -89,27 +91,15 @@ Peak SamplePeak(ZqLandauStraggling& straggling, const Gas& gas, double betaGamma
     }
   }
   auto center = [&](std::size_t b) { return low + bin * (b + 0.5); };
-  // Normal equations of y = c0 + c1 x + c2 x^2, solved by Cramer's rule.
-  double s[5] = {0, 0, 0, 0, 0}, t[3] = {0, 0, 0};
+  std::vector<double> xs, ys;
   for (std::size_t b = 0; b < counts.size(); ++b) {
-    const double x = center(b);
-    if (std::abs(x) <= 0.6) {
-      for (int k = 0; k < 5; ++k) {
-        s[k] += std::pow(x, k);
-      }
-      for (int k = 0; k < 3; ++k) {
-        t[k] += std::pow(x, k) * counts[b];
-      }
+    if (std::abs(center(b)) <= 0.6) {
+      xs.push_back(center(b));
+      ys.push_back(counts[b]);
     }
   }
-  auto det = [](double a, double b, double c, double d, double e, double f, double g, double h,
-                double i) {
-    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-  };
-  const double d = det(s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
-  const double c0 = det(t[0], s[1], s[2], t[1], s[2], s[3], t[2], s[3], s[4]) / d;
-  const double c1 = det(s[0], t[0], s[2], s[1], t[1], s[3], s[2], t[2], s[4]) / d;
-  const double c2 = det(s[0], s[1], t[0], s[1], s[2], t[1], s[2], s[3], t[2]) / d;
+  const Parabola fit = FitParabola(xs, ys);
+  const double c0 = fit.c0, c1 = fit.c1, c2 = fit.c2;
   const double vertex = -c1 / (2.0 * c2);
   const double half = 0.5 * (c0 + c1 * vertex + c2 * vertex * vertex);
   const std::size_t top = static_cast<std::size_t>((vertex - low) / bin);

@@ -1,8 +1,7 @@
 // The host's photon transport against closed forms: X-ray transmission
 // through 1 cm of xenon gas against Beer-Lambert with xraylib's attenuation
 // (below and above the K edge), the interaction types against the cross-section
-// shares, the K-fluorescence escape, and optical photons
-// through an absorbing slab onto a photodetector.
+// shares and the K-fluorescence escape.
 #include "zqxrays/host/transport/PhotonTransport.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/materials/Element.hh"
@@ -138,60 +137,6 @@ TEST(PhotonTransportTest, KFluorescenceCarriesTheLineEnergyAway) {
     const double expected = fluorescence ? keV - kShare * yield * line : keV;
     EXPECT_NEAR(perPhoton, expected, fluorescence ? 0.015 * keV : 1e-9);
   }
-}
-
-// Optical photons through a 10 mm slab with an energy-dependent absorption
-// length onto a photodetector layer: detected with the probability
-// exp(-path / absorption length) times the efficiency at their energy, the
-// path 10 mm / cos(theta). A photon going backwards leaves the world.
-TEST(PhotonTransportTest, OpticalPhotonsThroughAnAbsorbingSlabReachThePhotodetector) {
-  static ZqMaterial* bulk = ZqMaterial::BuildElementary("PhotonTransportTest bulk", "Si",
-                                                        1.0 * CLHEP::g / CLHEP::cm3, kStateSolid);
-  static ZqMaterial* cathode = ZqMaterial::BuildElementary(
-      "PhotonTransportTest cathode", "Cs", 1.0 * CLHEP::g / CLHEP::cm3, kStateSolid);
-  const double eV = 1.0e-6;
-  if (bulk->GetMaterialPropertiesTable() == nullptr) {
-    auto* absorption = new ZqMaterialPropertiesTable();
-    absorption->AddProperty("ABSLENGTH", {2.0 * eV, 4.0 * eV}, {40.0, 10.0}); // mm
-    bulk->SetMaterialPropertiesTable(absorption);
-    auto* efficiency = new ZqMaterialPropertiesTable();
-    efficiency->AddProperty("EFFICIENCY", {2.0 * eV, 4.0 * eV}, {0.2, 0.6});
-    cathode->SetMaterialPropertiesTable(efficiency);
-  }
-  ZqLayeredDetector detector(Slab::Thin(), 1000.0, 1000.0, 100.0, 0.0);
-  detector.AddLayer("bulk", bulk, 10.0, 1000.0, 1000.0);
-  ZqLogicalVolume* photodetector = detector.AddLayer("cathode", cathode, 1.0, 1000.0, 1000.0);
-  ZqDetectorSignals signals;
-  signals.AddPhotodetector("cathode", photodetector);
-  ZqTransportSettings settings;
-  settings.optical = true;
-  ZqPhotonTransport transport(detector.GetWorldVolume(), settings, signals);
-
-  struct Case {
-    double energyEV;
-    double cosine;
-    double absorptionLength; // mm, linear between the nodes
-    double efficiency;
-  };
-  CLHEP::HepRandom::setTheSeed(2024);
-  for (const Case c : {Case{2.0, 1.0, 40.0, 0.2}, Case{3.0, 1.0, 25.0, 0.4},
-                       Case{4.0, 1.0, 10.0, 0.6}, Case{3.0, 0.5, 25.0, 0.4}}) {
-    SCOPED_TRACE(c.energyEV);
-    const Hep3Vector direction(std::sqrt(1.0 - c.cosine * c.cosine), 0.0, c.cosine);
-    const long long before = signals.GetPhotodetectors()[0].detected;
-    const int n = 40000;
-    int detected = 0;
-    for (int i = 0; i < n; ++i) {
-      detected += transport.Transport(ZqOpticalPhoton::Definition(), {0, 0, 1e-6}, direction,
-                                      c.energyEV * eV, false) == Fate::kDetected;
-    }
-    const double p = std::exp(-10.0 / c.cosine / c.absorptionLength) * c.efficiency;
-    EXPECT_NEAR(detected, n * p, 4.0 * std::sqrt(n * p * (1.0 - p)));
-    EXPECT_EQ(signals.GetPhotodetectors()[0].detected - before, detected);
-  }
-  EXPECT_EQ(
-      transport.Transport(ZqOpticalPhoton::Definition(), {0, 0, -1}, {0, 0, -1}, 3.0 * eV, false),
-      Fate::kEscaped);
 }
 
 // The first interaction of a photon deep inside a block of material (the

@@ -6,6 +6,34 @@ namespace {
 
 using json = nlohmann::json;
 
+std::optional<ZqConfigError> ParseFormat(const json& x, const std::string& field,
+                                         ZqRecordFormat& format) {
+  if (x == "hdf5") {
+    format = ZqRecordFormat::Hdf5;
+  } else if (x == "csv") {
+    format = ZqRecordFormat::Csv;
+  } else {
+    return ZqConfigError{field, "unknown format; allowed: hdf5, csv"};
+  }
+  return std::nullopt;
+}
+
+std::optional<ZqConfigError> ParseHits(const json& value, const std::string& path,
+                                       ZqHitRecordSettings& hits) {
+  if (!value.is_object()) {
+    return ZqConfigError{path, "must be an object with any of format"};
+  }
+  for (const auto& item : value.items()) {
+    if (item.key() != "format") {
+      return ZqConfigError{path + "." + item.key(), "unknown key; allowed: format"};
+    }
+    if (auto error = ParseFormat(item.value(), path + ".format", hits.format)) {
+      return error;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<ZqConfigError> ParsePhotons(const json& value, const std::string& path,
                                           ZqPhotonRecordSettings& photons) {
   if (!value.is_object()) {
@@ -15,12 +43,8 @@ std::optional<ZqConfigError> ParsePhotons(const json& value, const std::string& 
     const std::string field = path + "." + item.key();
     const json& x = item.value();
     if (item.key() == "format") {
-      if (x == "hdf5") {
-        photons.format = ZqRecordFormat::Hdf5;
-      } else if (x == "csv") {
-        photons.format = ZqRecordFormat::Csv;
-      } else {
-        return ZqConfigError{field, "unknown format; allowed: hdf5, csv"};
+      if (auto error = ParseFormat(x, field, photons.format)) {
+        return error;
       }
     } else if (item.key() == "sample") {
       if (!x.is_number_integer() || x.get<long long>() < 1 ||
@@ -42,15 +66,21 @@ std::optional<ZqConfigError> ParsePhotons(const json& value, const std::string& 
 std::optional<ZqConfigError> ZqParseOutputSettings(const json& value, const std::string& path,
                                                    ZqOutputSettings& settings) {
   if (!value.is_object()) {
-    return ZqConfigError{path, "must be an object with any of photons"};
+    return ZqConfigError{path, "must be an object with any of photons, hits"};
   }
   for (const auto& item : value.items()) {
-    if (item.key() != "photons") {
-      return ZqConfigError{path + "." + item.key(), "unknown key; allowed: photons"};
-    }
-    settings.photons.emplace();
-    if (auto error = ParsePhotons(item.value(), path + ".photons", *settings.photons)) {
-      return error;
+    if (item.key() == "photons") {
+      settings.photons.emplace();
+      if (auto error = ParsePhotons(item.value(), path + ".photons", *settings.photons)) {
+        return error;
+      }
+    } else if (item.key() == "hits") {
+      settings.hits.emplace();
+      if (auto error = ParseHits(item.value(), path + ".hits", *settings.hits)) {
+        return error;
+      }
+    } else {
+      return ZqConfigError{path + "." + item.key(), "unknown key; allowed: photons, hits"};
     }
   }
   return std::nullopt;

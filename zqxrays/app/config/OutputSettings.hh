@@ -3,6 +3,9 @@
 //   "output": {"photons": {"format": "hdf5", "sample": 10}}
 // `format` is "hdf5" (the default; photons.h5) or "csv" (photons.csv, for
 // small runs); `sample` keeps every k-th photon (default 1: all of them).
+// `hits` asks for the photons detected by photodetector layers:
+//   "output": {"hits": {"format": "csv"}}
+// in hits.h5 (the default) or hits.csv.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -22,8 +25,13 @@ struct ZqPhotonRecordSettings {
   long sample = 1;
 };
 
+struct ZqHitRecordSettings {
+  ZqRecordFormat format = ZqRecordFormat::Hdf5;
+};
+
 struct ZqOutputSettings {
   std::optional<ZqPhotonRecordSettings> photons; // none: no photon records
+  std::optional<ZqHitRecordSettings> hits;       // none: no hit records
 };
 
 // Reads an `output` block found at `path`.

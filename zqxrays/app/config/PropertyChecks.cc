@@ -61,6 +61,8 @@ const std::map<std::string, const char*>& ZqPropertyVectorKeys() {
       {"RINDEX", "energies_eV"},
       {"ABSLENGTH", "energies_eV"},
       {"EFFICIENCY", "energies_eV"},
+      {"RAYLEIGH", "energies_eV"},
+      {"REFLECTIVITY", "energies_eV"},
       {"FASTCOMPONENT", "energies_eV"},
       {"SLOWCOMPONENT", "energies_eV"},
       {"PROTONSCINTILLATIONYIELD", "energies_MeV"},
@@ -112,8 +114,9 @@ std::optional<ZqPropertyProblem> ZqCheckPropertyVector(const std::string& key,
     }
   }
   // An index is positive and has two points at least (the Cerenkov tables
-  // integrate over its range), an absorption length (mm) is positive, an
-  // efficiency is from 0 to 1, and a spectrum or a yield is never negative.
+  // integrate over its range), an absorption or scattering length (mm) is
+  // positive, an efficiency or a reflectivity is from 0 to 1, and a spectrum
+  // or a yield is never negative.
   if (key == "RINDEX" && values.size() < 2) {
     return ZqPropertyProblem{"values", "RINDEX needs 2 points at least (for a constant index "
                                        "give the same value at two energies)"};
@@ -129,8 +132,14 @@ std::optional<ZqPropertyProblem> ZqCheckPropertyVector(const std::string& key,
     if (key == "ABSLENGTH" && !(value > 0.0)) {
       return ZqPropertyProblem{At("values", i), "absorption lengths (mm) must be greater than 0"};
     }
+    if (key == "RAYLEIGH" && !(value > 0.0)) {
+      return ZqPropertyProblem{At("values", i), "scattering lengths (mm) must be greater than 0"};
+    }
     if (key == "EFFICIENCY" && !(value >= 0.0 && value <= 1.0)) {
       return ZqPropertyProblem{At("values", i), "efficiencies must be from 0 to 1"};
+    }
+    if (key == "REFLECTIVITY" && !(value >= 0.0 && value <= 1.0)) {
+      return ZqPropertyProblem{At("values", i), "reflectivities must be from 0 to 1"};
     }
     if (!(value >= 0.0)) {
       return ZqPropertyProblem{At("values", i), "must be 0 or more"};

@@ -33,8 +33,9 @@ const std::set<std::string>& ZqConstantPropertyKeys();
 // A property vector as given, its energies in the unit of its abscissa: a
 // known key, as many values as energies (at least one, RINDEX two), finite
 // energies rising strictly within their range, and values the process can
-// use (an index above 0, an absorption length above 0, an efficiency from 0
-// to 1, a spectrum or yield of 0 or more). The first problem, or none.
+// use (an index above 0, an absorption or scattering length above 0, an
+// efficiency or reflectivity from 0 to 1, a spectrum or yield of 0 or more). The first problem, or
+// none.
 std::optional<ZqPropertyProblem> ZqCheckPropertyVector(const std::string& key,
                                                        const std::vector<double>& energies,
                                                        const std::vector<double>& values);

@@ -5,6 +5,7 @@
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
+#include "zqxrays/host/transport/OpticalRayleigh.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 
@@ -133,6 +134,14 @@ double Positive(const json& value, const std::string& path) {
   return x;
 }
 
+double NotNegative(const json& value, const std::string& path) {
+  const double x = Number(value, path);
+  if (x < 0.0) {
+    Fail(path, "must be 0 or more");
+  }
+  return x;
+}
+
 long Integer(const json& value, const std::string& path, long min, long max) {
   if (!value.is_number_integer() || value.get<long long>() < min || value.get<long long>() > max) {
     Fail(path, "must be an integer from " + std::to_string(min) + " to " + std::to_string(max));
@@ -211,6 +220,32 @@ ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path
   return vector;
 }
 
+// RAYLEIGH of aerogel from its clarity coefficient C (um^4/cm): the lengths
+// lambda^4 / C at the given photon energies.
+ZqPropertyVectorConfig AerogelRayleigh(const json& value, const std::string& path) {
+  const double clarity =
+      Positive(value.at("aerogel_clarity_um4_per_cm"), Join(path, "aerogel_clarity_um4_per_cm"));
+  const std::vector<double> energies =
+      Numbers(Require(value, path, "energies_eV"), Join(path, "energies_eV"));
+  json points = {{"energies_eV", value.at("energies_eV")}, {"values", json::array()}};
+  for (const double energy : energies) {
+    points["values"].push_back(ZqAerogelRayleighLength(clarity, energy * kElectronVolt));
+  }
+  return PropertyVector(points, path, "RAYLEIGH", "energies_eV");
+}
+
+// RAYLEIGH given by its lengths ("values") or by aerogel's clarity.
+ZqPropertyVectorConfig Rayleigh(const json& value, const std::string& path) {
+  CheckKeys(value, path,
+            std::vector<std::string>{"energies_eV", "values", "aerogel_clarity_um4_per_cm"});
+  const bool clarity = value.contains("aerogel_clarity_um4_per_cm");
+  if (clarity == value.contains("values")) {
+    Fail(path, "give exactly one of values, aerogel_clarity_um4_per_cm");
+  }
+  return clarity ? AerogelRayleigh(value, path)
+                 : PropertyVector(value, path, "RAYLEIGH", "energies_eV");
+}
+
 bool Boolean(const json& value, const std::string& path) {
   if (!value.is_boolean()) {
     Fail(path, "must be true or false");
@@ -262,8 +297,11 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
         Fail(Join(propertiesPath, item.key()),
              "unknown property; allowed: " + KeysOf(ZqPropertyVectorKeys()));
       }
+      const std::string vectorPath = Join(propertiesPath, item.key());
       material.vectors[item.key()] =
-          PropertyVector(item.value(), Join(propertiesPath, item.key()), item.key(), known->second);
+          item.key() == "RAYLEIGH"
+              ? Rayleigh(item.value(), vectorPath)
+              : PropertyVector(item.value(), vectorPath, item.key(), known->second);
     }
   }
   if (value.contains("constants")) {
@@ -336,6 +374,64 @@ ZqWorldConfig World(const json& value, const std::string& path,
   return world;
 }
 
+ZqLayerConfig::Readout ReadoutSettings(const json& value, const std::string& path) {
+  RequireObject(value, path);
+  CheckKeys(value, path,
+            std::vector<std::string>{"w_eV", "fano", "gain", "polya_theta", "noise_electrons"});
+  ZqLayerConfig::Readout readout;
+  if (value.contains("w_eV")) {
+    readout.w = Positive(value.at("w_eV"), Join(path, "w_eV")) * 1.0e-6;
+  }
+  if (value.contains("fano")) {
+    const double fano = NotNegative(value.at("fano"), Join(path, "fano"));
+    if (fano > 1.0) {
+      Fail(Join(path, "fano"), "must be at most 1 (1: Poisson statistics of the pairs)");
+    }
+    readout.fano = fano;
+  }
+  if (value.contains("gain")) {
+    readout.gain = Positive(value.at("gain"), Join(path, "gain"));
+    if (!value.contains("polya_theta")) {
+      Fail(Join(path, "polya_theta"), "required with a gain: the Polya parameter of the "
+                                      "avalanches (relative gain variance 1 / (1 + theta))");
+    }
+  }
+  if (value.contains("polya_theta")) {
+    readout.theta = Positive(value.at("polya_theta"), Join(path, "polya_theta"));
+  }
+  if (value.contains("noise_electrons")) {
+    readout.noise = NotNegative(value.at("noise_electrons"), Join(path, "noise_electrons"));
+  }
+  return readout;
+}
+
+// A finish of a layer's face: {"type": "mirror", "reflectivity": {...}} or
+// {"type": "ground", "sigma_alpha_deg": ...}.
+ZqSurfaceConfig Surface(const json& value, const std::string& path) {
+  RequireObject(value, path);
+  const json& type = Require(value, path, "type");
+  ZqSurfaceConfig surface;
+  surface.field = path;
+  if (type == "mirror") {
+    CheckKeys(value, path, std::vector<std::string>{"type", "reflectivity"});
+    surface.mirror = true;
+    surface.reflectivity =
+        PropertyVector(Require(value, path, "reflectivity"), Join(path, "reflectivity"),
+                       "REFLECTIVITY", "energies_eV");
+  } else if (type == "ground") {
+    CheckKeys(value, path, std::vector<std::string>{"type", "sigma_alpha_deg"});
+    const std::string width = Join(path, "sigma_alpha_deg");
+    const double degrees = Number(Require(value, path, "sigma_alpha_deg"), width);
+    if (!(degrees >= 0.0 && degrees <= 90.0)) {
+      Fail(width, "must be from 0 to 90 (degrees)");
+    }
+    surface.sigmaAlpha = degrees * CLHEP::deg;
+  } else {
+    Fail(Join(path, "type"), "unknown surface; allowed: mirror, ground");
+  }
+  return surface;
+}
+
 std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
                                   const std::vector<ZqMaterialConfig>& materials) {
   if (!value.is_array()) {
@@ -349,7 +445,7 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
     const json& entry = value[i];
     CheckKeys(entry, layerPath,
               std::vector<std::string>{"name", "material", "thickness_mm", "region", "sensitive",
-                                       "photodetector"});
+                                       "photodetector", "straggling", "readout", "surfaces"});
     ZqLayerConfig layer;
     layer.field = layerPath;
     layer.name = entry.contains("name") ? String(entry.at("name"), Join(layerPath, "name"))
@@ -378,6 +474,40 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
         }
       }
     }
+    for (const char* key : {"straggling", "readout"}) {
+      if (entry.contains(key) && !layer.sensitive) {
+        Fail(Join(layerPath, key), "only for a sensitive layer (\"sensitive\": true)");
+      }
+    }
+    if (entry.contains("straggling")) {
+      const json& kind = entry.at("straggling");
+      if (kind == "pai") {
+        layer.straggling = ZqLayerResponse::Straggling::kPai;
+      } else if (kind == "landau") {
+        layer.straggling = ZqLayerResponse::Straggling::kLandau;
+      } else {
+        Fail(Join(layerPath, "straggling"), "must be one of: pai, landau");
+      }
+    }
+    if (entry.contains("readout")) {
+      layer.readout = ReadoutSettings(entry.at("readout"), Join(layerPath, "readout"));
+    }
+    if (entry.contains("surfaces")) {
+      const std::string surfacesPath = Join(layerPath, "surfaces");
+      const json& surfaces = entry.at("surfaces");
+      CheckKeys(surfaces, surfacesPath, std::vector<std::string>{"front", "back"});
+      if (surfaces.contains("front")) {
+        layer.front = Surface(surfaces.at("front"), Join(surfacesPath, "front"));
+        if (!layers.empty() && layers.back().back) {
+          Fail(layer.front->field, "the boundary already has a surface (" +
+                                       layers.back().back->field +
+                                       "): give one surface per boundary");
+        }
+      }
+      if (surfaces.contains("back")) {
+        layer.back = Surface(surfaces.at("back"), Join(surfacesPath, "back"));
+      }
+    }
     if ((layer.sensitive || layer.photodetector) &&
         !readOutNames.insert(ZqSanitizedName(layer.name)).second) {
       Fail(Join(layerPath, "name"), "\"" + layer.name +
@@ -403,7 +533,8 @@ ZqScattering Scattering(const json& value, const std::string& path) {
 ZqTransportSettings Transport(const json& value, const std::string& path,
                               const std::vector<ZqLayerConfig>& layers) {
   CheckKeys(value, path,
-            std::vector<std::string>{"xrays", "compton", "rayleigh", "fluorescence", "optical"});
+            std::vector<std::string>{"xrays", "compton", "rayleigh", "fluorescence", "optical",
+                                     "optical_boundaries", "max_optical_bounces"});
   ZqTransportSettings transport;
   if (value.contains("xrays")) {
     transport.xrays = Boolean(value.at("xrays"), Join(path, "xrays"));
@@ -420,9 +551,23 @@ ZqTransportSettings Transport(const json& value, const std::string& path,
   if (value.contains("optical")) {
     transport.optical = Boolean(value.at("optical"), Join(path, "optical"));
   }
+  if (value.contains("optical_boundaries")) {
+    transport.opticalBoundaries =
+        Boolean(value.at("optical_boundaries"), Join(path, "optical_boundaries"));
+  }
+  if (value.contains("max_optical_bounces")) {
+    transport.maxOpticalBounces =
+        Integer(value.at("max_optical_bounces"), Join(path, "max_optical_bounces"), 1, 1000000000);
+  }
   for (const ZqLayerConfig& layer : layers) {
     if (layer.photodetector && !transport.optical) {
       Fail(Join(path, "optical"), "must be true with a photodetector layer (" + layer.field + ")");
+    }
+    for (const auto* surface : {&layer.front, &layer.back}) {
+      if (*surface && !(transport.optical && transport.opticalBoundaries)) {
+        Fail((*surface)->field, "acts on optical photons at boundaries: needs transport.optical "
+                                "true and transport.optical_boundaries true");
+      }
     }
   }
   return transport;
@@ -528,8 +673,9 @@ ZqProcessConfig Process(const json& value, const std::string& path,
 
 std::vector<ZqProcessConfig> Processes(const json& value, const std::string& path,
                                        const ZqProcessFactory& factory) {
-  if (!value.is_array() || value.empty()) {
-    Fail(path, "must be a non-empty array of processes");
+  // Empty for a set-up of read-out layers alone (a calibration source).
+  if (!value.is_array()) {
+    Fail(path, "must be an array of processes");
   }
   std::vector<ZqProcessConfig> processes;
   std::set<std::string> fileNames;
@@ -732,7 +878,11 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
-                                     "output", "optical_photons"});
+                                     "output", "optical_photons", "$schema"});
+  // Where an editor finds the schema of the configuration; the run ignores it.
+  if (document.contains("$schema")) {
+    String(document.at("$schema"), "$schema");
+  }
   config.materials = Materials(Require(document, "", "materials"), "materials");
   config.world = World(Require(document, "", "world"), "world", config.materials);
   if (document.contains("layers")) {
@@ -755,6 +905,11 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   if (document.contains("output")) {
     if (const auto error = ZqParseOutputSettings(document.at("output"), "output", config.output)) {
       Fail(error->field, error->message);
+    }
+    if (config.output.hits &&
+        std::none_of(config.layers.begin(), config.layers.end(),
+                     [](const ZqLayerConfig& layer) { return layer.photodetector; })) {
+      Fail("output.hits", "records the photons that photodetector layers detect: there is none");
     }
   }
   if (document.contains("optical_photons")) {
@@ -912,26 +1067,6 @@ std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
     return cannotRead("reading failed");
   }
   return ZqParseRunConfigText(text.str(), path, factory, config);
-}
-
-std::vector<std::string> ZqSensitiveLayerNames(const ZqRunConfig& config) {
-  std::vector<std::string> names;
-  for (const ZqLayerConfig& layer : config.layers) {
-    if (layer.sensitive) {
-      names.push_back(layer.name);
-    }
-  }
-  return names;
-}
-
-std::vector<std::string> ZqPhotodetectorLayerNames(const ZqRunConfig& config) {
-  std::vector<std::string> names;
-  for (const ZqLayerConfig& layer : config.layers) {
-    if (layer.photodetector) {
-      names.push_back(layer.name);
-    }
-  }
-  return names;
 }
 
 std::string ZqProcessFileName(const std::string& process, const std::string& histogram) {

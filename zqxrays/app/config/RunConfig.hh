@@ -8,6 +8,7 @@
 #include "zqxrays/app/config/OpticalPhotonSettings.hh"
 #include "zqxrays/app/config/OutputSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
+#include "zqxrays/host/transport/LayerResponse.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
@@ -73,14 +74,36 @@ struct ZqMaterialConfig {
   std::optional<double> birksConstant; // mm/MeV
 };
 
+// The finish of one face of a layer for the optical photons.
+struct ZqSurfaceConfig {
+  std::string field;
+  bool mirror = false;                 // a mirror; otherwise a ground interface
+  ZqPropertyVectorConfig reflectivity; // mirror: 0 to 1 over photon energy (MeV)
+  double sigmaAlpha = 0.0;             // ground: width of the facets' tilt, rad
+};
+
 struct ZqLayerConfig {
   std::string field;
   std::string name; // "layer<i>" when not given; processes find their layer by it
   std::string material;
-  double thickness = 0.0;     // mm
-  std::string region;         // empty: none
-  bool sensitive = false;     // read out: deposited energy per event
-  bool photodetector = false; // read out: optical photons detected per event
+  double thickness = 0.0;               // mm
+  std::string region;                   // empty: none
+  bool sensitive = false;               // read out: deposited energy per event
+  bool photodetector = false;           // read out: optical photons detected per event
+  std::optional<ZqSurfaceConfig> front; // the face towards -z
+  std::optional<ZqSurfaceConfig> back;  // the face towards +z
+  // Sensitive layers: the straggling model (none: PAI for gases, Landau
+  // otherwise) and the chamber read-out, whose W and Fano factor default to
+  // the material's (pure noble gases) at set-up.
+  std::optional<ZqLayerResponse::Straggling> straggling;
+  struct Readout {
+    std::optional<double> w; // MeV
+    std::optional<double> fano;
+    double gain = 1.0;
+    std::optional<double> theta;
+    double noise = 0.0; // electrons
+  };
+  std::optional<Readout> readout;
 };
 
 struct ZqWorldConfig {
@@ -138,10 +161,18 @@ std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
 std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
                                              const ZqProcessFactory& factory, ZqRunConfig& config);
 
-// The names of the configuration's sensitive layers, and of its photodetector
-// layers, in order.
-std::vector<std::string> ZqSensitiveLayerNames(const ZqRunConfig& config);
-std::vector<std::string> ZqPhotodetectorLayerNames(const ZqRunConfig& config);
+// The names of the configuration's layers for which role(layer) holds, in
+// order (the sensitive ones, say).
+template <class Role>
+std::vector<std::string> ZqLayerNamesWhere(const ZqRunConfig& config, Role role) {
+  std::vector<std::string> names;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (role(layer)) {
+      names.push_back(layer.name);
+    }
+  }
+  return names;
+}
 
 // A process name reduced to [A-Za-z0-9_-] (every other character becomes '_'),
 // fit to be part of a file name.

@@ -11,13 +11,23 @@
 
 namespace {
 
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 std::vector<std::string> Columns(const std::vector<std::string>& sensitive,
-                                 const std::vector<std::string>& photodetectors) {
+                                 const std::vector<std::string>& photodetectors,
+                                 const std::vector<std::string>& readout) {
   std::vector<std::string> columns = {"event"};
   for (const std::string& name : sensitive) {
     for (const char* suffix :
          {"_ionisation_MeV", "_photons_MeV", "_deposit_MeV", "_xtr_absorbed"}) {
       columns.push_back(ZqSanitizedName(name) + suffix);
+    }
+    if (Contains(readout, name)) {
+      for (const char* suffix : {"_charge_electrons", "_charge_keV"}) {
+        columns.push_back(ZqSanitizedName(name) + suffix);
+      }
     }
   }
   for (const std::string& name : photodetectors) {
@@ -55,17 +65,18 @@ double ZqDetectorSummary::Quantity::Rms(long long events) const {
 
 ZqDetectorSummary::ZqDetectorSummary(const std::vector<std::string>& sensitive,
                                      const std::vector<std::string>& photodetectors,
-                                     double maxDeposit)
-    : fMaxDeposit(maxDeposit), fTable(Columns(sensitive, photodetectors)) {
+                                     double maxDeposit, const std::vector<std::string>& readout)
+    : fMaxDeposit(maxDeposit), fTable(Columns(sensitive, photodetectors, readout)) {
   constexpr double kMinDeposit = 1e-6; // MeV
   const double top = std::max(maxDeposit, 1e3 * kMinDeposit);
   const ZqHistogramAxis energy{static_cast<int>(std::ceil(20.0 * std::log10(top / kMinDeposit))),
                                kMinDeposit, top, true};
   const ZqHistogramAxis absorbed{101, -0.5, 100.5, false};
   const ZqHistogramAxis detected{1001, -0.5, 1000.5, false};
+  // Charges histogrammed by their energy equivalent, as the deposits.
   for (const std::string& name : sensitive) {
-    fSensitive.push_back(
-        {name, Quantity(energy), Quantity(energy), Quantity(energy), Quantity(absorbed)});
+    fSensitive.push_back({name, Quantity(energy), Quantity(energy), Quantity(energy),
+                          Quantity(absorbed), Contains(readout, name), Quantity(energy)});
   }
   for (const std::string& name : photodetectors) {
     fPhotodetectors.push_back({name, Quantity(detected)});
@@ -80,6 +91,9 @@ void ZqDetectorSummary::RecordSignals(const ZqDetectorSignals& signals) {
     const double deposit = layer.ionisation + layer.photons;
     row.insert(row.end(),
                {layer.ionisation, layer.photons, deposit, static_cast<double>(layer.xtrAbsorbed)});
+    if (fSensitive[i].readout) {
+      row.insert(row.end(), {layer.charge, layer.chargeEnergy * 1e3});
+    }
   }
   const auto& photodetectors = signals.GetPhotodetectors();
   for (std::size_t i = 0; i < fPhotodetectors.size() && i < photodetectors.size(); ++i) {
@@ -97,6 +111,12 @@ void ZqDetectorSummary::Record(const std::vector<double>& row) {
     stats.photons.Add(row[column + 1]);
     stats.deposit.Add(row[column + 2]);
     stats.xtrAbsorbed.Add(row[column + 3]);
+    if (stats.readout && column + 5 < row.size()) {
+      stats.chargeElectrons += row[column + 4];
+      stats.chargeSquares += row[column + 4] * row[column + 4];
+      stats.charge.histogram.Fill(row[column + 5] * 1e-3);
+      column += 2;
+    }
   }
   for (std::size_t i = 0; i < fPhotodetectors.size() && column < row.size(); ++i, ++column) {
     fPhotodetectors[i].detected.Add(row[column]);
@@ -126,8 +146,15 @@ nlohmann::json ZqDetectorSummary::GetState() const {
   for (const PhotodetectorStats& stats : fPhotodetectors) {
     photodetectors.push_back(stats.name);
   }
+  std::vector<std::string> readout;
+  for (const SensitiveStats& stats : fSensitive) {
+    if (stats.readout) {
+      readout.push_back(stats.name);
+    }
+  }
   return {{"sensitive", sensitive},
           {"photodetectors", photodetectors},
+          {"readout", readout},
           {"deposit_max_MeV", fMaxDeposit}};
 }
 
@@ -136,15 +163,19 @@ ZqDetectorSummary ZqDetectorSummary::FromState(const nlohmann::json& json,
                                                const std::string& path) {
   const ZqStateReader state(json, path);
   const auto names = [&state](const char* key) {
-    const ZqStateReader list = state[key];
     std::vector<std::string> names;
+    if (std::string(key) == "readout" && !state.Value().contains(key)) {
+      return names; // none before chamber read-outs
+    }
+    const ZqStateReader list = state[key];
     for (std::size_t i = 0; i < list.Size(); ++i) {
       names.push_back(list[i].String());
     }
     return names;
   };
   ZqDetectorSummary summary(names("sensitive"), names("photodetectors"),
-                            state["deposit_max_MeV"].Number(0.0, ZqRunLimits::kMaxGunEnergy));
+                            state["deposit_max_MeV"].Number(0.0, ZqRunLimits::kMaxGunEnergy),
+                            names("readout"));
   if (table.GetColumns() != summary.fTable.GetColumns()) {
     state.Fail("the event table's columns are not those of these layers");
   }
@@ -161,16 +192,24 @@ nlohmann::json ZqDetectorSummary::HistogramEntry(const std::string& file, Quanti
 nlohmann::json ZqDetectorSummary::ToJson() {
   nlohmann::json sensitive = nlohmann::json::array();
   for (SensitiveStats& stats : fSensitive) {
-    sensitive.push_back(
-        {{"name", stats.name},
-         {"ionisation_per_event_mean_MeV", stats.ionisation.Mean(fEvents)},
-         {"photons_per_event_mean_MeV", stats.photons.Mean(fEvents)},
-         {"deposit_per_event_mean_MeV", stats.deposit.Mean(fEvents)},
-         {"deposit_per_event_rms_MeV", stats.deposit.Rms(fEvents)},
-         {"xtr_absorbed_per_event_mean", stats.xtrAbsorbed.Mean(fEvents)},
-         {"deposit_histogram", HistogramEntry(LayerFile(stats.name, "deposit"), stats.deposit)},
-         {"xtr_absorbed_histogram",
-          HistogramEntry(LayerFile(stats.name, "xtr_absorbed"), stats.xtrAbsorbed)}});
+    nlohmann::json layer = {
+        {"name", stats.name},
+        {"ionisation_per_event_mean_MeV", stats.ionisation.Mean(fEvents)},
+        {"photons_per_event_mean_MeV", stats.photons.Mean(fEvents)},
+        {"deposit_per_event_mean_MeV", stats.deposit.Mean(fEvents)},
+        {"deposit_per_event_rms_MeV", stats.deposit.Rms(fEvents)},
+        {"xtr_absorbed_per_event_mean", stats.xtrAbsorbed.Mean(fEvents)},
+        {"deposit_histogram", HistogramEntry(LayerFile(stats.name, "deposit"), stats.deposit)},
+        {"xtr_absorbed_histogram",
+         HistogramEntry(LayerFile(stats.name, "xtr_absorbed"), stats.xtrAbsorbed)}};
+    if (stats.readout) {
+      const double mean = fEvents > 0 ? stats.chargeElectrons / fEvents : 0.0;
+      layer["charge_per_event_mean_electrons"] = mean;
+      layer["charge_per_event_rms_electrons"] =
+          fEvents > 0 ? std::sqrt(std::max(stats.chargeSquares / fEvents - mean * mean, 0.0)) : 0.0;
+      layer["charge_histogram"] = HistogramEntry(LayerFile(stats.name, "charge"), stats.charge);
+    }
+    sensitive.push_back(layer);
   }
   nlohmann::json photodetectors = nlohmann::json::array();
   for (PhotodetectorStats& stats : fPhotodetectors) {
@@ -194,6 +233,10 @@ std::map<std::string, std::string> ZqDetectorSummary::OutputFiles() {
         Csv(stats.deposit.histogram, "deposit_low_MeV,deposit_high_MeV,count");
     files[LayerFile(stats.name, "xtr_absorbed")] =
         Csv(stats.xtrAbsorbed.histogram, "absorbed_low,absorbed_high,count");
+    if (stats.readout) {
+      files[LayerFile(stats.name, "charge")] =
+          Csv(stats.charge.histogram, "charge_low_MeV,charge_high_MeV,count");
+    }
   }
   for (PhotodetectorStats& stats : fPhotodetectors) {
     files[LayerFile(stats.name, "detected")] =

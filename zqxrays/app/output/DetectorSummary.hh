@@ -3,12 +3,12 @@
 // number of XTR photons absorbed; per photodetector layer the optical photons
 // detected. Written as the per-event table "events.csv" (columns "event",
 // then per sensitive layer "<layer>_ionisation_MeV", "<layer>_photons_MeV",
-// "<layer>_deposit_MeV" (their sum) and "<layer>_xtr_absorbed", per
-// photodetector "<layer>_detected"), as histograms "layer_<layer>_deposit.csv",
-// "layer_<layer>_xtr_absorbed.csv" and "layer_<layer>_detected.csv", and as the
-// "layers" entry of summary.json with the means and standard deviations over
-// the events. Layer names in file and column names are reduced to
-// [A-Za-z0-9_-].
+// "<layer>_deposit_MeV" (their sum) and "<layer>_xtr_absorbed", with a
+// read-out "<layer>_charge_electrons" and "<layer>_charge_keV" (the charge at
+// the mean gain as an energy), per photodetector "<layer>_detected"), as histograms
+// "layer_<layer>_deposit.csv", "layer_<layer>_xtr_absorbed.csv" and "layer_<layer>_detected.csv",
+// and as the "layers" entry of summary.json with the means and standard deviations over the events.
+// Layer names in file and column names are reduced to [A-Za-z0-9_-].
 //
 // The means and spreads come from floating-point sums over the events, so the
 // summaries of consecutive ranges of events merge by replaying the later
@@ -31,8 +31,10 @@ public:
   // kinetic energy bounds every deposit), 20 bins a decade; the counts have
   // one bin per count, 0 to 100 absorbed XTR photons and 0 to 1000 detected
   // photons.
+  // `readout`: the sensitive layers with a chamber read-out.
   ZqDetectorSummary(const std::vector<std::string>& sensitive,
-                    const std::vector<std::string>& photodetectors, double maxDeposit);
+                    const std::vector<std::string>& photodetectors, double maxDeposit,
+                    const std::vector<std::string>& readout = {});
 
   void BeginEvent(int eventID) override { fEventID = eventID; }
   void RecordSignals(const ZqDetectorSignals& signals) override;
@@ -42,7 +44,7 @@ public:
   void Merge(const ZqDetectorSummary& later);
 
   // What rebuilds this summary besides its event table: the layer names
-  // ("sensitive", "photodetectors") and the top of the energy histograms
+  // ("sensitive", "photodetectors", "readout") and the top of the energy histograms
   // ("deposit_max_MeV", with the digits that read back as the same double).
   nlohmann::json GetState() const;
   // The summary of a state that GetState() wrote and of the event table of
@@ -72,6 +74,10 @@ private:
   struct SensitiveStats {
     std::string name;
     Quantity ionisation, photons, deposit, xtrAbsorbed;
+    bool readout;
+    Quantity charge;              // histogram of the charge's energy (MeV), with a read-out
+    double chargeElectrons = 0.0; // sums of the charge in electrons
+    double chargeSquares = 0.0;
   };
   struct PhotodetectorStats {
     std::string name;
@@ -80,8 +86,8 @@ private:
 
   static nlohmann::json HistogramEntry(const std::string& file, Quantity& quantity);
   // Adds one event's row of the table (event, the four values of each
-  // sensitive layer, the count of each photodetector) to the statistics and
-  // the table.
+  // sensitive layer and its two charges with a read-out, the count of each
+  // photodetector) to the statistics and the table.
   void Record(const std::vector<double>& row);
   // Records every row of a table of the same columns, in order.
   void Replay(const ZqEventTableCsv& table);

@@ -61,9 +61,10 @@ ZqRecordTable ZqRecordTable::FromJson(const nlohmann::json& json, const std::str
                       {},
                       state["dataset"].String(),
                       state["attributes"].Value()};
-  if (table.entry != "photon_records" && table.entry != "optical_records") {
+  if (table.entry != "photon_records" && table.entry != "optical_records" &&
+      table.entry != "hit_records") {
     state["entry"].Fail("a record table \"" + table.entry +
-                        "\"; allowed: photon_records, optical_records");
+                        "\"; allowed: photon_records, optical_records, hit_records");
   }
   if (!table.attributes.is_object()) {
     state["attributes"].Fail("must be an object");
@@ -99,6 +100,10 @@ ZqRecordTable ZqRecordTable::FromJson(const nlohmann::json& json, const std::str
   constexpr long long kMaxCount = std::numeric_limits<long long>::max();
   const long long records = summary["records"].Integer(0, kMaxCount);
   const long long photons = summary["photons"].Integer(0, kMaxCount);
+  if (table.entry == "hit_records" && records != photons) {
+    summary["records"].Fail(std::to_string(records) + " records of " + std::to_string(photons) +
+                            " detected photons, one a photon");
+  }
   if (table.entry == "photon_records") {
     // Every k-th photon is kept, from the first on.
     const long long sample = summary["sample"].Integer(1, std::numeric_limits<int>::max());

@@ -1,6 +1,6 @@
 // What a run's table of records is, for writing it once more elsewhere: the
-// photon records or the optical records (generation records, photon counts)
-// of a result folder, whose parts a merge of runs writes as one file in event
+// photon records, the optical records (generation records, photon counts) or
+// the hit records of a result folder, whose parts a merge of runs writes as one file in event
 // order. `entry` is the table's key in summary.json and `summary` its content
 // there ("file", "format", "records" and "photons" among it); the columns,
 // the HDF5 table's name and its attributes besides the provenance
@@ -28,10 +28,11 @@ struct ZqRecordTable {
   // All of it as JSON ("entry", "summary", "columns" each as "name", "type"
   // integer, real or label, and "labels", "dataset", "attributes"), and back,
   // read whole: a ZqStateError names the member (below `path`) of another
-  // form (an entry other than "photon_records" or "optical_records", a file
-  // that is no plain .csv or .h5 name of its format, counts that are no
-  // integers from 0, photon records other than every `sample`-th photon, a
-  // first column other than the integer "event").
+  // form (an entry other than "photon_records", "optical_records" or
+  // "hit_records", a file that is no plain .csv or .h5 name of its format,
+  // counts that are no integers from 0, photon records other than every
+  // `sample`-th photon, hit records other than one a photon, a first column
+  // other than the integer "event").
   nlohmann::json ToJson() const;
   static ZqRecordTable FromJson(const nlohmann::json& json, const std::string& path = "");
 

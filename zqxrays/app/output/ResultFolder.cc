@@ -33,9 +33,9 @@ bool IsResultFile(const fs::directory_entry& entry) {
     return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
   };
   return name == "summary.json" || name == "xtr-tables.json" || name == "run.json" ||
-         name == "validation.json" || name == "merge.json" || name == "report.md" ||
-         name == ZqResultFolder::kCompletionMarker || endsWith(".csv") || endsWith(".h5") ||
-         endsWith(".png");
+         name == "log.txt" || name == "validation.json" || name == "merge.json" ||
+         name == "report.md" || name == ZqResultFolder::kCompletionMarker || endsWith(".csv") ||
+         endsWith(".h5") || endsWith(".png");
 }
 
 // The temporary folder inside a folder that is written inside, and its kind
@@ -56,8 +56,8 @@ bool IsMountPoint(const fs::path& folder) {
       (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
     return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   }
-  struct stat own {
-  }, parent{};
+  struct stat own {};
+  struct stat parent {};
   return ::stat(folder.c_str(), &own) == 0 && ::stat(folder.parent_path().c_str(), &parent) == 0 &&
          own.st_dev != parent.st_dev;
 }
@@ -69,8 +69,8 @@ bool Renamable(const fs::path& folder, std::string& why) {
     why = "a mount point";
     return false;
   }
-  struct stat own {
-  }, parent{};
+  struct stat own {};
+  struct stat parent {};
   if (::stat(folder.c_str(), &own) != 0 || ::stat(folder.parent_path().c_str(), &parent) != 0) {
     why = SystemError();
     return false;

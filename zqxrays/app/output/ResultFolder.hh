@@ -11,9 +11,9 @@
 // object.
 //
 // Only a folder that is missing, empty or holds nothing but results (regular
-// files named "summary.json", "xtr-tables.json", "run.json", "merge.json",
-// "validation.json", "report.md", "complete.json", "*.csv", "*.h5" or the
-// figures "*.png") is replaced, so that pointing the output at a folder of
+// files named "summary.json", "xtr-tables.json", "run.json", "log.txt",
+// "merge.json", "validation.json", "report.md", "complete.json", "*.csv",
+// "*.h5" or the figures "*.png") is replaced, so that pointing the output at a folder of
 // other files loses none of them. A link, dangling or not, stands for the
 // folder it names.
 //

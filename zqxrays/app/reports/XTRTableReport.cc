@@ -5,6 +5,7 @@
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/output/LibraryLog.hh"
 #include "zqxrays/app/output/Provenance.hh"
 #include "zqxrays/app/output/ResultFolder.hh"
 #include "zqxrays/app/reports/PeriodicStackYield.hh"
@@ -17,6 +18,7 @@
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/host/RunManager.hh"
 #include "zqxrays/xtr/RegularXTRadiator.hh"
 #include "zqxrays/xtr/TransparentRegXTRadiator.hh"
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
@@ -130,9 +132,10 @@ ZqVXTRenergyLoss* ZqFindXTRRadiator(const ZqRunSetup& setup, const std::string& 
   return nullptr;
 }
 
-std::vector<ZqXTRTableBin> ZqBuildXTRTables(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator) {
+std::vector<ZqXTRTableBin> ZqBuildXTRTables(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator,
+                                            const std::string& tableCache) {
   const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
-  radiator.BuildPhysicsTable(*particle);
+  ZqRunManager::BuildOrRetrieveTables(radiator, *particle, tableCache);
   return ZqReadXTRTableBins(radiator, particle->GetPDGCharge() * particle->GetPDGCharge());
 }
 
@@ -224,7 +227,9 @@ std::string ReferenceReport(const ZqVXTRenergyLoss& radiator, const ZqProcessCon
 
 int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& out,
                           std::ostream& err) {
-  const ZqRunInfo info;
+  ZqRunInfo info;
+  info.SetTableThreads(options.tableThreads);
+  const ZqLibraryLog log(options.verbose ? out.rdbuf() : nullptr);
   const ZqProcessFactory factory;
   ZqRunConfig config;
   if (const auto error = ZqReadRunConfig(options.config, factory, config)) {
@@ -262,10 +267,11 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
   }
   const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
   if (options.progress) {
-    radiator->SetTableProgress(
-        ZqProgressBar::ForTables(err, "XTR table steps of " + radiator->GetProcessName()));
+    radiator->SetTableProgress(ZqProgressBar::ForTables(
+        err, "XTR table steps of " + radiator->GetProcessName(), options.terminal));
   }
-  const std::vector<Bin> bins = ZqBuildXTRTables(config, *radiator);
+  radiator->SetTableThreads(options.tableThreads);
+  const std::vector<Bin> bins = ZqBuildXTRTables(config, *radiator, options.tableCache);
   const double chargeSquared = particle->GetPDGCharge() * particle->GetPDGCharge();
   for (std::size_t i = 0; i < bins.size(); i += 7) {
     out << "gamma " << bins[i].gamma << ": " << bins[i].photons << " XTR photons per crossing\n";
@@ -282,6 +288,7 @@ int ZqWriteXTRTableReport(const ZqXTRTableReportOptions& options, std::ostream& 
         ReferenceReport(*radiator, *entry, *particle, chargeSquared, bins, out);
   }
   files["run.json"] = info.ToJson(provenance).dump(2) + "\n";
+  files["log.txt"] = log.Text();
   if (!output.Write(files, why)) {
     err << "zqxrays: " << why << '\n';
     return kExitOutputFailed;

@@ -21,11 +21,16 @@ struct ZqXTRTableReportOptions {
   std::string process;    // the radiator's process name; may be empty with one radiator
   std::string output;     // folder for xtr-yield.csv, xtr-spectrum.csv, xtr-tables.json, run.json
   bool progress = false;  // a bar of the table build on the error stream
+  bool terminal = false;  // which is a terminal: the bar is redrawn in place
+  bool verbose = false;   // the library's messages on `out` too, not only in log.txt
   bool reference = false; // also "xtr-reference.csv" and the deviations on `out`
+  std::string tableCache; // folder of the tables kept between runs; empty: none
+  int tableThreads = 0;   // threads of the table build (0: one per usable CPU)
 };
 
 // Builds the set-up, then the radiator's tables for the gun's particle, writes
-// the three files as one result folder (see ZqResultFolder) and a one-line
+// the three files, run.json and log.txt (the library's messages meanwhile) as
+// one result folder (see ZqResultFolder) and a one-line
 // summary per seventh bin to `out` (with `progress`, a bar of the build on
 // `err`). Returns the program's exit status: 0 done, 1 the output could not be
 // written (the folder keeps its previous content), 2 a bad configuration,
@@ -47,9 +52,11 @@ struct ZqXTRTableBin {
 // the name is empty; null with the reason (naming the field) in `why`.
 ZqVXTRenergyLoss* ZqFindXTRRadiator(const ZqRunSetup& setup, const std::string& process,
                                     std::string& why);
-// Builds the radiator's tables for the configuration's gun particle and reads
+// Builds the radiator's tables for the configuration's gun particle, or takes
+// them from the folder of tables kept between runs (empty: none), and reads
 // them for its charge.
-std::vector<ZqXTRTableBin> ZqBuildXTRTables(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator);
+std::vector<ZqXTRTableBin> ZqBuildXTRTables(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator,
+                                            const std::string& tableCache = "");
 // The bins of a radiator whose tables are built, in the order of the table,
 // for a particle of this charge squared (the tables hold unit charge).
 std::vector<ZqXTRTableBin> ZqReadXTRTableBins(const ZqVXTRenergyLoss& radiator,

@@ -6,6 +6,7 @@
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,7 +14,6 @@ namespace {
 using ZqPhysicalConstants::kElectronMass;
 using ZqPhysicalConstants::kElectronRadius;
 using ZqPhysicalConstants::kFineStructure;
-constexpr double kLn2 = 0.6931471805599453;
 constexpr double kLn10 = 2.302585092994046;
 // 2 pi r_e^2 m c^2, the prefactor of the collision stopping power per electron, MeV mm^2.
 constexpr double kTwoPiRe2Mc2 =
@@ -71,42 +71,93 @@ double ZqStoppingPower::CollisionDEDX(double kineticEnergy) const {
   return BetheDEDX(kineticEnergy);
 }
 
-double ZqStoppingPower::BetheDEDX(double kineticEnergy) const {
+double ZqStoppingPower::MaxEnergyTransfer(double kineticEnergy) const {
+  if (fKind == Kind::kElectron) {
+    return 0.5 * kineticEnergy;
+  }
+  if (fKind == Kind::kPositron) {
+    return kineticEnergy;
+  }
+  const double tau = kineticEnergy / fMass;
+  const double gamma = 1.0 + tau;
+  const double ratio = kElectronMass / fMass;
+  return 2.0 * kElectronMass * tau * (tau + 2.0) / (1.0 + ratio * (2.0 * gamma + ratio));
+}
+
+double ZqStoppingPower::RestrictedCollisionDEDX(double kineticEnergy, double cut) const {
+  const double full = CollisionDEDX(kineticEnergy);
+  const double tmax = MaxEnergyTransfer(kineticEnergy);
+  if (!(full > 0.0) || cut >= tmax) {
+    return full;
+  }
+  if (!(cut > 0.0)) {
+    return 0.0;
+  }
+  // At low speed the fraction of the Bethe formula where it holds.
+  const double T =
+      fKind == Kind::kHeavy ? std::max(kineticEnergy, fLowSpeedKineticEnergy) : kineticEnergy;
+  const double all = fKind == Kind::kHeavy ? BetheBracket(T, MaxEnergyTransfer(T))
+                                           : ElectronBracket(T, MaxEnergyTransfer(T));
+  const double part = fKind == Kind::kHeavy ? BetheBracket(T, std::min(cut, MaxEnergyTransfer(T)))
+                                            : ElectronBracket(T, cut);
+  return full * std::clamp(part / all, 0.0, 1.0);
+}
+
+double ZqStoppingPower::BetheBracket(double kineticEnergy, double cut) const {
   const double tau = kineticEnergy / fMass;
   const double gamma = 1.0 + tau;
   const double betaGammaSquared = tau * (tau + 2.0);
   const double betaSquared = betaGammaSquared / (gamma * gamma);
-  const double ratio = kElectronMass / fMass;
-  const double tmax =
-      2.0 * kElectronMass * betaGammaSquared / (1.0 + ratio * (2.0 * gamma + ratio));
+  const double tmax = MaxEnergyTransfer(kineticEnergy);
   const double I = fParameters.GetMeanExcitationEnergy();
-  double bracket = std::log(2.0 * kElectronMass * betaGammaSquared * tmax / (I * I)) -
-                   2.0 * betaSquared - DensityCorrection(betaGammaSquared);
+  double bracket = std::log(2.0 * kElectronMass * betaGammaSquared * cut / (I * I)) -
+                   betaSquared * (1.0 + cut / tmax) - DensityCorrection(betaGammaSquared);
   if (fSpinHalf) {
-    const double fraction = tmax / (kineticEnergy + fMass);
+    const double fraction = cut / (kineticEnergy + fMass);
     bracket += 0.25 * fraction * fraction;
   }
-  return kTwoPiRe2Mc2 * fParameters.GetElectronDensity() * fChargeSquared * bracket / betaSquared;
+  return bracket;
 }
 
-double ZqStoppingPower::ElectronCollisionDEDX(double kineticEnergy) const {
+double ZqStoppingPower::BetheDEDX(double kineticEnergy) const {
+  const double tau = kineticEnergy / fMass;
+  const double gamma = 1.0 + tau;
+  const double betaSquared = tau * (tau + 2.0) / (gamma * gamma);
+  return kTwoPiRe2Mc2 * fParameters.GetElectronDensity() * fChargeSquared *
+         BetheBracket(kineticEnergy, MaxEnergyTransfer(kineticEnergy)) / betaSquared;
+}
+
+double ZqStoppingPower::ElectronBracket(double kineticEnergy, double cut) const {
   const double tau = kineticEnergy / kElectronMass;
   const double gamma = tau + 1.0;
   const double betaGammaSquared = tau * (tau + 2.0);
   const double betaSquared = betaGammaSquared / (gamma * gamma);
   const double excitation = fParameters.GetMeanExcitationEnergy() / kElectronMass;
+  const double d = std::min(cut, MaxEnergyTransfer(kineticEnergy)) / kElectronMass;
   double f;
   if (fKind == Kind::kElectron) {
-    // Moller scattering of identical particles.
-    f = 1.0 - betaSquared + (tau * tau / 8.0 - (2.0 * tau + 1.0) * kLn2) / (gamma * gamma);
+    // Moller scattering of identical particles, transfers up to d (at most tau / 2).
+    f = -1.0 - betaSquared + std::log((tau - d) * d) + tau / (tau - d) +
+        (0.5 * d * d + (2.0 * tau + 1.0) * std::log1p(-d / tau)) / (gamma * gamma);
   } else {
-    // Bhabha scattering.
-    const double y = 1.0 / (tau + 2.0);
-    f = 2.0 * kLn2 - betaSquared / 12.0 * (23.0 + y * (14.0 + y * (10.0 + 4.0 * y)));
+    // Bhabha scattering, transfers up to d (at most tau).
+    const double y = 1.0 / (gamma + 1.0);
+    const double d2 = d * d;
+    const double d3 = d2 * d;
+    f = std::log(tau * d) - betaSquared / tau *
+                                (tau + 2.0 * d - 1.5 * d2 * y - (d - d3 / 3.0) * y * y -
+                                 (0.5 * d2 - tau * d3 / 3.0 + 0.25 * d2 * d2) * y * y * y);
   }
-  const double bracket = std::log(tau * tau * (tau + 2.0) / (2.0 * excitation * excitation)) + f -
-                         DensityCorrection(betaGammaSquared);
-  return kTwoPiRe2Mc2 * fParameters.GetElectronDensity() * bracket / betaSquared;
+  return std::log(2.0 * (tau + 2.0) / (excitation * excitation)) + f -
+         DensityCorrection(betaGammaSquared);
+}
+
+double ZqStoppingPower::ElectronCollisionDEDX(double kineticEnergy) const {
+  const double tau = kineticEnergy / kElectronMass;
+  const double gamma = tau + 1.0;
+  const double betaSquared = tau * (tau + 2.0) / (gamma * gamma);
+  return kTwoPiRe2Mc2 * fParameters.GetElectronDensity() *
+         ElectronBracket(kineticEnergy, MaxEnergyTransfer(kineticEnergy)) / betaSquared;
 }
 
 double ZqStoppingPower::RadiativeDEDX(double kineticEnergy) const {

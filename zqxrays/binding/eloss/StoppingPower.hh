@@ -33,6 +33,19 @@ public:
     return CollisionDEDX(kineticEnergy) + RadiativeDEDX(kineticEnergy);
   }
   double CollisionDEDX(double kineticEnergy) const;
+  // The collision stopping power of the transfers up to `cut` (MeV) alone:
+  // the restricted Bethe formula of heavy particles, ln(2 m c^2 beta^2 gamma^2
+  // Tc / I^2) - beta^2 (1 + Tc / Tmax) - delta (+ (Tc / E)^2 / 4 for spin 1/2),
+  // and the restricted Moller and Bhabha forms of electrons and positrons
+  // (Seltzer and Berger, Int. J. Appl. Radiat. Isot. 33 (1982) 1189), as a
+  // fraction of the full formula times CollisionDEDX. A cut at or above the
+  // largest transfer gives CollisionDEDX.
+  double RestrictedCollisionDEDX(double kineticEnergy, double cut) const;
+  // The largest energy transfer to an electron in one collision (MeV):
+  // heavy particles 2 m c^2 beta^2 gamma^2 / (1 + 2 gamma m/M + (m/M)^2),
+  // electrons half their kinetic energy (the faster one is the primary),
+  // positrons all of it.
+  double MaxEnergyTransfer(double kineticEnergy) const;
   double RadiativeDEDX(double kineticEnergy) const;
   // 1 / DEDX, the integrand of the range.
   double InverseDEDX(double kineticEnergy) const { return 1.0 / DEDX(kineticEnergy); }
@@ -41,6 +54,10 @@ private:
   enum class Kind { kHeavy, kElectron, kPositron };
 
   double BetheDEDX(double kineticEnergy) const;
+  // The bracket of the heavy particles' formula with transfers up to `cut`.
+  double BetheBracket(double kineticEnergy, double cut) const;
+  // The bracket of the electrons' and positrons' formula up to `cut`.
+  double ElectronBracket(double kineticEnergy, double cut) const;
   double ElectronCollisionDEDX(double kineticEnergy) const;
   double DensityCorrection(double betaGammaSquared) const;
 

@@ -1,8 +1,13 @@
 #include "zqxrays/host/transport/DetectorSignals.hh"
 
-void ZqDetectorSignals::AddSensitive(const std::string& name, const ZqLogicalVolume* volume) {
+void ZqDetectorSignals::AddSensitive(const std::string& name, const ZqLogicalVolume* volume,
+                                     std::shared_ptr<const ZqLayerResponse> response) {
   fSensitiveOf.emplace(volume, fSensitive.size()); // the first layer of a volume counts
-  fSensitive.push_back({name, volume});
+  Sensitive layer;
+  layer.name = name;
+  layer.volume = volume;
+  layer.response = std::move(response);
+  fSensitive.push_back(std::move(layer));
 }
 
 void ZqDetectorSignals::AddPhotodetector(const std::string& name, const ZqLogicalVolume* volume) {
@@ -23,7 +28,7 @@ ZqDetectorSignals::FindPhotodetector(const ZqLogicalVolume* volume) {
 
 void ZqDetectorSignals::Clear() {
   for (Sensitive& layer : fSensitive) {
-    layer.ionisation = layer.photons = 0.0;
+    layer.ionisation = layer.photons = layer.charge = layer.chargeEnergy = 0.0;
     layer.xtrAbsorbed = 0;
   }
   for (Photodetector& layer : fPhotodetectors) {

@@ -1,25 +1,31 @@
 // The signals of one event in the layers that are read out: per sensitive
 // layer the energy deposited by ionisation of charged particles and by
-// absorbed X-ray photons (MeV), and the number of XTR photons absorbed in it;
-// per photodetector layer the number of optical photons detected. Layers are
-// kept in the order they were added; the tallies are cleared per event.
+// absorbed X-ray photons (MeV), the number of XTR photons absorbed in it and,
+// with a read-out, the charge of that deposit (ZqLayerResponse); per photodetector layer the number
+// of optical photons detected. Layers are kept in the order they were added; the tallies are
+// cleared per event.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+class ZqLayerResponse;
 class ZqLogicalVolume;
 
 class ZqDetectorSignals {
 public:
   struct Sensitive {
     std::string name;
-    const ZqLogicalVolume* volume;
+    const ZqLogicalVolume* volume = nullptr;
     double ionisation = 0.0; // MeV
     double photons = 0.0;    // MeV, absorbed X-ray photons less what fluorescence carried away
     long long xtrAbsorbed = 0;
+    double charge = 0.0;       // electrons read out (with a read-out)
+    double chargeEnergy = 0.0; // MeV: that charge at the mean gain, charge W / G
+    std::shared_ptr<const ZqLayerResponse> response;
   };
   struct Photodetector {
     std::string name;
@@ -27,7 +33,8 @@ public:
     long long detected = 0;
   };
 
-  void AddSensitive(const std::string& name, const ZqLogicalVolume* volume);
+  void AddSensitive(const std::string& name, const ZqLogicalVolume* volume,
+                    std::shared_ptr<const ZqLayerResponse> response = nullptr);
   void AddPhotodetector(const std::string& name, const ZqLogicalVolume* volume);
   bool Empty() const { return fSensitive.empty() && fPhotodetectors.empty(); }
 
@@ -38,6 +45,7 @@ public:
 
   void Clear();
   const std::vector<Sensitive>& GetSensitive() const { return fSensitive; }
+  std::vector<Sensitive>& GetSensitive() { return fSensitive; }
   const std::vector<Photodetector>& GetPhotodetectors() const { return fPhotodetectors; }
 
 private:

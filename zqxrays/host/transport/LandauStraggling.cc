@@ -5,6 +5,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
+#include "zqxrays/host/ionisation/VavilovSampler.hh"
 
 #include <CLHEP/Units/PhysicalConstants.h>
 
@@ -66,7 +67,7 @@ ZqLandauStraggling::MediumFor(const ZqParticleDefinition* particle, const ZqMate
 ZqLandauStraggling::Parameters ZqLandauStraggling::Compute(const ZqParticleDefinition* particle,
                                                            double kineticEnergy,
                                                            const ZqMaterial* material,
-                                                           double length) {
+                                                           double length, double cut) {
   const Medium& medium = MediumFor(particle, material);
   const double mass = particle->GetPDGMass();
   const double charge = particle->GetPDGCharge();
@@ -79,7 +80,10 @@ ZqLandauStraggling::Parameters ZqLandauStraggling::Compute(const ZqParticleDefin
   const double delta = medium.parameters.DensityCorrection(0.5 * std::log10(betaGammaSquared));
   p.mostProbable = p.xi * (std::log(2.0 * CLHEP::electron_mass_c2 * betaGammaSquared / I) +
                            std::log(p.xi / I) + 0.200 - betaSquared - delta);
-  p.mean = medium.power.CollisionDEDX(kineticEnergy) * length;
+  p.tmax = medium.power.MaxEnergyTransfer(kineticEnergy);
+  p.cut = std::min(cut, p.tmax);
+  p.betaSquared = betaSquared;
+  p.mean = medium.power.RestrictedCollisionDEDX(kineticEnergy, cut) * length;
   return p;
 }
 
@@ -96,11 +100,17 @@ double ZqLandauStraggling::CutForMean(double mean) const {
 }
 
 double ZqLandauStraggling::SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
-                                         const ZqMaterial* material, double length) {
-  const Parameters p = Compute(particle, kineticEnergy, material, length);
+                                         const ZqMaterial* material, double length, double cut) {
+  const Parameters p = Compute(particle, kineticEnergy, material, length, cut);
   if (!(p.xi > 0.0)) {
     ZqFlatRandom(); // one draw whatever the step
     return 0.0;
+  }
+  if (p.Kappa() >= ZqVavilovSampler::kVavilovKappa) {
+    // Heavy particles' spectrum has the spin-0 factor; electrons' is taken as free.
+    const bool heavy = particle->GetPDGMass() > 2.0 * CLHEP::electron_mass_c2;
+    const ZqVavilovSampler::Step step{p.mean, p.xi, p.cut, p.tmax, heavy ? p.betaSquared : 0.0};
+    return std::clamp(ZqVavilovSampler()(step, ZqThreadEngine()), 0.0, kineticEnergy);
   }
   // The standard variable lambda maps to the loss mostProbable + xi (lambda - peak).
   const double lambdaMean = kLandauPeak + (p.mean - p.mostProbable) / p.xi;

@@ -7,12 +7,19 @@
 // (Sternheimer parameters) of ZqIonisationParameters. The shape is CLHEP's
 // Landau distribution (full width at half maximum about 4 xi) placed so that
 // its peak is the most probable loss, cut at the upper end such that its mean
-// is the mean collision loss of the loss tables' stopping power over the step:
-// the tail that a real layer would show from rare hard collisions stops where
-// the mean is used up. The particle itself still loses the tables' mean (that
-// is the stepping's business); only the deposit is drawn. One uniform draw.
+// is the mean collision loss of the transfers that stay in the layer: those up
+// to `cut` (the restricted stopping power over the step). The particle itself
+// still loses the tables' mean (that is the stepping's business); only the
+// deposit is drawn, from one uniform draw.
+//
+// The Landau shape holds while kappa = xi / Tc is small, Tc the smaller of the
+// cut and the largest transfer: from kappa 0.01 on the deposit is Vavilov's,
+// and from kappa 10 Bohr's Gaussian (ZqVavilovSampler, from the thread's
+// engine: about a hundred draws for Vavilov, one for Bohr), about the same
+// mean.
 #pragma once
 
+#include <cfloat>
 #include <map>
 #include <memory>
 #include <utility>
@@ -26,18 +33,23 @@ public:
   struct Parameters {
     double xi = 0.0;           // MeV
     double mostProbable = 0.0; // MeV
-    double mean = 0.0;         // MeV, mean collision loss
+    double mean = 0.0;         // MeV, mean collision loss of the transfers up to the cut
+    double tmax = 0.0;         // MeV, largest transfer
+    double cut = 0.0;          // MeV, largest transfer kept: min(cut, tmax)
+    double betaSquared = 0.0;
+    double Kappa() const { return cut > 0.0 ? xi / cut : 0.0; }
   };
 
   ZqLandauStraggling();
   ~ZqLandauStraggling();
 
-  // Of a step of `length` (mm) at `kineticEnergy` (MeV) in the material.
+  // Of a step of `length` (mm) at `kineticEnergy` (MeV) in the material,
+  // with transfers up to `cut` (MeV) deposited.
   Parameters Compute(const ZqParticleDefinition* particle, double kineticEnergy,
-                     const ZqMaterial* material, double length);
+                     const ZqMaterial* material, double length, double cut = DBL_MAX);
   // A deposit (MeV) drawn from the distribution, within [0, kineticEnergy].
   double SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
-                       const ZqMaterial* material, double length);
+                       const ZqMaterial* material, double length, double cut = DBL_MAX);
 
   // Most probable value of the standard Landau variable.
   static constexpr double kLandauPeak = -0.22278;

@@ -3,11 +3,10 @@
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
 #include "zqxrays/binding/materials/Material.hh"
-#include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
-#include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
+#include "zqxrays/host/transport/Fluorescence.hh"
 #include "zqxrays/host/transport/XrayCrossSections.hh"
 
 #include <CLHEP/Units/PhysicalConstants.h>
@@ -35,12 +34,6 @@ CLHEP::Hep3Vector Scattered(const CLHEP::Hep3Vector& direction, double cosine) {
   return turned;
 }
 
-// A material's property vector, or null.
-ZqPhysicsOrderedFreeVector* Property(const ZqMaterial* material, const char* key) {
-  ZqMaterialPropertiesTable* table = material->GetMaterialPropertiesTable();
-  return table != nullptr ? table->GetProperty(key) : nullptr;
-}
-
 } // namespace
 
 ZqPhotonTransport::ZqPhotonTransport(ZqVPhysicalVolume* world, const ZqTransportSettings& settings,
@@ -52,17 +45,13 @@ ZqPhotonTransport::ZqPhotonTransport(ZqVPhysicalVolume* world, const ZqTransport
 ZqPhotonTransport::~ZqPhotonTransport() = default;
 
 bool ZqPhotonTransport::Follows(const ZqParticleDefinition* type) const {
-  return (type == ZqGamma::Definition() && fSettings.xrays) ||
-         (type == ZqOpticalPhoton::Definition() && fSettings.optical);
+  return type == ZqGamma::Definition() && fSettings.xrays;
 }
 
-ZqPhotonTransport::Fate ZqPhotonTransport::Transport(const ZqParticleDefinition* type,
+ZqPhotonTransport::Fate ZqPhotonTransport::Transport(const ZqParticleDefinition* /*gamma*/,
                                                      const CLHEP::Hep3Vector& position,
                                                      const CLHEP::Hep3Vector& direction,
                                                      double energy, bool xtr) {
-  if (type == ZqOpticalPhoton::Definition()) {
-    return FollowOptical(position, direction.unit(), energy);
-  }
   return FollowXray(position, direction.unit(), energy, xtr);
 }
 
@@ -70,6 +59,14 @@ const ZqXrayCrossSections& ZqPhotonTransport::CrossSections(const ZqMaterial* ma
   std::unique_ptr<ZqXrayCrossSections>& data = fCrossSections[material];
   if (!data) {
     data = std::make_unique<ZqXrayCrossSections>(*material);
+  }
+  return *data;
+}
+
+const ZqFluorescence& ZqPhotonTransport::FluorescenceOf(int Z) {
+  std::unique_ptr<ZqFluorescence>& data = fFluorescence[Z];
+  if (!data) {
+    data = std::make_unique<ZqFluorescence>(Z);
   }
   return *data;
 }
@@ -120,10 +117,13 @@ ZqPhotonTransport::Fate ZqPhotonTransport::FollowXray(CLHEP::Hep3Vector position
     if (pick < photo) {
       const std::size_t element =
           data.ChooseElement(ZqXrayCrossSections::kPhoto, energy, ZqFlatRandom());
-      const double line = fSettings.fluorescence ? data.SampleFluorescence(element, energy) : 0.0;
-      Deposit(volume, energy - line, xtr);
-      if (line > 0.0) {
-        FollowXray(position, Isotropic(), line, false);
+      ZqFluorescence::Emission lines;
+      if (fSettings.fluorescence) {
+        lines = FluorescenceOf(data.GetZ(element))(energy, ZqThreadEngine());
+      }
+      Deposit(volume, energy - lines.Total(), xtr);
+      for (int i = 0; i < lines.count; ++i) {
+        FollowXray(position, Isotropic(), lines.energy[i], false);
       }
       return Fate::kAbsorbed;
     }
@@ -142,46 +142,6 @@ ZqPhotonTransport::Fate ZqPhotonTransport::FollowXray(CLHEP::Hep3Vector position
     }
     direction = Scattered(direction, cosine);
     // Still in the same volume: the navigator's state holds.
-  }
-  return Fate::kEscaped;
-}
-
-ZqPhotonTransport::Fate ZqPhotonTransport::FollowOptical(CLHEP::Hep3Vector position,
-                                                         const CLHEP::Hep3Vector& direction,
-                                                         double energy) {
-  const ZqVPhysicalVolume* volume = fNavigator.LocateGlobalPointAndSetup(position, &direction);
-  for (long step = 0; volume != nullptr; ++step) {
-    if (step == kMaxSteps) {
-      return Fate::kAbsorbed;
-    }
-    const ZqPhysicsOrderedFreeVector* absorption =
-        Property(volume->GetLogicalVolume()->GetMaterial(), "ABSLENGTH");
-    const double free = absorption != nullptr && absorption->GetVectorLength() > 0
-                            ? -absorption->Value(energy) * std::log(ZqFlatRandom())
-                            : DBL_MAX;
-    double safety = 0.0;
-    const double boundary = fNavigator.ComputeStep(position, direction, free, safety);
-    if (boundary > free) {
-      return Fate::kAbsorbed;
-    }
-    position += boundary * direction;
-    const ZqVPhysicalVolume* next =
-        fNavigator.LocateGlobalPointAndSetup(position, &direction, true);
-    if (next != nullptr && next != volume) {
-      ZqDetectorSignals::Photodetector* detector =
-          fSignals.FindPhotodetector(next->GetLogicalVolume());
-      if (detector != nullptr) {
-        const ZqPhysicsOrderedFreeVector* efficiency =
-            Property(next->GetLogicalVolume()->GetMaterial(), "EFFICIENCY");
-        const double probability = efficiency != nullptr ? efficiency->Value(energy) : 0.0;
-        if (ZqFlatRandom() < probability) {
-          ++detector->detected;
-          return Fate::kDetected;
-        }
-        return Fate::kUndetected;
-      }
-    }
-    volume = next;
   }
   return Fate::kEscaped;
 }

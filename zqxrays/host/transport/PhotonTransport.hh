@@ -10,13 +10,7 @@
 // recoil electron's energy where it happens. Deposits count only in sensitive
 // layers.
 //
-// Optical photons travel until the bulk absorption of the material's
-// "ABSLENGTH" (mm, over photon energy; none when the material has no such
-// vector) ends them, they leave the world, or they enter a photodetector
-// layer, where they are detected with the probability "EFFICIENCY"(energy) of
-// that layer's material and are absorbed otherwise. Refraction and reflection
-// at boundaries are not modelled. A photon made inside a photodetector layer
-// is not detected by it.
+// Optical photons have a transport of their own (ZqOpticalTransport).
 //
 // Every random number comes from ZqFlatRandom, so a run stays reproducible by
 // its seed.
@@ -31,6 +25,7 @@
 #include <memory>
 
 class ZqDetectorSignals;
+class ZqFluorescence;
 class ZqMaterial;
 class ZqParticleDefinition;
 class ZqVPhysicalVolume;
@@ -40,12 +35,10 @@ class ZqPhotonTransport {
 public:
   // What became of a photon.
   enum class Fate {
-    kAbsorbed,        // photo-absorbed (X-ray) or absorbed in the bulk (optical)
+    kAbsorbed,        // photo-absorbed
     kComptonRemoved,  // ended by a Compton scattering counted as removal
     kRayleighRemoved, // ended by a Rayleigh scattering counted as removal
-    kEscaped,         // left the world
-    kDetected,        // detected by a photodetector layer
-    kUndetected       // entered a photodetector layer and was not detected
+    kEscaped          // left the world
   };
 
   static constexpr long kMaxSteps = 1000000; // steps of one photon before it is given up (absorbed)
@@ -58,16 +51,16 @@ public:
 
   // Whether photons of this type are followed with these settings.
   bool Follows(const ZqParticleDefinition* type) const;
-  // Follows one photon (gamma or optical photon) from its creation: position
-  // (mm), unit direction, energy (MeV). `xtr` marks a photon of an XTR
-  // process, counted when it is absorbed in a sensitive layer.
+  // Follows one gamma from its creation: position (mm), unit direction,
+  // energy (MeV). `xtr` marks a photon of an XTR process, counted when it is
+  // absorbed in a sensitive layer.
   Fate Transport(const ZqParticleDefinition* type, const CLHEP::Hep3Vector& position,
                  const CLHEP::Hep3Vector& direction, double energy, bool xtr);
 
 private:
   Fate FollowXray(CLHEP::Hep3Vector position, CLHEP::Hep3Vector direction, double energy, bool xtr);
-  Fate FollowOptical(CLHEP::Hep3Vector position, const CLHEP::Hep3Vector& direction, double energy);
   const ZqXrayCrossSections& CrossSections(const ZqMaterial* material);
+  const ZqFluorescence& FluorescenceOf(int Z);
   // Attenuation (1/mm) counted with the settings.
   double Attenuation(const ZqXrayCrossSections& data, double energy, double& photo,
                      double& compton) const;
@@ -77,4 +70,5 @@ private:
   ZqTransportSettings fSettings;
   ZqDetectorSignals& fSignals;
   std::map<const ZqMaterial*, std::unique_ptr<ZqXrayCrossSections>> fCrossSections;
+  std::map<int, std::unique_ptr<ZqFluorescence>> fFluorescence; // by atomic number
 };

@@ -11,9 +11,17 @@ enum class ZqScattering {
 };
 
 struct ZqTransportSettings {
+  static constexpr long kDefaultMaxOpticalBounces = 1000;
+
   bool xrays = false;                             // follow gammas (X-ray photons)
   ZqScattering compton = ZqScattering::kFollowed; // incoherent scattering
   ZqScattering rayleigh = ZqScattering::kFollowed;
-  bool fluorescence = false; // K-shell fluorescence photons emitted and followed
+  bool fluorescence = false; // K- and L-shell fluorescence photons emitted and followed
   bool optical = false;      // follow optical photons to the photodetectors
+  // Optical photons refract and reflect at boundaries (false: they cross
+  // every boundary in a straight line).
+  bool opticalBoundaries = true;
+  // Reflections, transmissions and scatterings of one optical photon before
+  // it is given up.
+  long maxOpticalBounces = kDefaultMaxOpticalBounces;
 };

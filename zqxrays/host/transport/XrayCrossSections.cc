@@ -93,21 +93,3 @@ double ZqXrayCrossSections::SampleCosine(Interaction interaction, std::size_t el
   }
   return cosine;
 }
-
-double ZqXrayCrossSections::SampleFluorescence(std::size_t element, double energy) const {
-  const int Z = fZ[element];
-  const double keV = energy / kKeV;
-  const double total = CS_Photo(Z, keV, nullptr);
-  const double kShell =
-      keV > EdgeEnergy(Z, K_SHELL, nullptr) ? CS_Photo_Partial(Z, K_SHELL, keV, nullptr) : 0.0;
-  if (!(total > 0.0) || ZqFlatRandom() * total >= kShell) {
-    return 0.0;
-  }
-  if (ZqFlatRandom() >= FluorYield(Z, K_SHELL, nullptr)) {
-    return 0.0; // an Auger electron instead, absorbed where it is
-  }
-  const double alpha = RadRate(Z, KA_LINE, nullptr);
-  const double beta = RadRate(Z, KB_LINE, nullptr);
-  const int line = ZqFlatRandom() * (alpha + beta) < alpha ? KA_LINE : KB_LINE;
-  return LineEnergy(Z, line, nullptr) * kKeV;
-}

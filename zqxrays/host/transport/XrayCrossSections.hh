@@ -3,8 +3,7 @@
 // (CS_Compt) and coherent (CS_Rayl) scattering per element, weighted by mass
 // fraction and density. They are the data the Sandia coefficients of
 // ZqSandiaTable are fitted to. Also what an interaction needs: the element
-// that takes part, the scattering angles with the elements' form factors, and
-// the K-shell fluorescence data.
+// that takes part and the scattering angles with the elements' form factors.
 //
 // xraylib's data span kMinEnergy to kMaxEnergy. Above it the photon does not
 // interact here (pair production and the like are not modelled); below it the
@@ -40,12 +39,6 @@ public:
   // squared form factor (F(q) / Z)^2 (Rayleigh). Gives up after a bounded
   // number of tries and returns the last candidate.
   double SampleCosine(Interaction interaction, std::size_t element, double energy) const;
-
-  // K-shell fluorescence after photo-absorption of a photon of `energy` (MeV)
-  // by the element: the energy of the emitted K line (MeV), or 0 when none is
-  // emitted, from draws of ZqFlatRandom (K-shell share of the absorption, then
-  // fluorescence yield, then the line by its radiative rate).
-  double SampleFluorescence(std::size_t element, double energy) const;
 
 private:
   std::vector<int> fZ;
