@@ -3,6 +3,11 @@
 the mean number of XTR photons per crossing against the Lorentz factor
 (2000 to 20000) and against the foil count.
 
+The yields are those of TranspRegXTRmodel, the kind that comes closest to the
+exact periodic stack with absorption (`zqxrays xtr --reference`: within 1 %
+from gamma 700 on for 100 of these foils); it counts the photons that leave
+the stack, their absorption in it included.
+
     PYTHONPATH=build/python python3 examples/radiator_scan.py [--output radiator_scan.png]
 
 Foils of 15 um with 200 um air gaps; each stack's tables take a fraction of a
@@ -20,6 +25,7 @@ import numpy as np  # noqa: E402
 
 import zqxrays  # noqa: E402
 
+KIND = "TranspRegXTRmodel"
 FOIL_MM = 0.015
 GAP_MM = 0.2
 FOIL_COUNTS = [5, 10, 20, 50, 100, 150, 200, 300, 400]
@@ -30,7 +36,7 @@ MARKED = [2000, 5000, 10000, 20000]
 def yields(foils):
     """Photons per crossing of a stack of `foils` foils at LORENTZ_FACTORS and MARKED."""
     with contextlib.redirect_stdout(io.StringIO()):  # the radiator's description
-        tables = zqxrays.xtr_tables("RegularXTRadiator", "Polypropylene",
+        tables = zqxrays.xtr_tables(KIND, "Polypropylene",
                                     "Air, Dry (near sea level)", FOIL_MM, GAP_MM, foils)
     log_gamma = np.log(tables.lorentz_factor)
     photons = tables.photons_per_crossing
@@ -64,7 +70,7 @@ def main():
     by_count.set_title("Yield against the foil count")
     by_count.legend(fontsize=8)
     by_count.grid(True, alpha=0.3)
-    figure.suptitle(f"Regular radiator: polypropylene foils of {FOIL_MM * 1000:g} µm with "
+    figure.suptitle(f"{KIND}: polypropylene foils of {FOIL_MM * 1000:g} µm with "
                     f"{GAP_MM * 1000:g} µm air gaps, mean XTR photons per crossing "
                     f"(zqxrays {zqxrays.__version__})")
     figure.tight_layout()

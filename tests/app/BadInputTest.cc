@@ -256,6 +256,31 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        2,
        "materials[2].nist: \"Watr, Liquid\" is not a compound of xraylib's NIST list; closest: "
        "\"Water, Liquid\""},
+      // The NIST name is the cause, not the layers that name the material as meant.
+      {"NIST name misspelt where layers name the compound", "cerenkov-water.json",
+       [](json c) {
+         c["materials"][0]["nist"] = "Watr";
+         return Dump(c);
+       },
+       2,
+       "materials[0].nist: \"Watr\" is not a compound of xraylib's NIST list; closest: "
+       "\"Water, Liquid\""},
+      {"NIST name shortened to a word", "cerenkov-water.json",
+       [](json c) {
+         c["materials"][1]["nist"] = "Air";
+         return Dump(c);
+       },
+       2,
+       "materials[1].nist: \"Air\" is not a compound of xraylib's NIST list; closest: "
+       "\"Air, Dry (near sea level)\""},
+      {"material name of a typo", "cerenkov-water.json",
+       [](json c) {
+         c["layers"][0]["material"] = "Water";
+         return Dump(c);
+       },
+       2,
+       "layers[0].material: unknown material \"Water\"; allowed: \"Water, Liquid\", "
+       "\"Air, Dry (near sea level)\""},
       {"photon energy of 1e300 eV", "scintillator-muon.json",
        [&](json c) {
          scintillator(c)["properties"]["FASTCOMPONENT"]["energies_eV"].back() = 1e300;
@@ -283,12 +308,30 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          return Dump(c);
        },
        2, "processes[0].fast_yield_share: must be a number from 0 to 1"},
+      {"stack mixture without a stack radiator", "xtr-straw.json",
+       [](json c) {
+         c["layers"][0]["material"] = "stack mixture";
+         return Dump(c);
+       },
+       2,
+       "layers[0].material: \"stack mixture\" is the material of an XTR stack radiator's layer, "
+       "mixed from its plates and gaps, but no process with plate_count has \"straw\" as its "
+       "radiator_layer"},
+      {"a material named stack mixture", "xtr-regular.json",
+       [](json c) {
+         c["materials"].push_back({{"name", "stack mixture"},
+                                   {"formula", "C2H4"},
+                                   {"density_g_cm3", 0.1},
+                                   {"state", "solid"}});
+         return Dump(c);
+       },
+       2, "materials[2].name: \"stack mixture\" is the material a stack radiator's layer takes"},
       {"no such radiator layer", "xtr-regular.json",
        [](json c) {
          c["processes"][0]["radiator_layer"] = "nope";
          return Dump(c);
        },
-       2, "processes[0].radiator_layer: no layer named \"nope\"; allowed: radiator"},
+       2, "processes[0].radiator_layer: no layer named \"nope\"; allowed: \"radiator\""},
       {"no such gas material", "xtr-regular.json",
        [](json c) {
          c["processes"][0]["gas_material"] = "Argon";
@@ -296,7 +339,7 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
        },
        2,
        "processes[0].gas_material: no material named \"Argon\" in materials; allowed: "
-       "Polypropylene, Air, Dry (near sea level)"},
+       "\"Polypropylene\", \"Air, Dry (near sea level)\""},
       {"read-out W of 0", "trd.json",
        [](json c) {
          c["layers"][1]["readout"] = {{"w_eV", 0}, {"fano", 0.17}};

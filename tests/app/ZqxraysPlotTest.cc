@@ -101,6 +101,12 @@ TEST(ZqxraysPlotTest, MalformedResultsAreRefusedNamingTheFile) {
   const std::string summary = ZqReadFile(out / "summary.json");
   const std::string csv = ZqReadFile(out / "Cerenkov_energy.csv");
   const std::string tables = ZqReadFile(run.Dir() / "xtr" / "xtr-tables.json");
+  const std::string bins = std::to_string(
+      nlohmann::json::parse(summary)["processes"][0]["energy_histogram"]["bins"].get<int>());
+  const std::string fewer = "out/Cerenkov_energy.csv: " + std::to_string(std::stoi(bins) - 1) +
+                            " bins, but summary.json gives its axis " + bins;
+  const std::string none =
+      "out/Cerenkov_energy.csv: 0 bins, but summary.json gives its axis " + bins;
   const auto named = [&](const std::string& file) {
     nlohmann::json s = nlohmann::json::parse(summary);
     s["processes"][0]["energy_histogram"]["file"] = file;
@@ -120,13 +126,12 @@ TEST(ZqxraysPlotTest, MalformedResultsAreRefusedNamingTheFile) {
       {"processes that are a number", [&] { run.Write("out/summary.json", "{\"processes\": 5}"); },
        "out", "out/summary.json: \"processes\" must be a non-empty list of processes"},
       {"a histogram cut to 30 bytes",
-       [&] { run.Write("out/Cerenkov_energy.csv", csv.substr(0, 30)); }, "out",
-       "out/Cerenkov_energy.csv: 0 bins, but summary.json gives its axis 50"},
+       [&] { run.Write("out/Cerenkov_energy.csv", csv.substr(0, 30)); }, "out", none.c_str()},
       {"a histogram of fewer bins than its axis",
        [&] {
          run.Write("out/Cerenkov_energy.csv", csv.substr(0, csv.rfind('\n', csv.size() - 2) + 1));
        },
-       "out", "out/Cerenkov_energy.csv: 49 bins, but summary.json gives its axis 50"},
+       "out", fewer.c_str()},
       {"a histogram file out of the folder",
        [&] {
          run.Write("x.csv", csv);

@@ -125,7 +125,7 @@ TEST_F(ZqxraysProgramTest, BadFieldsExitWithTwoNamingFieldAndAllowedValuesWritin
       {"unknown state", [](json& c) { c["materials"][0]["state"] = "plasma"; },
        "materials[0].state", "allowed: gas, liquid, solid"},
       {"unknown layer material", [](json& c) { c["layers"][0]["material"] = "Watr"; },
-       "layers[0].material", "allowed: Water, Liquid, Air"},
+       "layers[0].material", "allowed: \"Water, Liquid\", \"Air"},
       {"misspelt property",
        [](json& c) {
          c["materials"][0]["properties"]["RINDX"] = c["materials"][0]["properties"]["RINDEX"];
@@ -576,7 +576,8 @@ TEST_P(ShippedExampleThreadsTest, ThreeThreadsGiveTheFilesOfOne) {
 INSTANTIATE_TEST_SUITE_P(Examples, ShippedExampleThreadsTest,
                          ::testing::Values("cerenkov-water", "scintillator-muon",
                                            "synchrotron-vacuum", "forward-xtr", "xtr-regular",
-                                           "xtr-foam", "xtr-straw", "trd", "cerenkov-counter"),
+                                           "xtr-foam", "xtr-straw", "trd", "trd-foam",
+                                           "cerenkov-counter"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {

@@ -49,6 +49,8 @@ def test_materials_made_again_and_refused():
         zqxrays.formula_material("Test junk", "C2Qq4", 1.0, "solid")
     with pytest.raises(ValueError, match="not a compound of xraylib's NIST list"):
         zqxrays.nist_material("Unobtainium")
+    with pytest.raises(ValueError, match='closest: "Water, Liquid"'):
+        zqxrays.nist_material("Watr")
     with pytest.raises(ValueError, match="state: unknown state"):
         zqxrays.formula_material("Test plasma", "H2", 1.0, "plasma")
     with pytest.raises(ValueError, match="density_g_cm3"):

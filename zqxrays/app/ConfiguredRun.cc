@@ -3,6 +3,11 @@
 #include "zqxrays/app/EventLog.hh"
 #include "zqxrays/app/config/HistogramDefaults.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/binding/materials/Material.hh"
+
+#include <CLHEP/Units/SystemOfUnits.h>
+
+#include <sstream>
 
 namespace {
 
@@ -20,6 +25,25 @@ struct Block : ZqObserverList {
   ZqRunResults results;
   ZqEventLog events;
 };
+
+// The stack mixtures the set-up built, named in summary.json ("stack_mixtures":
+// per layer its "layer", "material", "density_g_cm3" and "plate_mass_share")
+// and on the console.
+void AddStackMixtures(const ZqRunSetup& setup, ZqRunSummary& summary) {
+  const double kGramPerCm3 = CLHEP::g / CLHEP::cm3;
+  nlohmann::json mixtures = nlohmann::json::array();
+  std::ostringstream lines;
+  for (const ZqRunSetup::StackMixture& mixture : setup.GetStackMixtures()) {
+    const double density = mixture.material->GetDensity() / kGramPerCm3;
+    mixtures.push_back({{"layer", mixture.layer},
+                        {"material", mixture.material->GetName()},
+                        {"density_g_cm3", density},
+                        {"plate_mass_share", mixture.plateShare}});
+    lines << "Layer " << mixture.layer << ": " << mixture.material->GetName() << ", " << density
+          << " g/cm3, " << 100.0 * mixture.plateShare << " % of its mass in the plates\n";
+  }
+  summary.AddSetUpEntry("stack_mixtures", mixtures, lines.str());
+}
 
 } // namespace
 
@@ -45,6 +69,9 @@ std::unique_ptr<ZqConfiguredRun> ZqConfiguredRun::Build(const ZqRunConfig& confi
             return scale(photon, config);
           });
     }
+  }
+  if (!run->fSetup->GetStackMixtures().empty()) {
+    AddStackMixtures(*run->fSetup, run->fSummary);
   }
   run->fResults = std::make_unique<ZqRunResults>(run->fSummary, run->fDetector, run->fOptical);
   run->fRecorders.Add(run->fResults.get());

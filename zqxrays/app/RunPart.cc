@@ -75,11 +75,7 @@ std::map<std::string, std::string> ZqRunPart::OutputFiles() {
 namespace {
 
 std::string Quoted(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) {
-    text += (text.empty() ? "\"" : ", \"") + name + "\"";
-  }
-  return text.empty() ? "none" : text;
+  return names.empty() ? "none" : ZqQuotedNames(names);
 }
 
 // The entries of summary.json that the configuration's record files have, in

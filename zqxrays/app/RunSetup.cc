@@ -1,7 +1,9 @@
 #include "zqxrays/app/RunSetup.hh"
 
 #include "zqxrays/app/config/ConfiguredMaterial.hh"
+#include "zqxrays/app/config/StackMixture.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
@@ -19,7 +21,6 @@
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -54,42 +55,6 @@ private:
 std::string Millimetres(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", x);
-  return text;
-}
-
-// The number of one-character edits from a to b, letter case aside.
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) {
-    row[j] = j;
-  }
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      const std::size_t next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = row[j];
-      row[j] = next;
-    }
-  }
-  return row[b.size()];
-}
-
-// The NIST names nearest to a name, for the message that refuses it.
-std::string ClosestNistNames(const std::string& name) {
-  std::vector<std::pair<std::size_t, std::string>> ranked;
-  for (const ZqString& candidate : ZqMaterial::GetNistNames()) {
-    ranked.emplace_back(EditDistance(name, candidate), candidate);
-  }
-  const std::size_t shown = std::min<std::size_t>(3, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown),
-                    ranked.end());
-  std::string text;
-  for (std::size_t i = 0; i < shown; ++i) {
-    text += (i > 0 ? "\", \"" : "\"") + ranked[i].second + (i + 1 == shown ? "\"" : "");
-  }
   return text;
 }
 
@@ -149,7 +114,7 @@ std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
     failure = setup->SetUpGun(config);
   }
   if (!failure) {
-    setup->WarnOfEmptyResults(config);
+    setup->WarnOfEmptyResults(config, factory);
   }
   if (failure) {
     error = *failure;
@@ -175,11 +140,7 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
     std::string why;
     ZqMaterial* material = ZqBuildConfiguredMaterial(entry, why);
     if (material == nullptr) {
-      why = reports.Take(why);
-      if (entry.source == ZqMaterialSource::Nist) {
-        why += "; closest: " + ClosestNistNames(entry.name) + " (zqxrays materials lists all)";
-      }
-      return ZqConfigError{sourceField, why};
+      return ZqConfigError{sourceField, reports.Take(why)};
     }
     // A NIST synonym and its full name give one and the same material.
     const auto [it, fresh] = builtBy.emplace(material, entry.field);
@@ -206,6 +167,19 @@ std::optional<ZqConfigError> ZqRunSetup::BuildMaterials(const ZqRunConfig& confi
     }
     for (const auto& [key, value] : entry.constants) {
       properties->AddConstProperty(key, value);
+    }
+  }
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (const auto& mixture = layer.stackMixture) {
+      std::string why;
+      const ZqMaterial& plate = *fMaterials.at(mixture->plate);
+      const ZqMaterial& gas = *fMaterials.at(mixture->gas);
+      const ZqMaterial* material = ZqBuildStackMixture(*mixture, plate, gas, why);
+      if (material == nullptr) {
+        return ZqConfigError{layer.field + ".material", reports.Take(why)};
+      }
+      fStackMixtures.push_back(
+          {layer.name, material, ZqStackMixturePlateShare(*mixture, plate, gas)});
     }
   }
   return std::nullopt;
@@ -235,8 +209,12 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
       }
       region = it->second;
     }
-    fLayers[layer.name] = fDetector->AddLayer(layer.name, fMaterials.at(layer.material),
-                                              layer.thickness, half.x(), half.y(), region);
+    const auto mixture = std::find_if(fStackMixtures.begin(), fStackMixtures.end(),
+                                      [&](const StackMixture& m) { return m.layer == layer.name; });
+    const ZqMaterial* material =
+        mixture != fStackMixtures.end() ? mixture->material : fMaterials.at(layer.material);
+    fLayers[layer.name] =
+        fDetector->AddLayer(layer.name, material, layer.thickness, half.x(), half.y(), region);
     if (layer.sensitive) {
       std::optional<ZqConfigError> failure = AddSensitiveLayer(layer);
       if (failure) {
@@ -326,7 +304,7 @@ std::optional<ZqConfigError> ZqRunSetup::SetUpGun(const ZqRunConfig& config) {
 }
 
 std::optional<ZqConfigError> ZqRunSetup::AddSensitiveLayer(const ZqLayerConfig& layer) {
-  const ZqMaterial& material = *fMaterials.at(layer.material);
+  const ZqMaterial& material = *fLayers.at(layer.name)->GetMaterial();
   ZqLayerResponse::Settings settings;
   settings.straggling = layer.straggling;
   settings.thickness = layer.thickness;
@@ -376,7 +354,7 @@ std::optional<ZqConfigError> ZqRunSetup::AddSensitiveLayer(const ZqLayerConfig& 
   return std::nullopt;
 }
 
-void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config) {
+void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config, const ZqProcessFactory& factory) {
   if (config.gun.particle == "gamma" && !config.transport.xrays) {
     fWarnings.push_back({"transport.xrays", "is off: the gun's gammas cross the set-up "
                                             "untouched (nothing absorbs or scatters them)"});
@@ -396,6 +374,11 @@ void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config) {
     if (entry.type == "Cerenkov" && !refractive) {
       fWarnings.push_back({entry.field, "no material of the world or the layers has a RINDEX "
                                         "property: this process makes no photons"});
+    }
+    if (const ZqSetUpWarnings& warnings = factory.Find(entry.type)->warnings) {
+      for (const std::string& warning : warnings(entry, config)) {
+        fWarnings.push_back({entry.field, warning});
+      }
     }
     const auto* xtr = dynamic_cast<const ZqVXTRenergyLoss*>(fProcesses[i].get());
     if (xtr == nullptr) {
@@ -462,6 +445,11 @@ void ZqRunSetup::SetTableThreads(int threads) {
       xtr->SetTableThreads(threads);
     }
   }
+}
+
+const ZqLogicalVolume* ZqRunSetup::GetLayerVolume(const std::string& name) const {
+  const auto it = fLayers.find(name);
+  return it != fLayers.end() ? it->second : nullptr;
 }
 
 std::vector<std::string> ZqRunSetup::GetProcessNames() const {

@@ -64,6 +64,16 @@ public:
   std::vector<std::string> GetProcessNames() const;
   // The world volume, whose tree holds every volume of the set-up.
   const ZqVPhysicalVolume& GetWorldVolume() const { return *fDetector->GetWorldVolume(); }
+  // The layers of the material "stack mixture", with the mixture built for each.
+  struct StackMixture {
+    std::string layer;
+    const ZqMaterial* material;
+    double plateShare; // of the mass
+  };
+  const std::vector<StackMixture>& GetStackMixtures() const { return fStackMixtures; }
+  // The volume of a layer by its configuration name (an XTR radiator's
+  // envelope included), or null.
+  const ZqLogicalVolume* GetLayerVolume(const std::string& name) const;
   // The processes in configuration order (owned by the set-up).
   const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
   // What the set-up foresees as a result of nothing, each with its cause and field.
@@ -85,13 +95,14 @@ private:
   std::optional<ZqConfigError> BuildProcesses(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory);
   std::optional<ZqConfigError> SetUpGun(const ZqRunConfig& config);
-  void WarnOfEmptyResults(const ZqRunConfig& config);
+  void WarnOfEmptyResults(const ZqRunConfig& config, const ZqProcessFactory& factory);
 
   // Declared in this order so that the processes (an XTR process owns its
   // envelope volume) go before the geometry, and the run manager before both.
   ZqEmSaturation fSaturation;
   std::map<std::string, const ZqMaterial*> fMaterials; // by configuration name
-  std::unique_ptr<ZqUniformMagField> fField;           // null without a field
+  std::vector<StackMixture> fStackMixtures;
+  std::unique_ptr<ZqUniformMagField> fField; // null without a field
   std::unique_ptr<ZqLayeredDetector> fDetector;
   std::map<std::string, ZqLogicalVolume*> fLayers;
   std::map<std::string, const ZqRegion*> fRegions;

@@ -464,7 +464,9 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
     return agreed;
   }
   ZqRunPart part(share, run.TakeResults(), records.Tables());
-  const auto gathered = group.GatherFiles(part.StateFiles());
+  // A run of one process keeps no copy of its own state files.
+  const auto gathered = group.GetSize() > 1 ? group.GatherFiles(part.StateFiles())
+                                            : std::vector<std::map<std::string, std::string>>();
   int written = 0;
   if (group.GetRank() == 0) {
     written = WriteMerged(group, options, factory, part, gathered, records, output, info, *log);

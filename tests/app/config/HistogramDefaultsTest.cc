@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -32,8 +33,8 @@ TEST(HistogramDefaultsTest, SpectrumAxesInElectronvoltsLogBeyondTwoDecades) {
   EXPECT_DOUBLE_EQ(optical->min, 2.0);
   EXPECT_DOUBLE_EQ(optical->max, 3.5);
   EXPECT_FALSE(optical->log);
-  EXPECT_FALSE(ZqSpectrumAxis(1.0e-3, 0.1)->log); // two decades exactly
-  EXPECT_TRUE(ZqSpectrumAxis(1.0e-3, 0.11)->log);
+  EXPECT_TRUE(ZqSpectrumAxis(1.0e-3, 0.0317)->log); // beyond 1.5 decades
+  EXPECT_FALSE(ZqSpectrumAxis(1.0e-3, 0.0316)->log);
   for (const auto& [low, high] :
        std::vector<std::pair<double, double>>{{0.0, 1.0},
                                               {1.0, 1.0},
@@ -42,6 +43,34 @@ TEST(HistogramDefaultsTest, SpectrumAxesInElectronvoltsLogBeyondTwoDecades) {
                                               {1.0e-6, 1.0e303}}) {
     EXPECT_FALSE(ZqSpectrumAxis(low, high).has_value()) << low << " " << high;
   }
+}
+
+// Ranges rounded out to the second digit of their width: a narrow range far
+// from 0 keeps its resolution, and every end lies strictly outside.
+TEST(HistogramDefaultsTest, RangesRoundOutToTheSecondDigitOfTheirWidth) {
+  const std::vector<std::array<double, 4>> cases = {
+      {1.3343, 1.4060, 1.334, 1.407},                // an XTR radiator's crossing (ns)
+      {0.7225, 0.7367, 0.722, 0.737},                // a Cerenkov cone (rad)
+      {0.0, 0.7367, 0.0, 0.74},                      // 0 stays
+      {3.0, 6.0, 2.9, 6.1},                          // ends on the digit get room
+      {1.4093093, 1.4093112, 1.4093092, 1.4093113}}; // a model radiator's exit
+  for (const auto& [low, high, min, max] : cases) {
+    const auto [roundedMin, roundedMax] = ZqRoundedRange(low, high);
+    EXPECT_NEAR(roundedMin, min, 1e-12) << low << " " << high;
+    EXPECT_NEAR(roundedMax, max, 1e-12) << low << " " << high;
+    EXPECT_TRUE(low == 0.0 ? roundedMin == 0.0 : roundedMin < low);
+    EXPECT_GT(roundedMax, high);
+  }
+}
+
+TEST(HistogramDefaultsTest, DefaultAxesAreFine) {
+  EXPECT_EQ(ZqDefaultAxis(0.0, 0.74, false).bins, kLinearBins);
+  EXPECT_EQ(ZqDefaultAxis(1.0e3, 1.0e5, true).bins, 100); // two decades
+  EXPECT_EQ(ZqWideEnergyAxis().bins, 750);
+  EXPECT_EQ(ZqDefaultAxis(1.0, 1.5, true).bins, 9); // 0.176 decades, rounded up
+  // XTR tables of 1 to 100 keV: log-spaced, as everything beyond 1.5 decades.
+  EXPECT_TRUE(ZqSpectrumAxis(1.0e-3, 0.1)->log);
+  EXPECT_FALSE(ZqSpectrumAxis(1.0e-3, 0.03)->log);
 }
 
 } // namespace

@@ -79,4 +79,25 @@ TEST(CosineBinningTest, ANotANumberCountsNowhereAndTheTopEdgeInTheLastBin) {
   EXPECT_EQ(angles.GetOverflow(), 1);
 }
 
+// A log axis from 1e-8 rad (the synchrotron default) counts a photon along the
+// chord, cosine 1, in range: cos(1e-8) rounds to 1, and such a photon lands
+// among the angles at the resolution of a cosine (the angle of the largest
+// cosine below 1 is 1.5e-8 rad).
+TEST(CosineBinningTest, ALogAxisFromTheAngleResolutionHoldsAngleZero) {
+  const ZqHistogramAxis axis{425, 1.0e-8, M_PI, true};
+  ZqHistogram1D angles(axis);
+  ZqCosineBinning binning(angles);
+  for (const double cosine : {1.0, std::cos(1.0e-9), std::nextafter(1.0, 0.0), -1.0}) {
+    binning.Fill(angles, cosine);
+  }
+  EXPECT_EQ(angles.GetUnderflow(), 0);
+  EXPECT_EQ(angles.GetOverflow(), 0);
+  long long resolved = 0;
+  for (int bin = 0; angles.GetBinLow(bin + 1) < 2.0e-8; ++bin) {
+    resolved += angles.GetCount(bin);
+  }
+  EXPECT_EQ(resolved, 3);
+  EXPECT_EQ(angles.GetCount(axis.bins - 1), 1);
+}
+
 } // namespace

@@ -34,6 +34,19 @@ TEST(EventTableCsvTest, TextReadsBackAsTheSameDoubles) {
   EXPECT_EQ(read->Content(), table.Content());
 }
 
+// Event numbers and counts are integers to a reader that guesses column types
+// from the text (pandas): 100000 is written "100000", not "1e+05".
+TEST(EventTableCsvTest, IntegersAreWrittenAsIntegers) {
+  ZqEventTableCsv table({"event", "gas_deposit_MeV", "gas_xtr_absorbed"});
+  table.AddRow({99999, 0.5, 0});
+  table.AddRow({100000, 2.0e5, 1.0e6});
+  table.AddRow({4294967296.0, 1.0e-300, 12});
+  EXPECT_EQ(table.Content(), "event,gas_deposit_MeV,gas_xtr_absorbed\n"
+                             "99999,0.5,0\n"
+                             "100000,200000,1000000\n"
+                             "4294967296,1e-300,12\n");
+}
+
 TEST(EventTableCsvTest, TextOfAnotherShapeIsRefusedWithItsLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "no header line"},

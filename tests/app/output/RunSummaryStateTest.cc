@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -43,11 +44,21 @@ ZqRunSummary Filled() {
   return summary;
 }
 
+// What the set-up built (a stack mixture) is part of the state: a merged
+// summary still names it, in summary.json and on the console.
 TEST(RunSummaryStateTest, RebuiltSummaryWritesTheSameFilesAndState) {
-  const ZqRunSummary summary = Filled();
+  ZqRunSummary summary = Filled();
+  summary.AddSetUpEntry("stack_mixtures", nlohmann::json::array({{{"layer", "foam"}}}),
+                        "Layer foam: stack mixture\n");
   const ZqRunSummary rebuilt = ZqRunSummary::FromState(summary.GetState());
   EXPECT_EQ(rebuilt.OutputFiles(), summary.OutputFiles());
   EXPECT_EQ(rebuilt.GetState(), summary.GetState());
+  EXPECT_EQ(nlohmann::json::parse(rebuilt.OutputFiles().at("summary.json"))["stack_mixtures"],
+            nlohmann::json::array({{{"layer", "foam"}}}));
+  std::ostringstream printed;
+  rebuilt.Print(printed);
+  EXPECT_NE(printed.str().find("Events: 2\nLayer foam: stack mixture\n"), std::string::npos)
+      << printed.str();
 }
 
 TEST(RunSummaryStateTest, SumsOfSquaresKeepAll128Bits) {

@@ -1,5 +1,6 @@
 #include "zqxrays/app/config/ConfiguredMaterial.hh"
 
+#include "zqxrays/app/config/NistNames.hh"
 #include "zqxrays/binding/materials/Material.hh"
 
 #include <map>
@@ -35,6 +36,10 @@ ZqMaterial* Build(const ZqMaterialConfig& entry) {
 } // namespace
 
 ZqMaterial* ZqBuildConfiguredMaterial(const ZqMaterialConfig& entry, std::string& why) {
+  if (entry.source == ZqMaterialSource::Nist && ZqMaterial::FindNistName(entry.name).empty()) {
+    why = ZqUnknownNistName(entry.name);
+    return nullptr;
+  }
   if (entry.source != ZqMaterialSource::Nist) {
     const auto it = Built().find(entry.name);
     if (it != Built().end()) {

@@ -7,51 +7,55 @@
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 
-#include <CLHEP/Units/PhysicalConstants.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-constexpr double kElectronVolt = 1.0e-6; // MeV
 // Ratio of the bound to the particle's straight crossing of the world.
 constexpr double kTransitMargin = 2.0;
 
 const char* const kTimeConstants[] = {"FASTTIMECONSTANT", "SLOWTIMECONSTANT",
                                       "FASTSCINTILLATIONRISETIME", "SLOWSCINTILLATIONRISETIME"};
 
-// v/c of a particle of kinetic energy T and mass m, without forming T (T + 2 m)
-// where it would overflow.
-double Beta(double kineticEnergy, double mass) {
-  if (!(mass > 0.0)) {
-    return 1.0;
-  }
-  const double x = kineticEnergy / mass;
-  return x > 1.0e100 ? 1.0 : std::sqrt(x * (x + 2.0)) / (x + 1.0);
-}
-
 } // namespace
 
+ZqHistogramAxis ZqDefaultAxis(double min, double max, bool log) {
+  const double decades = log ? std::log10(max / min) : 0.0;
+  const int bins =
+      log ? static_cast<int>(std::ceil(kLogBinsPerDecade * decades - 1.0e-9)) : kLinearBins;
+  return {std::max(bins, 1), min, max, log};
+}
+
 ZqHistogramAxis ZqWideEnergyAxis() {
-  return {50, 1.0e-3, 1.0e12, true};
+  return ZqDefaultAxis(1.0e-3, 1.0e12, true);
 }
 
 ZqHistogramAxes ZqGenericHistogramAxes(const ZqRunConfig& config) {
   ZqHistogramAxes axes;
   axes.energy = ZqWideEnergyAxis();
-  axes.angle = {50, 0.0, CLHEP::pi, false};
-  axes.time = {50, 0.0, ZqTransitTimeBound(config, 0.0), false};
+  axes.angle = ZqDefaultAxis(0.0, ZqPhysicalConstants::kPi, false);
+  axes.time = ZqDefaultAxis(0.0, ZqTransitTimeBound(config, 0.0), false);
   return axes;
 }
 
 double ZqTransitTimeBound(const ZqRunConfig& config, double tail) {
   const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
   const double mass = particle != nullptr ? particle->GetPDGMass() : 0.0;
-  const double speed = Beta(config.gun.kineticEnergy, mass) * CLHEP::c_light; // mm/ns
+  const double speed = ZqBeta(config.gun.kineticEnergy, mass) * ZqPhysicalConstants::kSpeedOfLight;
   const double transit = config.world.size.mag() / speed;
   return ZqRoundUp(kTransitMargin * transit + tail);
+}
+
+ZqHistogramAxis ZqEmissionTimeAxis(const ZqRunConfig& config, const ZqGunPath& path,
+                                   const std::function<bool(const ZqGunPath::Segment&)>& emits,
+                                   double tail) {
+  if (const auto window = path.Within(emits)) {
+    const auto [min, max] = ZqRoundedRange(window->earliest, window->latest + tail);
+    return ZqDefaultAxis(min, max, false);
+  }
+  return ZqDefaultAxis(0.0, ZqTransitTimeBound(config, tail), false);
 }
 
 double ZqLongestTimeConstant(const ZqRunConfig& config) {
@@ -68,11 +72,12 @@ double ZqLongestTimeConstant(const ZqRunConfig& config) {
 }
 
 std::optional<ZqHistogramAxis> ZqSpectrumAxis(double low, double high) {
-  const ZqHistogramAxis axis{50, low / kElectronVolt, high / kElectronVolt, high > 100.0 * low};
-  if (!(axis.min > 0.0 && axis.max > axis.min && std::isfinite(axis.max))) {
+  const double min = low / ZqPhysicalConstants::kElectronVolt;
+  const double max = high / ZqPhysicalConstants::kElectronVolt;
+  if (!(min > 0.0 && max > min && std::isfinite(max))) {
     return std::nullopt;
   }
-  return axis;
+  return ZqDefaultAxis(min, max, max > std::pow(10.0, kLogAxisDecades) * min);
 }
 
 double ZqRoundUp(double x) {
@@ -94,6 +99,20 @@ double ZqRoundUp(double x) {
   return std::nextafter(x * (1.0 + 1.0e-6), std::numeric_limits<double>::infinity());
 }
 
+std::pair<double, double> ZqRoundedRange(double low, double high) {
+  // Units of 10^e, the second digit of the width (a width below a millionth
+  // of high counts as that much); for e < 0 divided by the exact 10^-e, so
+  // that 1.334 comes out as the double nearest to 1.334.
+  const double width = std::max(high - low, 1.0e-6 * high);
+  const double e = std::floor(std::log10(width)) - 1.0;
+  const double scale = std::pow(10.0, std::abs(e));
+  const auto units = [&](double x) { return e < 0.0 ? x * scale : x / scale; };
+  const auto value = [&](double k) { return e < 0.0 ? k / scale : k * scale; };
+  constexpr double kRoom = 1.0e-3; // of a unit
+  const double min = low > 0.0 ? std::max(value(std::floor(units(low) - kRoom)), 0.0) : low;
+  return {min, value(std::ceil(units(high) + kRoom))};
+}
+
 double ZqDecadeBelow(double x) {
   const double decade = std::pow(10.0, std::floor(std::log10(x)));
   return decade <= x ? decade : decade / 10.0;
@@ -108,12 +127,13 @@ std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config, const
                                                 const ZqProcessFactory& factory,
                                                 std::vector<ZqHistogramAxes>& axes) {
   axes.clear();
+  const ZqGunPath path(config, setup);
   for (std::size_t i = 0; i < config.processes.size(); ++i) {
     const ZqProcessConfig& process = config.processes[i];
     const ZqProcessFactoryEntry* entry = factory.Find(process.type);
     ZqHistogramAxes defaults = ZqGenericHistogramAxes(config);
     if (entry->histogramDefaults) {
-      entry->histogramDefaults(*setup.GetProcesses()[i], config, defaults);
+      entry->histogramDefaults(*setup.GetProcesses()[i], config, path, defaults);
     }
     if (const auto error = process.histograms.Apply(defaults)) {
       return error;

@@ -1,7 +1,9 @@
 #include "zqxrays/app/config/RunConfig.hh"
 
+#include "zqxrays/app/config/NistNames.hh"
 #include "zqxrays/app/config/PropertyChecks.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
@@ -18,6 +20,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -267,6 +270,9 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
   if (value.contains("nist")) {
     material.source = ZqMaterialSource::Nist;
     material.name = String(value.at("nist"), Join(path, "nist"));
+    if (ZqMaterial::FindNistName(material.name).empty()) {
+      Fail(Join(path, "nist"), ZqUnknownNistName(material.name) + " (zqxrays materials lists all)");
+    }
     for (const char* key : {"name", "density_g_cm3"}) {
       if (value.contains(key)) {
         Fail(Join(path, key), "not allowed with nist (the NIST list gives name and density)");
@@ -334,6 +340,10 @@ std::vector<ZqMaterialConfig> Materials(const json& value, const std::string& pa
   std::set<std::string> names;
   for (std::size_t i = 0; i < value.size(); ++i) {
     materials.push_back(Material(value[i], Index(path, i)));
+    if (materials.back().name == kZqStackMixture) {
+      Fail(Index(path, i) + ".name", "\"stack mixture\" is the material a stack radiator's layer "
+                                     "takes from its plates and gaps; choose another name");
+    }
     if (!names.insert(materials.back().name).second) {
       Fail(Index(path, i), "a second material named \"" + materials.back().name + "\"");
     }
@@ -352,7 +362,7 @@ std::string MaterialName(const json& value, const std::string& path,
     }
     names.push_back(material.name);
   }
-  Fail(path, "unknown material \"" + name + "\"; allowed: " + List(names));
+  Fail(path, "unknown material \"" + name + "\"; allowed: " + ZqQuotedNames(names));
 }
 
 ZqWorldConfig World(const json& value, const std::string& path,
@@ -453,8 +463,10 @@ std::vector<ZqLayerConfig> Layers(const json& value, const std::string& path,
     if (!names.insert(layer.name).second) {
       Fail(Join(layerPath, "name"), "a second layer named \"" + layer.name + "\"");
     }
-    layer.material =
-        MaterialName(Require(entry, layerPath, "material"), Join(layerPath, "material"), materials);
+    const json& material = Require(entry, layerPath, "material");
+    layer.material = material == kZqStackMixture
+                         ? kZqStackMixture
+                         : MaterialName(material, Join(layerPath, "material"), materials);
     layer.thickness =
         Positive(Require(entry, layerPath, "thickness_mm"), Join(layerPath, "thickness_mm"));
     if (entry.contains("region")) {
@@ -861,6 +873,48 @@ void CheckOutputFileNames(const ZqRunConfig& config) {
   }
 }
 
+// A setting of the radiator that a stack mixture is made of.
+const json& MixtureSetting(const ZqProcessConfig& radiator, const char* key) {
+  if (!radiator.settings.contains(key)) {
+    Fail(radiator.field + "." + key, "required for this radiator");
+  }
+  return radiator.settings.at(key);
+}
+
+// A layer of the material "stack mixture" is the envelope of one XTR stack
+// radiator (a kind with plate_count), whose plates and gaps it is made of.
+void CheckStackMixtures(ZqRunConfig& config) {
+  for (ZqLayerConfig& layer : config.layers) {
+    if (layer.material != kZqStackMixture) {
+      continue;
+    }
+    const auto radiator = std::find_if(
+        config.processes.begin(), config.processes.end(), [&](const ZqProcessConfig& p) {
+          return p.settings.value("radiator_layer", std::string()) == layer.name;
+        });
+    if (radiator == config.processes.end() || !radiator->settings.contains("plate_count")) {
+      Fail(layer.field + ".material",
+           "\"stack mixture\" is the material of an XTR stack radiator's layer, mixed from its "
+           "plates and gaps, but no process with plate_count has \"" +
+               layer.name + "\" as its radiator_layer");
+    }
+    if (layer.photodetector) {
+      Fail(layer.field + ".photodetector", "a stack mixture has no EFFICIENCY property");
+    }
+    ZqStackMixtureConfig mixture;
+    mixture.radiator = radiator->field;
+    mixture.plate = MaterialName(MixtureSetting(*radiator, "plate_material"),
+                                 radiator->field + ".plate_material", config.materials);
+    mixture.gas = MaterialName(MixtureSetting(*radiator, "gas_material"),
+                               radiator->field + ".gas_material", config.materials);
+    mixture.plateThickness = Positive(MixtureSetting(*radiator, "plate_thickness_mm"),
+                                      radiator->field + ".plate_thickness_mm");
+    mixture.gasThickness = Positive(MixtureSetting(*radiator, "gas_thickness_mm"),
+                                    radiator->field + ".gas_thickness_mm");
+    layer.stackMixture = mixture;
+  }
+}
+
 // What the processes will read of the materials and the geometry.
 void CheckProcessNeeds(const ZqRunConfig& config) {
   const std::vector<const ZqMaterialConfig*> filling = FillingMaterials(config);
@@ -923,6 +977,7 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
     }
   }
   CheckProcessNeeds(config);
+  CheckStackMixtures(config);
   CheckOutputFileNames(config);
 }
 
@@ -1075,6 +1130,23 @@ std::string ZqProcessFileName(const std::string& process, const std::string& his
 
 std::string ZqLayerFileName(const std::string& layer, const std::string& histogram) {
   return "layer_" + ZqSanitizedName(layer) + "_" + histogram + ".csv";
+}
+
+const ZqProcessConfig& ZqProcessEntry(const ZqRunConfig& config, const std::string& name) {
+  for (const ZqProcessConfig& entry : config.processes) {
+    if (entry.name == name) {
+      return entry;
+    }
+  }
+  throw std::out_of_range("no process named \"" + name + "\"");
+}
+
+std::string ZqQuotedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "\"" : ", \"") + name + "\"";
+  }
+  return text;
 }
 
 std::string ZqSanitizedName(const std::string& name) {

@@ -82,6 +82,20 @@ struct ZqSurfaceConfig {
   double sigmaAlpha = 0.0;             // ground: width of the facets' tilt, rad
 };
 
+// The material "stack mixture" of an XTR stack radiator's layer: the plate
+// and gas materials mixed by mass at the stack's mean density (see
+// ZqBuildStackMixture), read from the radiator's settings.
+struct ZqStackMixtureConfig {
+  std::string plate; // configuration names of the materials
+  std::string gas;
+  double plateThickness = 0.0; // mm
+  double gasThickness = 0.0;   // mm
+  std::string radiator;        // the radiator's field, e.g. "processes[0]"
+};
+
+// The layer material that stands for the stack of the layer's radiator.
+inline constexpr const char* kZqStackMixture = "stack mixture";
+
 struct ZqLayerConfig {
   std::string field;
   std::string name; // "layer<i>" when not given; processes find their layer by it
@@ -104,6 +118,8 @@ struct ZqLayerConfig {
     double noise = 0.0; // electrons
   };
   std::optional<Readout> readout;
+  // With the material "stack mixture": what its mixture is made of.
+  std::optional<ZqStackMixtureConfig> stackMixture;
 };
 
 struct ZqWorldConfig {
@@ -173,6 +189,13 @@ std::vector<std::string> ZqLayerNamesWhere(const ZqRunConfig& config, Role role)
   }
   return names;
 }
+
+// The entry of the process of this name (std::out_of_range if none).
+const ZqProcessConfig& ZqProcessEntry(const ZqRunConfig& config, const std::string& name);
+
+// Names of materials, layers or regions for a message, each quoted (material
+// names hold commas: "Air, Dry (near sea level)") and comma separated.
+std::string ZqQuotedNames(const std::vector<std::string>& names);
 
 // A process name reduced to [A-Za-z0-9_-] (every other character becomes '_'),
 // fit to be part of a file name.

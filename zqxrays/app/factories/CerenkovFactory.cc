@@ -10,30 +10,67 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <string>
 
 namespace {
-// Photon energies within the span of the materials' "RINDEX" energies; angles
-// to the step's chord up to acos(1 / n) at the largest index (beta = 1).
-void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAxes& axes) {
+// Photon energies within the span of the materials' "RINDEX" energies. The
+// photon of index n leaves a particle of speed beta at cos theta =
+// 1 / (beta n) to the step's chord, so the angles lie between those of the
+// slowest speed in the radiating volumes with their smallest index and of the
+// gun's speed with their largest (in a field the chord bends away from the
+// direction by up to kLargestChordAngle); times while the particle crosses them.
+void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const ZqGunPath& path,
+                          ZqHistogramAxes& axes) {
   double low = std::numeric_limits<double>::infinity();
   double high = 0.0;
-  double largestIndex = 1.0;
+  std::map<std::string, std::pair<double, double>> indices; // smallest and largest
   for (const ZqMaterialConfig& material : config.materials) {
     const auto it = material.vectors.find("RINDEX");
     if (it != material.vectors.end()) {
       low = std::min(low, it->second.energies.front());
       high = std::max(high, it->second.energies.back());
       const std::vector<double>& n = it->second.values;
-      largestIndex = std::max(largestIndex, *std::max_element(n.begin(), n.end()));
+      indices[material.name] = {*std::min_element(n.begin(), n.end()),
+                                *std::max_element(n.begin(), n.end())};
     }
   }
   if (const auto axis = ZqSpectrumAxis(low, high)) {
     axes.energy = *axis;
   }
-  if (largestIndex > 1.0) {
-    axes.angle.max = std::min(ZqRoundUp(std::acos(1.0 / largestIndex)), axes.angle.max);
+  // Materials whose largest index stays below threshold at the gun's speed
+  // make no light (air beside aerogel, say).
+  for (auto it = indices.begin(); it != indices.end();) {
+    it = path.GetGunBeta() * it->second.second > 1.0 ? std::next(it) : indices.erase(it);
   }
+  const auto refractive = [&](const ZqGunPath::Segment& segment) {
+    return indices.count(segment.material) > 0;
+  };
+  const auto window = path.Within(refractive);
+  double smallest = std::numeric_limits<double>::infinity();
+  double largest = 1.0;
+  for (const auto& [name, range] : indices) {
+    const auto& segments = path.GetSegments();
+    const bool crossed =
+        std::any_of(segments.begin(), segments.end(),
+                    [&](const ZqGunPath::Segment& s) { return s.material == name; });
+    if (!window || crossed) {
+      smallest = std::min(smallest, range.first);
+      largest = std::max(largest, range.second);
+    }
+  }
+  const double fastest = path.GetGunBeta() * largest;
+  if (indices.empty()) {
+    return; // no light at all
+  }
+  const double slowest = window ? window->slowestBeta * smallest : 0.0;
+  const double bend = config.magneticField.mag2() > 0.0 ? kLargestChordAngle : 0.0;
+  const double narrowest = slowest > 1.0 && bend == 0.0 ? std::acos(1.0 / slowest) : 0.0;
+  const auto [min, max] = ZqRoundedRange(narrowest, std::acos(1.0 / fastest) + bend);
+  axes.angle = ZqDefaultAxis(min, std::min(max, axes.angle.max), false);
+  axes.time = ZqEmissionTimeAxis(config, path, refractive);
 }
 } // namespace
 

@@ -16,11 +16,13 @@
 #include <vector>
 
 class ZqEmSaturation;
+class ZqGunPath;
 class ZqLayeredDetector;
 class ZqLogicalVolume;
 class ZqRegion;
 class ZqVProcess;
 struct ZqHistogramAxes;
+struct ZqProcessConfig;
 struct ZqRecordedSecondary;
 struct ZqRunConfig;
 
@@ -63,14 +65,21 @@ using ZqEnergyScale =
     std::function<double(const ZqRecordedSecondary& photon, const ZqRunConfig& config)>;
 
 // Narrows the generic default histogram axes (ZqGenericHistogramAxes) to what
-// the built process can emit, from its tables and the configuration; sets the
-// energy_scaled axis of a process with an energy scale.
+// the built process can emit, from its tables, the configuration and the path
+// of the gun's particle; sets the energy_scaled axis of a process with an
+// energy scale.
 using ZqHistogramDefaults = std::function<void(const ZqVProcess& process, const ZqRunConfig& config,
-                                               ZqHistogramAxes& axes)>;
+                                               const ZqGunPath& path, ZqHistogramAxes& axes)>;
+
+// What a process entry of a run foresees at set-up as a result that the
+// configuration makes wrong or empty: each a message for the entry's field.
+using ZqSetUpWarnings = std::function<std::vector<std::string>(const ZqProcessConfig& entry,
+                                                               const ZqRunConfig& config)>;
 
 struct ZqProcessFactoryEntry {
   std::vector<ZqSettingSpec> settings;
   ZqProcessBuilder build;
+  ZqSetUpWarnings warnings;              // optional
   ZqEnergyScale energyScale;             // optional
   std::string energyScaleName;           // what the unit is called, e.g. "critical energy"
   ZqHistogramDefaults histogramDefaults; // optional

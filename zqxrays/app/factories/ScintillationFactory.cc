@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace {
 // Decay constants after the particle passed that the time axis covers: the
@@ -18,23 +20,30 @@ namespace {
 constexpr double kDecayConstants = 30.0;
 
 // Photon energies within the span of the materials' component spectra; times
-// up to the transit bound plus kDecayConstants of the longest time constant.
-void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAxes& axes) {
+// from the particle's entry into the scintillating volumes to kDecayConstants
+// of the longest time constant after it left them.
+void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const ZqGunPath& path,
+                          ZqHistogramAxes& axes) {
   double low = std::numeric_limits<double>::infinity();
   double high = 0.0;
+  std::set<std::string> scintillating;
   for (const ZqMaterialConfig& material : config.materials) {
     for (const char* key : {"FASTCOMPONENT", "SLOWCOMPONENT"}) {
       const auto it = material.vectors.find(key);
       if (it != material.vectors.end()) {
         low = std::min(low, it->second.energies.front());
         high = std::max(high, it->second.energies.back());
+        scintillating.insert(material.name);
       }
     }
   }
   if (const auto axis = ZqSpectrumAxis(low, high)) {
     axes.energy = *axis;
   }
-  axes.time.max = ZqTransitTimeBound(config, kDecayConstants * ZqLongestTimeConstant(config));
+  axes.time = ZqEmissionTimeAxis(
+      config, path,
+      [&](const ZqGunPath::Segment& segment) { return scintillating.count(segment.material) > 0; },
+      kDecayConstants * ZqLongestTimeConstant(config));
 }
 } // namespace
 

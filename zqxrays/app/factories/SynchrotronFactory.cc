@@ -30,16 +30,26 @@ double CriticalEnergy(const ZqRecordedSecondary& photon, const ZqRunConfig& conf
 // Share of the photons below the lowest default edge of the spectra.
 constexpr double kLowTail = 1.0e-9;
 
+// The smallest angle of the angle axis (rad): its cosine rounds to 1, so that
+// smaller angles, 0 included, are counted among the angles of 1e-8 to 2e-8 rad
+// (the angle between two unit vectors is resolved to about 1.5e-8 rad through
+// its cosine anyway) and never as underflow.
+constexpr double kSmallestAngle = 1.0e-8;
+
 // The spectra of both processes lie between the quantiles of the universal
 // spectrum: E / Ec from the kLowTail quantile (the count below E grows like
 // E^(1/3), so that tail spans many decades) to the largest value the inverse
 // fit gives, rounded out to decades. The energies in eV take the critical
 // energies of the gun's particle in the field across its direction, from the
-// lowest Lorentz factor that still radiates to the gun's own.
-void SetSpectrumAxes(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAxes& axes) {
+// lowest Lorentz factor that still radiates to the gun's own. The angles to
+// the step's chord reach from 0 to pi (the rest frame's backward photons), and
+// most of them lie within the chord's bend and a few 1/gamma: log-spaced.
+void SetSpectrumAxes(const ZqVProcess&, const ZqRunConfig& config, const ZqGunPath&,
+                     ZqHistogramAxes& axes) {
   const double xiLow = ZqDecadeBelow(ZqSynchrotronRadiation::InvSynFracInt(kLowTail));
   const double xiHigh = ZqDecadeAbove(ZqSynchrotronRadiation::InvSynFracInt(1.0));
-  axes.energyScaled = ZqHistogramAxis{50, xiLow, xiHigh, true};
+  axes.energyScaled = ZqDefaultAxis(xiLow, xiHigh, true);
+  axes.angle = ZqDefaultAxis(kSmallestAngle, ZqPhysicalConstants::kPi, true);
   const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
   double field =
       ZqSynchrotronEmission::PerpendicularField(config.magneticField, config.gun.direction);
@@ -53,7 +63,7 @@ void SetSpectrumAxes(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAx
   const double unit = ZqSynchrotronEmission::kEnergyConst * field;
   if (const auto axis = ZqSpectrumAxis(xiLow * unit * gammaLow * gammaLow,
                                        xiHigh * unit * gammaHigh * gammaHigh)) {
-    axes.energy = {axis->bins, ZqDecadeBelow(axis->min), ZqDecadeAbove(axis->max), true};
+    axes.energy = ZqDefaultAxis(ZqDecadeBelow(axis->min), ZqDecadeAbove(axis->max), true);
   }
 }
 

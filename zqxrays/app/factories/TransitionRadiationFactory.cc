@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 // The names of the materials that fill some volume of the set-up.
@@ -23,24 +25,39 @@ std::set<std::string> FillingMaterials() {
   return names;
 }
 
-std::string List(const std::set<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) {
-    text += (text.empty() ? "" : ", ") + name;
-  }
-  return text;
-}
-
 // Photon energies over the range of the tables; angles to the particle's
-// direction up to the tables' largest angle, which is the angle to the step's
-// chord too when no field bends the track.
-void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, ZqHistogramAxes& axes) {
+// direction up to the tables' largest angle, to which the chord of a step
+// bent by a field adds up to kLargestChordAngle; times from the first
+// crossing between the two materials to the last.
+void SetHistogramDefaults(const ZqVProcess& process, const ZqRunConfig& config,
+                          const ZqGunPath& path, ZqHistogramAxes& axes) {
   if (const auto axis =
           ZqSpectrumAxis(ZqForwardXrayTR::fTheMinEnergyTR, ZqForwardXrayTR::fTheMaxEnergyTR)) {
     axes.energy = *axis;
   }
-  if (config.magneticField.mag2() == 0.0) {
-    axes.angle.max = ZqRoundUp(std::sqrt(ZqForwardXrayTR::fTheMaxAngle));
+  const double bend = config.magneticField.mag2() > 0.0 ? kLargestChordAngle : 0.0;
+  axes.angle =
+      ZqDefaultAxis(0.0, ZqRoundUp(std::sqrt(ZqForwardXrayTR::fTheMaxAngle) + bend), false);
+  const ZqProcessConfig& entry = ZqProcessEntry(config, process.GetProcessName());
+  const std::string first = entry.settings.value("first_material", "");
+  const std::string second = entry.settings.value("second_material", "");
+  // The crossings: where a segment of one material follows one of the other.
+  std::vector<double> crossings;
+  const std::vector<ZqGunPath::Segment>& segments = path.GetSegments();
+  for (std::size_t i = 1; i < segments.size(); ++i) {
+    const std::string& before = segments[i - 1].material;
+    const std::string& after = segments[i].material;
+    if ((before == first && after == second) || (before == second && after == first)) {
+      crossings.push_back(segments[i].start);
+    }
+  }
+  const auto window =
+      crossings.empty() ? std::nullopt : path.Between(crossings.front(), crossings.back());
+  if (window) {
+    const auto [min, max] = ZqRoundedRange(window->earliest, window->latest);
+    axes.time = ZqDefaultAxis(min, max, false);
+  } else {
+    axes.time = ZqDefaultAxis(0.0, ZqTransitTimeBound(config, 0.0), false);
   }
 }
 } // namespace
@@ -58,7 +75,8 @@ void ZqRegisterTransitionRadiationFactory(ZqProcessFactory& factory) {
          {std::pair{"first_material", first}, std::pair{"second_material", second}}) {
       if (filling.count(material) == 0) {
         error = std::string(key) + ": \"" + material +
-                "\" is not the material of the world or of a layer; allowed: " + List(filling);
+                "\" is not the material of the world or of a layer; allowed: " +
+                ZqQuotedNames({filling.begin(), filling.end()});
         return nullptr;
       }
     }

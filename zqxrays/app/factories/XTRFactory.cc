@@ -8,6 +8,7 @@
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
 #include "zqxrays/host/LayeredDetector.hh"
 #include "zqxrays/xtr/GammaXTRadiator.hh"
@@ -19,6 +20,9 @@
 #include "zqxrays/xtr/XTRTransparentRegRadModel.hh"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -43,13 +47,13 @@ double PositiveNumber(const nlohmann::json& settings, const std::string& key) {
   return value;
 }
 
-// The names, comma separated, for the allowed values of a message.
+// The names of a range, quoted, for the allowed values of a message.
 template <class Range, class Name> std::string Names(const Range& range, Name name) {
-  std::string text;
+  std::vector<std::string> names;
   for (const auto& item : range) {
-    text += (text.empty() ? "" : ", ") + name(item);
+    names.push_back(name(item));
   }
-  return text;
+  return ZqQuotedNames(names);
 }
 
 const ZqMaterial* Material(const nlohmann::json& settings, const std::string& key,
@@ -147,23 +151,129 @@ std::unique_ptr<ZqVXTRenergyLoss> MakeStraw(const std::string& name, const nlohm
                                                  medium, uniform, name);
 }
 
-// Photon energies over the radiator's photon-energy grid; angles to the
-// particle's direction up to the radiators' cap, which is the angle to the
-// step's chord too when no field bends the track.
+// Where a kind emits its photons, and whether its yield holds their
+// absorption in the stack. A kind that counts photons where they are made and
+// leaves the absorption to the transport through the radiator's material
+// needs that material to be the stack's ("stack mixture") and X-ray transport;
+// a kind whose yield holds the absorption would be absorbed twice there.
+enum class Emission {
+  kInStackAbsorbed,   // where made, the absorption in the yield
+  kInStackUnabsorbed, // where made, the absorption left to transport
+  kAtExit             // at the envelope's exit, the absorption in the yield
+};
+
+// Widths of the folded Gaussian of the XTR angles that no photon exceeds: a
+// deviate of ZqGaussDeviate stays within 8.3 widths for any uniform number of
+// the engine (from 2^-54 on).
+constexpr double kGaussianWidths = 9.0;
+
+// The time axis of photons moved to the radiator's exit at the speed of light:
+// from the entry at the gun's speed plus the light's crossing of the
+// radiator's depth (where every photon leaves through the far face: its
+// sideways travel, at most `angle` from the particle's direction, cannot
+// reach the sides) to the particle's latest exit plus the photons' longer way
+// there at up to `angle` to it.
+ZqHistogramAxis ExitTimeAxis(const ZqRunConfig& config, const ZqGunPath& path,
+                             const std::function<bool(const ZqGunPath::Segment&)>& inRadiator,
+                             double angle) {
+  const auto window = path.Within(inRadiator);
+  if (!window) {
+    return ZqEmissionTimeAxis(config, path, inRadiator);
+  }
+  const CLHEP::Hep3Vector& p = config.gun.position;
+  const CLHEP::Hep3Vector& d = config.gun.direction;
+  const CLHEP::Hep3Vector half = 0.5 * config.world.size;
+  const double incidence = std::acos(std::min(std::abs(d.z()), 1.0));
+  const double outer = std::min(incidence + angle, 0.5 * ZqPhysicalConstants::kPi);
+  double depth = 0.0; // mm along z
+  double side = std::numeric_limits<double>::infinity();
+  for (const ZqGunPath::Segment& segment : path.GetSegments()) {
+    if (inRadiator(segment)) {
+      depth += (segment.end - segment.start) * std::abs(d.z());
+      for (const double s : {segment.start, segment.end}) {
+        side = std::min(
+            {side, half.x() - std::abs(p.x() + s * d.x()), half.y() - std::abs(p.y() + s * d.y())});
+      }
+    }
+  }
+  const double c = ZqPhysicalConstants::kSpeedOfLight;
+  const bool farFace = depth * std::tan(outer) < side;
+  const double earliest = window->earliest + (farFace ? depth / c : 0.0);
+  const double lag = depth * (1.0 / std::cos(outer) - 1.0 / std::cos(incidence)) / c;
+  const auto [min, max] = ZqRoundedRange(earliest, window->latest + lag);
+  return ZqDefaultAxis(min, max, false);
+}
+
+// Photon energies over the radiator's photon-energy grid. Angles to the
+// particle's direction up to the radiators' cap, or, for the Gaussian angles
+// of width pi / gamma, up to kGaussianWidths of the widest (at the slowest
+// Lorentz factor in the radiator); the chord of a step bent by a field adds up
+// to kLargestChordAngle. Times while the particle crosses the radiator, or as
+// its photons reach the exit.
 void SetHistogramDefaults(const ZqVProcess& process, const ZqRunConfig& config,
-                          ZqHistogramAxes& axes) {
+                          const ZqGunPath& path, Emission emission, ZqHistogramAxes& axes) {
   const ZqPhysicsLogVector& grid =
       *static_cast<const ZqVXTRenergyLoss&>(process).GetPhotonEnergyGrid();
   if (const auto axis = ZqSpectrumAxis(grid.Energy(0), grid.Energy(grid.GetVectorLength() - 1))) {
     axes.energy = *axis;
   }
-  if (config.magneticField.mag2() == 0.0) {
-    axes.angle.max = ZqRoundUp(ZqVXTRenergyLoss::kMaxEmissionAngle);
+  const ZqProcessConfig& entry = ZqProcessEntry(config, process.GetProcessName());
+  const std::string radiator = entry.settings.value("radiator_layer", "");
+  const auto inRadiator = [&](const ZqGunPath::Segment& segment) {
+    return segment.layer == radiator;
+  };
+  const auto window = path.Within(inRadiator);
+  double max = ZqVXTRenergyLoss::kMaxEmissionAngle;
+  if (window && !entry.settings.value("angle_distribution", false)) {
+    max = std::min(max, kGaussianWidths * ZqPhysicalConstants::kPi / window->slowestGamma);
   }
+  const double bend = config.magneticField.mag2() > 0.0 ? kLargestChordAngle : 0.0;
+  axes.angle = ZqDefaultAxis(0.0, std::min(ZqRoundUp(max + bend), axes.angle.max), false);
+  axes.time = emission == Emission::kAtExit ? ExitTimeAxis(config, path, inRadiator, max)
+                                            : ZqEmissionTimeAxis(config, path, inRadiator);
+}
+
+// A kind that leaves the absorption in the stack to transport needs its layer
+// to be the stack mixture and X-ray transport on; a kind whose photons are
+// made in the stack with their absorption in the yield would be absorbed a
+// second time by the transport through a stack mixture.
+std::vector<std::string> AbsorptionWarnings(const ZqProcessConfig& entry, const ZqRunConfig& config,
+                                            Emission emission) {
+  const std::string radiator = entry.settings.value("radiator_layer", "");
+  const auto layer = std::find_if(config.layers.begin(), config.layers.end(),
+                                  [&](const ZqLayerConfig& l) { return l.name == radiator; });
+  if (layer == config.layers.end()) {
+    return {};
+  }
+  const bool mixture = layer->material == kZqStackMixture;
+  const bool transported = config.transport.xrays;
+  if (emission == Emission::kInStackUnabsorbed && !(mixture && transported)) {
+    std::string missing = !mixture ? "the material of " + layer->field + " is \"" +
+                                         layer->material + "\", not \"stack mixture\""
+                                   : "";
+    missing += !mixture && !transported ? ", and " : "";
+    missing += !transported ? "transport.xrays is off" : "";
+    return {entry.type +
+            " counts its photons where they are made and leaves their absorption in the stack "
+            "to the transport through its layer, but " +
+            missing +
+            ": its photons are counted as if the stack absorbed none (give the layer the "
+            "material \"stack mixture\" and set transport.xrays, or take a kind whose yield "
+            "holds the absorption)"};
+  }
+  if (emission == Emission::kInStackAbsorbed && mixture && transported) {
+    return {entry.type +
+            "'s yield holds the absorption in the stack, and the transport through the stack "
+            "mixture of " +
+            layer->field +
+            " absorbs its photons a second time (give the layer the gas material, or take a "
+            "kind that leaves the absorption to transport)"};
+  }
+  return {};
 }
 
 void Register(ZqProcessFactory& factory, const std::string& type,
-              std::vector<ZqSettingSpec> ownSettings, Make make) {
+              std::vector<ZqSettingSpec> ownSettings, Make make, Emission emission) {
   ZqProcessFactoryEntry entry;
   entry.settings = {
       {"radiator_layer", ZqSettingKind::String},   {"plate_material", ZqSettingKind::String},
@@ -183,7 +293,13 @@ void Register(ZqProcessFactory& factory, const std::string& type,
       return nullptr;
     }
   };
-  entry.histogramDefaults = SetHistogramDefaults;
+  entry.warnings = [emission](const ZqProcessConfig& process, const ZqRunConfig& config) {
+    return AbsorptionWarnings(process, config, emission);
+  };
+  entry.histogramDefaults = [emission](const ZqVProcess& process, const ZqRunConfig& config,
+                                       const ZqGunPath& path, ZqHistogramAxes& axes) {
+    SetHistogramDefaults(process, config, path, emission, axes);
+  };
   factory.Register(type, std::move(entry));
 }
 
@@ -195,13 +311,18 @@ void ZqRegisterXTRFactory(ZqProcessFactory& factory) {
                                               {"resonance_angle_tables", ZqSettingKind::Bool}};
   const std::vector<ZqSettingSpec> gamma = {
       plates, {"alpha_plate", ZqSettingKind::Number}, {"alpha_gas", ZqSettingKind::Number}};
-  Register(factory, "RegularXTRadiator", regular, &MakeStack<ZqRegularXTRadiator>);
-  Register(factory, "RegularXTRmodel", regular, &MakeStack<ZqXTRRegularRadModel>);
-  Register(factory, "TranspRegXTRadiator", regular, &MakeStack<ZqTransparentRegXTRadiator>);
-  Register(factory, "TranspRegXTRmodel", regular, &MakeStack<ZqXTRTransparentRegRadModel>);
-  Register(factory, "GammaXTRadiator", gamma, &MakeGammaStack<ZqGammaXTRadiator>);
-  Register(factory, "GammaXTRmodel", gamma, &MakeGammaStack<ZqXTRGammaRadModel>);
+  Register(factory, "RegularXTRadiator", regular, &MakeStack<ZqRegularXTRadiator>,
+           Emission::kInStackAbsorbed);
+  Register(factory, "RegularXTRmodel", regular, &MakeStack<ZqXTRRegularRadModel>,
+           Emission::kAtExit);
+  Register(factory, "TranspRegXTRadiator", regular, &MakeStack<ZqTransparentRegXTRadiator>,
+           Emission::kInStackUnabsorbed);
+  Register(factory, "TranspRegXTRmodel", regular, &MakeStack<ZqXTRTransparentRegRadModel>,
+           Emission::kAtExit);
+  Register(factory, "GammaXTRadiator", gamma, &MakeGammaStack<ZqGammaXTRadiator>,
+           Emission::kInStackUnabsorbed);
+  Register(factory, "GammaXTRmodel", gamma, &MakeGammaStack<ZqXTRGammaRadModel>, Emission::kAtExit);
   Register(factory, "StrawTubeXTRadiator",
            {{"medium_material", ZqSettingKind::String}, {"uniform_tracks", ZqSettingKind::Bool}},
-           &MakeStraw);
+           &MakeStraw, Emission::kInStackAbsorbed);
 }

@@ -1,5 +1,6 @@
 #include "zqxrays/app/output/DetectorSummary.hh"
 
+#include "zqxrays/app/config/HistogramDefaults.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/output/StateReader.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
@@ -51,7 +52,8 @@ std::string LayerFile(const std::string& layer, const std::string& what) {
 void ZqDetectorSummary::Quantity::Add(double x) {
   sum += x;
   sumSquares += x * x;
-  histogram.Fill(x);
+  const ZqHistogramAxis& axis = histogram.GetAxis();
+  histogram.Fill(axis.log ? std::max(x, axis.min) : x);
 }
 
 double ZqDetectorSummary::Quantity::Mean(long long events) const {
@@ -69,14 +71,14 @@ ZqDetectorSummary::ZqDetectorSummary(const std::vector<std::string>& sensitive,
     : fMaxDeposit(maxDeposit), fTable(Columns(sensitive, photodetectors, readout)) {
   constexpr double kMinDeposit = 1e-6; // MeV
   const double top = std::max(maxDeposit, 1e3 * kMinDeposit);
-  const ZqHistogramAxis energy{static_cast<int>(std::ceil(20.0 * std::log10(top / kMinDeposit))),
-                               kMinDeposit, top, true};
+  const ZqHistogramAxis energy = ZqDefaultAxis(kMinDeposit, top, true);
+  const ZqHistogramAxis charge = ZqDefaultAxis(kMinDeposit, 2.0 * top, true);
   const ZqHistogramAxis absorbed{101, -0.5, 100.5, false};
   const ZqHistogramAxis detected{1001, -0.5, 1000.5, false};
   // Charges histogrammed by their energy equivalent, as the deposits.
   for (const std::string& name : sensitive) {
     fSensitive.push_back({name, Quantity(energy), Quantity(energy), Quantity(energy),
-                          Quantity(absorbed), Contains(readout, name), Quantity(energy)});
+                          Quantity(absorbed), Contains(readout, name), Quantity(charge)});
   }
   for (const std::string& name : photodetectors) {
     fPhotodetectors.push_back({name, Quantity(detected)});
@@ -114,7 +116,8 @@ void ZqDetectorSummary::Record(const std::vector<double>& row) {
     if (stats.readout && column + 5 < row.size()) {
       stats.chargeElectrons += row[column + 4];
       stats.chargeSquares += row[column + 4] * row[column + 4];
-      stats.charge.histogram.Fill(row[column + 5] * 1e-3);
+      const ZqHistogramAxis& axis = stats.charge.histogram.GetAxis();
+      stats.charge.histogram.Fill(std::max(row[column + 5] * 1e-3, axis.min));
       column += 2;
     }
   }

@@ -28,7 +28,11 @@ class ZqDetectorSummary : public ZqRunObserver, public ZqSummarySection {
 public:
   // The layers in the order the run adds them to its signals. The energy
   // histograms are log-spaced from 1 eV to `maxDeposit` (MeV; the gun's
-  // kinetic energy bounds every deposit), 20 bins a decade; the counts have
+  // kinetic energy bounds every deposit), kLogBinsPerDecade; their first bin
+  // also holds what lies below 1 eV (less than one ionisation: nothing
+  // deposited, or a read-out's noise about nothing). The charges' energies
+  // reach twice `maxDeposit`: the read-out's relative spread, (F + b) / N,
+  // is far below 1 for a deposit of some keV or more. The counts have
   // one bin per count, 0 to 100 absorbed XTR photons and 0 to 1000 detected
   // photons.
   // `readout`: the sensitive layers with a chamber read-out.

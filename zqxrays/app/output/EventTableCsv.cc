@@ -27,6 +27,16 @@ bool ParseNumber(const std::string& field, double& value) {
   return status == std::errc() && last == end && std::isfinite(value);
 }
 
+// A value with the fewest digits that read back as the same double; an
+// integer (an event number, a count) as an integer, never as "1e+05".
+char* Print(char* text, double x) {
+  constexpr double kExactIntegers = 0x1p53;
+  if (x == std::trunc(x) && std::abs(x) < kExactIntegers) {
+    return std::to_chars(text, text + 32, static_cast<long long>(x)).ptr;
+  }
+  return std::to_chars(text, text + 32, x).ptr;
+}
+
 } // namespace
 
 ZqEventTableCsv::ZqEventTableCsv(std::vector<std::string> columns) : fColumns(std::move(columns)) {}
@@ -74,18 +84,24 @@ std::vector<double> ZqEventTableCsv::GetRow(std::size_t i) const {
 }
 
 std::string ZqEventTableCsv::Content() const {
-  std::string text;
+  std::string header;
   for (const std::string& column : fColumns) {
-    text += (text.empty() ? "" : ",") + column;
+    header += (header.empty() ? "" : ",") + column;
   }
+  // Measured first, so that the text, the largest thing a run with read-out
+  // layers holds, is allocated once at its size.
+  std::size_t size = header.size() + 1;
+  char value[32];
+  for (const double x : fValues) {
+    size += static_cast<std::size_t>(Print(value, x) - value) + 1;
+  }
+  std::string text;
+  text.reserve(size);
+  text += header;
   text += '\n';
   for (std::size_t i = 0; i < fValues.size(); ++i) {
-    char value[32];
-    const auto written = std::to_chars(value, value + sizeof value, fValues[i]);
-    text += (i % fColumns.size() == 0 ? "" : ",") + std::string(value, written.ptr);
-    if ((i + 1) % fColumns.size() == 0) {
-      text += '\n';
-    }
+    text.append(value, Print(value, fValues[i]));
+    text += (i + 1) % fColumns.size() == 0 ? '\n' : ',';
   }
   return text;
 }

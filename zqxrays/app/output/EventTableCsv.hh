@@ -1,10 +1,10 @@
 // A table with one row per event, written as CSV: a header line of the column
 // names (each with its unit, e.g. "gas1_ionisation_MeV"), then one line per row
 // with every value printed with the fewest digits that read back as the same
-// double (at most 17), so that a table read back from its text (Parse) holds
-// exactly the numbers it was written from. The rows are kept as numbers until
-// the table is written, so that the rows of a table of later events can be
-// appended to it (and replayed) as they were.
+// double (at most 17), integers (event numbers, counts) as integers, so that a table read back from
+// its text (Parse) holds exactly the numbers it was written from. The rows are kept as numbers
+// until the table is written, so that the rows of a table of later events can be appended to it
+// (and replayed) as they were.
 #pragma once
 
 #include <optional>

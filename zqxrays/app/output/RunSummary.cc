@@ -171,6 +171,10 @@ void ZqRunSummary::AddEntry(const std::string& key, nlohmann::json value) {
   fEntries[key] = std::move(value);
 }
 
+void ZqRunSummary::AddSetUpEntry(const std::string& key, nlohmann::json value, std::string lines) {
+  fSetUp.push_back({{"key", key}, {"value", std::move(value)}, {"lines", std::move(lines)}});
+}
+
 void ZqRunSummary::BeginEvent(int) {
   for (ProcessStats& stats : fStats) {
     stats.eventCount = 0;
@@ -388,13 +392,22 @@ nlohmann::json ZqRunSummary::GetState() const {
          {"energy_scaled",
           stats.scaledEnergy ? HistogramState(*stats.scaledEnergy, "") : nlohmann::json()}});
   }
-  return {{"events", fEvents}, {"processes", processes}};
+  return {{"events", fEvents}, {"processes", processes}, {"set_up", fSetUp}};
 }
 
 ZqRunSummary ZqRunSummary::FromState(const nlohmann::json& json, const std::string& path) {
   const ZqStateReader state(json, path);
   ZqRunSummary summary({}, {}, ZqHistogramAxes());
   summary.fEvents = static_cast<int>(state["events"].Integer(0, std::numeric_limits<int>::max()));
+  // What the set-up made (a stack mixture, say), for summary.json; none in
+  // states of earlier versions.
+  if (json.contains("set_up")) {
+    const ZqStateReader entries = state["set_up"];
+    for (std::size_t i = 0; i < entries.Size(); ++i) {
+      summary.AddSetUpEntry(entries[i]["key"].String(), entries[i]["value"].Value(),
+                            entries[i]["lines"].String());
+    }
+  }
   const ZqStateReader processes = state["processes"];
   for (std::size_t i = 0; i < processes.Size(); ++i) {
     const ZqStateReader process = processes[i];
@@ -474,6 +487,9 @@ nlohmann::json ZqRunSummary::ToJson() const {
                          {"energy_scaled_histogram", scaled}});
   }
   nlohmann::json summary = fEntries;
+  for (const nlohmann::json& entry : fSetUp) {
+    summary[entry.at("key").get<std::string>()] = entry.at("value");
+  }
   summary["events"] = fEvents;
   summary["processes"] = processes;
   for (const auto& [key, section] : fSections) {
@@ -484,6 +500,9 @@ nlohmann::json ZqRunSummary::ToJson() const {
 
 void ZqRunSummary::Print(std::ostream& out) const {
   out << "Events: " << fEvents << '\n';
+  for (const nlohmann::json& entry : fSetUp) {
+    out << entry.at("lines").get<std::string>();
+  }
   for (const ProcessStats& stats : fStats) {
     out << "Process " << stats.name << ": photons per event " << Format(Mean(stats)) << " (rms "
         << Format(Rms(stats)) << "), " << stats.total << " in all";

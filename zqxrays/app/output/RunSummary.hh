@@ -50,6 +50,11 @@ public:
   // Adds a member to summary.json: the run's provenance ("provenance"), the
   // photon records ("photon_records"), ...
   void AddEntry(const std::string& key, nlohmann::json value);
+  // Adds a member to summary.json of what the set-up built from the
+  // configuration (the layers' stack mixtures), with its lines for the
+  // console (each ending in a line end). Unlike AddEntry's members, it is part
+  // of the state, so that a summary rebuilt from it keeps it.
+  void AddSetUpEntry(const std::string& key, nlohmann::json value, std::string lines);
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
@@ -76,7 +81,8 @@ public:
   // "energy_scale_unit" (empty without a scale) and the histograms "energy", "angle", "time",
   // "energy_scaled" (null without a scale), each with its axis ("bins", "min_<unit>", "max_<unit>",
   // "log") and counts ("underflow", "counts" per bin, "overflow"). Doubles are written with the
-  // digits that read back as the same double; sections are not part of it.
+  // digits that read back as the same double; "set_up" holds the set-up
+  // entries (key, value and lines); sections are not part of it.
   nlohmann::json GetState() const;
   // The summary of a state that GetState() wrote, without sections and with
   // the energy scales named but not applied: it is merged and written, not
@@ -144,6 +150,7 @@ private:
   std::map<std::string, std::size_t> fIndex;
   int fListed = 0; // the processes given first: fStats[creatorIndex]
   nlohmann::json fEntries = nlohmann::json::object();
+  nlohmann::json fSetUp = nlohmann::json::array(); // {"key", "value", "lines"} each
   std::vector<std::pair<std::string, ZqSummarySection*>> fSections;
   int fEvents = 0;
 };

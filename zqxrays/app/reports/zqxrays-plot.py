@@ -244,6 +244,32 @@ def log_spaced(edges):
     return max(ratios) - min(ratios) < 1e-6 * max(ratios) and max(steps) > 1.5 * min(steps)
 
 
+# Bins drawn across the filled range of a histogram: its bins are regrouped by
+# the whole factor that brings them to between VISIBLE_BINS and twice as many;
+# a filled range of fewer bins is drawn as it is.
+VISIBLE_BINS = 50
+
+
+def regroup_factor(counts):
+    """The number of a histogram's bins to draw as one: its filled range (first to last
+    filled bin) over VISIBLE_BINS, rounded down, at least 1."""
+    filled = [i for i, c in enumerate(counts) if c > 0]
+    if not filled:
+        return 1
+    return max(1, (filled[-1] - filled[0] + 1) // VISIBLE_BINS)
+
+
+def regrouped(edges, counts, factor):
+    """Edges and counts of the bins taken `factor` at a time from the axis' first bin on
+    (the last group may hold fewer): the histogram's own edges, every factor-th of them."""
+    if factor <= 1:
+        return list(edges), list(counts)
+    starts = range(0, len(counts), factor)
+    new_counts = [sum(counts[i:i + factor]) for i in starts]
+    new_edges = [edges[i] for i in starts] + [edges[-1]]
+    return new_edges, new_counts
+
+
 def occupied_range(edges, counts, log_x):
     """The x range to show: the whole axis, or the occupied bins (one bin of margin) when
     they fill less than half of it."""
@@ -265,6 +291,8 @@ def draw_histogram(figures, folder, entry, title, provenance):
         xlabel = f"{xlabel} (in units of the {entry['unit']})"
     log_x = bool(entry["log"]) if "log" in entry else log_spaced(edges)
     log_x = log_x and edges[0] > 0
+    factor = regroup_factor(counts)
+    edges, counts = regrouped(edges, counts, factor)
     positive = [c for c in counts if c > 0]
     log_y = bool(positive) and max(positive) / min(positive) > 1e3
     name = os.path.splitext(entry["file"])[0]
@@ -274,6 +302,8 @@ def draw_histogram(figures, folder, entry, title, provenance):
     shown = occupied_range(edges, counts, log_x)
     notes = [f"{sum(counts):g} in range"]
     notes += [f"{key} {entry[key]}" for key in ("underflow", "overflow") if entry.get(key)]
+    if factor > 1:
+        notes.append(f"{factor} bins drawn as one")
     if shown:
         ax.set_xlim(*shown)
         notes.append(f"axis {edges[0]:g} to {edges[-1]:g}, shown where filled")

@@ -283,24 +283,30 @@ std::vector<ZqString> ZqMaterial::GetNistNames() {
   return list;
 }
 
+ZqString ZqMaterial::FindNistName(const ZqString& nameOrSynonym) {
+  if (compoundDataNIST* data = GetCompoundDataNISTByName(nameOrSynonym.c_str(), nullptr)) {
+    const ZqString name = data->name;
+    FreeCompoundDataNIST(data);
+    return name;
+  }
+  return NistNameOfSynonym(nameOrSynonym);
+}
+
 ZqMaterial* ZqMaterial::BuildNist(const ZqString& nistName, ZqState state) {
   const char* origin = "ZqMaterial::BuildNist";
   if (ZqMaterial* existing = GetMaterial(nistName, false)) {
     return existing;
   }
-  compoundDataNIST* data = GetCompoundDataNISTByName(nistName.c_str(), nullptr);
-  if (!data) {
-    const ZqString name = NistNameOfSynonym(nistName);
-    if (name.empty()) {
-      ZqException(origin, "mat002", JustWarning,
-                  "\"" + nistName + "\" is not a compound of xraylib's NIST list");
-      return nullptr;
-    }
-    if (ZqMaterial* existing = GetMaterial(name, false)) {
-      return existing;
-    }
-    data = GetCompoundDataNISTByName(name.c_str(), nullptr);
+  const ZqString listName = FindNistName(nistName);
+  if (listName.empty()) {
+    ZqException(origin, "mat002", JustWarning,
+                "\"" + nistName + "\" is not a compound of xraylib's NIST list");
+    return nullptr;
   }
+  if (ZqMaterial* existing = GetMaterial(listName, false)) {
+    return existing;
+  }
+  compoundDataNIST* data = GetCompoundDataNISTByName(listName.c_str(), nullptr);
   const ZqString name = data->name;
   const double density = data->density * CLHEP::g / CLHEP::cm3;
   const auto composition = Composition(data->nElements, data->Elements, data->massFractions);

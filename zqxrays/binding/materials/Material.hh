@@ -34,6 +34,9 @@ public:
   static ZqMaterial* BuildNist(const ZqString& nistName, ZqState state = kStateUndefined);
   // The names of xraylib's NIST list, in its order.
   static std::vector<ZqString> GetNistNames();
+  // The list's name of a NIST name or synonym that BuildNist accepts, or an
+  // empty string for any other name.
+  static ZqString FindNistName(const ZqString& nameOrSynonym);
   // A compound of a chemical formula such as "C2H4", "CO2" or "Ca(OH)2"
   // (decimal counts and nested brackets allowed).
   static ZqMaterial* BuildFromFormula(const ZqString& name, const ZqString& formula, double density,
