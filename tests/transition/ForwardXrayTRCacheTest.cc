@@ -1,6 +1,8 @@
 // Forward X-ray TR tables kept between runs: a stored file gives back the
-// same tables; a damaged or stale one is refused with a warning and the
-// process keeps the tables it has; other media name another file.
+// same tables; a damaged or stale one, or a sound one of numbers no build
+// gives, is refused with a warning and the process keeps the tables it has;
+// other media name another file.
+#include "support/CacheFileBytes.hh"
 #include "support/RadiatorMedia.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "support/SmallXTRTables.hh"
@@ -12,8 +14,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -59,5 +64,39 @@ TEST_F(ForwardXrayTRCacheTest, StoredTablesComeBackAndDamagedOnesAreRefused) {
   EXPECT_EQ(handler.Count("ForwardXrayTR06"), 2);
   // Without tables there is nothing to keep.
   EXPECT_FALSE(ZqForwardXrayTR("NoMedia").StorePhysicsTable(ZqElectron::Electron(), dir, false));
+}
+
+TEST_F(ForwardXrayTRCacheTest, TablesNoBuildGivesAreRefusedThoughTheChecksumHolds) {
+  const std::string dir = fDir.string();
+  ZqForwardXrayTR built(Foil()->GetName(), Air()->GetName());
+  ASSERT_TRUE(built.StorePhysicsTable(ZqElectron::Electron(), dir, false));
+  const fs::path file = built.GetTableCachePath(dir);
+  std::ifstream in(file, std::ios::binary);
+  const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const CacheFileBytes sound(good);
+  // Table 0 holds the energy counts, table 1 the angle counts, 100 vectors each.
+  struct Change {
+    const char* what;
+    std::size_t table, vector, node;
+    bool value;
+    double number;
+  };
+  const std::vector<Change> changes = {
+      {"a count that is not a number", 0, 7, 0, true, std::numeric_limits<double>::quiet_NaN()},
+      {"a negative count", 1, 60, 20, true, -1.0},
+      {"a count that rises", 1, 60, 20, true, 2.0 * sound.Get(1, 60, 19, true)},
+      {"an energy off the grid", 0, 7, 3, false, 1.5 * sound.Get(0, 7, 3, false)},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    CacheFileBytes bytes(good);
+    bytes.Set(change.table, change.vector, change.node, change.value, change.number);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.Bytes();
+    RecordingExceptionHandler handler;
+    const ZqPhysicsTable* before = built.GetEnergyIntegralTable();
+    EXPECT_FALSE(built.RetrievePhysicsTable(ZqElectron::Electron(), dir, false));
+    EXPECT_EQ(handler.Count("ForwardXrayTR06"), 1);
+    EXPECT_EQ(built.GetEnergyIntegralTable(), before);
+  }
 }
 } // namespace

@@ -1,8 +1,10 @@
 // Tests of the XTR tables kept between runs: a stored file gives back the
 // same tables and the same photons; a file that is truncated, damaged or made
-// for other inputs is refused with a warning and the tables are rebuilt; the
-// file name follows every input; writers racing on one file leave one whole
-// file; an unwritable folder is reported, not fatal.
+// for other inputs, an entry that is not a regular file and a sound file of
+// numbers no build gives are refused with a warning and the tables are
+// rebuilt; the file name follows every input; writers racing on one file
+// leave one whole file; an unwritable folder is reported, not fatal.
+#include "support/CacheFileBytes.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/RadiatorMedia.hh"
 #include "support/RecordingExceptionHandler.hh"
@@ -16,12 +18,19 @@
 #include <CLHEP/Random/Random.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -111,6 +120,43 @@ TEST_F(XTRTableCacheTest, NoFileMeansBuildWithoutAWarning) {
   EXPECT_EQ(process->GetEnergyTable(), nullptr);
 }
 
+// Opens `path` for writing after a few seconds unless stopped first, which
+// ends a read that waits on a pipe there for a writer; says whether it had to.
+class PipeWatchdog {
+public:
+  explicit PipeWatchdog(const fs::path& path)
+      : fThread([this, path] {
+          std::unique_lock<std::mutex> lock(fMutex);
+          if (!fStopped.wait_for(lock, std::chrono::seconds(5), [this] { return fStop; })) {
+            fFired = true;
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+              ::close(fd);
+            }
+          }
+        }) {}
+  ~PipeWatchdog() { Stop(); }
+  // Stops the watchdog; whether it had fired.
+  bool Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(fMutex);
+      fStop = true;
+    }
+    fStopped.notify_one();
+    if (fThread.joinable()) {
+      fThread.join();
+    }
+    return fFired;
+  }
+
+private:
+  std::mutex fMutex;
+  std::condition_variable fStopped;
+  bool fStop = false;
+  bool fFired = false;
+  std::thread fThread;
+};
+
 struct Damage {
   const char* what;
   std::function<std::string(const std::string&)> apply;
@@ -160,6 +206,98 @@ TEST_F(XTRTableCacheTest, TruncatedDamagedOrStaleFilesAreRefusedAndRebuilt) {
   }
 }
 
+TEST_F(XTRTableCacheTest, EntriesThatAreNotRegularFilesAreRebuiltWithAWarning) {
+  // At the place of a radiator's file: a folder (which ended the run), a pipe
+  // (which hung it), a link into a device (read until memory ran out) and a
+  // link to a whole table file. Each is refused without being read, with a
+  // warning; the tables are built and, where the entry can be replaced, kept.
+  const auto stored = Gamma();
+  Build(*stored);
+  const fs::path goodDir = fDir / "good";
+  ASSERT_TRUE(stored->StorePhysicsTable(ZqElectron::Electron(), goodDir.string(), false));
+  const fs::path good = stored->GetTableCachePath(goodDir.string());
+  const fs::path file = stored->GetTableCachePath(fDir.string());
+  struct Entry {
+    const char* what;
+    std::function<void()> make;
+    bool replaceable; // by the file of the tables then built
+  };
+  const std::vector<Entry> entries = {
+      {"a folder", [&] { fs::create_directories(file / "inside"); }, false},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, true},
+      {"a link into a device", [&] { fs::create_symlink("/dev/zero", file); }, true},
+      {"a link to a table file", [&] { fs::create_symlink(good, file); }, true},
+  };
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.what);
+    fs::remove_all(file);
+    entry.make();
+    RecordingExceptionHandler handler;
+    const auto process = Gamma();
+    PipeWatchdog watchdog(file);
+    EXPECT_FALSE(process->RetrievePhysicsTable(ZqElectron::Electron(), fDir.string(), false));
+    EXPECT_FALSE(watchdog.Stop()) << "the read waited on the pipe";
+    EXPECT_EQ(handler.Count("VXTRELoss06"), 1);
+    EXPECT_EQ(process->GetEnergyTable(), nullptr);
+    Build(*process);
+    EXPECT_EQ(process->StorePhysicsTable(ZqElectron::Electron(), fDir.string(), false),
+              entry.replaceable);
+    EXPECT_EQ(handler.Count("VXTRELoss05"), entry.replaceable ? 0 : 1);
+    if (entry.replaceable) {
+      EXPECT_EQ(ReadBytes(file), ReadBytes(good));
+    }
+  }
+}
+
+TEST_F(XTRTableCacheTest, TablesNoBuildGivesAreRefusedThoughTheChecksumHolds) {
+  // A file whose header, size and checksum are sound but whose numbers no
+  // table build gives: not finite (a NaN made no photons, an infinity 3e8 in
+  // 300 events), negative, rising from one node to the next, not 0 at the top
+  // node, or off the photon-energy grid. Each is refused with a warning and
+  // the tables are built again.
+  const auto stored = Gamma();
+  Build(*stored);
+  ASSERT_TRUE(stored->StorePhysicsTable(ZqElectron::Electron(), fDir.string(), false));
+  const fs::path file = stored->GetTableCachePath(fDir.string());
+  const std::string good = ReadBytes(file);
+  const CacheFileBytes sound(good);
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // Table 0 is the energy table, 1 to 7 the angle tables of the 7 bins; the
+  // vectors of the small grids have 12 nodes in use (13 for the energies).
+  struct Change {
+    const char* what;
+    std::size_t table, vector, node;
+    bool value; // or the node's energy
+    double number;
+  };
+  const std::vector<Change> changes = {
+      {"a count that is not a number", 0, 3, 0, true, kNaN},
+      {"an infinite count", 0, 3, 0, true, kInf},
+      {"an infinite energy", 0, 3, 5, false, -kInf},
+      {"a negative count", 0, 3, 10, true, -1e-6},
+      {"a count that rises", 0, 3, 5, true, 1.5 * sound.Get(0, 3, 4, true)},
+      {"a top node that is not 0", 0, 3, 11, true, 1e-9},
+      {"an energy off the grid", 0, 3, 4, false, sound.Get(0, 3, 4, false) * (1.0 + 1e-12)},
+      {"an angle count that is not a number", 2, 5, 1, true, kNaN},
+      {"an angle off the grid", 2, 5, 3, false, 2.0 * sound.Get(2, 5, 3, false)},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    CacheFileBytes bytes(good);
+    bytes.Set(change.table, change.vector, change.node, change.value, change.number);
+    WriteBytes(file, bytes.Bytes());
+    RecordingExceptionHandler handler;
+    const auto process = Gamma();
+    EXPECT_FALSE(process->RetrievePhysicsTable(ZqElectron::Electron(), fDir.string(), false));
+    EXPECT_EQ(handler.Count("VXTRELoss06"), 1);
+    EXPECT_EQ(process->GetEnergyTable(), nullptr);
+    Build(*process);
+    ASSERT_TRUE(process->StorePhysicsTable(ZqElectron::Electron(), fDir.string(), false));
+    EXPECT_EQ(ReadBytes(file), good);
+  }
+}
+
 TEST_F(XTRTableCacheTest, EveryInputNamesItsOwnFile) {
   const std::string dir = fDir.string();
   const std::string base = Gamma()->GetTableCachePath(dir);
@@ -179,6 +317,16 @@ TEST_F(XTRTableCacheTest, EveryInputNamesItsOwnFile) {
                                                                  Kapton(), Air(), 0.015, 0.2, 100));
     list.emplace_back("kind", std::make_unique<Small<ZqRegularXTRadiator>>(
                                   false, Envelope(), Foil(), Air(), 0.015, 0.2, 100));
+    list.emplace_back("gas thickness",
+                      std::make_unique<Small<ZqGammaXTRadiator>>(false, Envelope(), 20.0, 5.0,
+                                                                 Foil(), Air(), 0.015, 0.21, 100));
+    list.emplace_back("gas material",
+                      std::make_unique<Small<ZqGammaXTRadiator>>(false, Envelope(), 20.0, 5.0,
+                                                                 Foil(), Xenon(), 0.015, 0.2, 100));
+    list.emplace_back("Compton attenuation", Gamma());
+    list.back().second->SetIncludeCompton(true);
+    list.emplace_back("resonance angle tables", Gamma());
+    list.back().second->SetResonanceAngleTables(true);
     return list;
   }();
   for (const auto& [what, process] : others) {
@@ -187,6 +335,16 @@ TEST_F(XTRTableCacheTest, EveryInputNamesItsOwnFile) {
     }
     EXPECT_NE(process->GetTableCachePath(dir), base) << what;
   }
+  // The gas counts by its composition and photo-absorption, not only by its
+  // electrons: two gases of one plasma energy name two files.
+  struct OnePlasmaEnergy : Small<ZqGammaXTRadiator> {
+    explicit OnePlasmaEnergy(const ZqMaterial* gas)
+        : Small(false, Envelope(), 20.0, 5.0, Foil(), gas, 0.015, 0.2, 100) {
+      fGasPlasmaEnergy2 = 5.0e-13; // MeV^2
+    }
+  };
+  EXPECT_NE(OnePlasmaEnergy(Air()).GetTableCachePath(dir),
+            OnePlasmaEnergy(Xenon()).GetTableCachePath(dir));
   // The straw's medium is an input of its own.
   const ZqStrawTubeXTRadiator inFoil(Envelope(), Kapton(), Xenon(), 0.03, 4.0, Foil(), true);
   const ZqStrawTubeXTRadiator inAir(Envelope(), Kapton(), Xenon(), 0.03, 4.0, Air(), true);

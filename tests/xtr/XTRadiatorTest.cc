@@ -19,9 +19,9 @@
 #include "zqxrays/xtr/StrawTubeXTRadiator.hh"
 #include "zqxrays/xtr/TransparentRegXTRadiator.hh"
 #include "zqxrays/xtr/XTRGammaRadModel.hh"
-#include "zqxrays/xtr/XTRLayerFactors.hh"
 #include "zqxrays/xtr/XTRRegularRadModel.hh"
 #include "zqxrays/xtr/XTRTransparentRegRadModel.hh"
+#include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
 

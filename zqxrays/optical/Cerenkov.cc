@@ -11,6 +11,7 @@
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/process/WorkerClone.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <typeinfo>
 
 namespace {
 using ZqPhysicalConstants::kSpeedOfLight;
@@ -53,10 +53,7 @@ ZqCerenkov::ZqCerenkov(const ZqCerenkov& master)
 ZqCerenkov::~ZqCerenkov() = default;
 
 std::unique_ptr<ZqVProcess> ZqCerenkov::CloneForWorker() const {
-  if (typeid(*this) != typeid(ZqCerenkov)) {
-    return nullptr;
-  }
-  return std::unique_ptr<ZqVProcess>(new ZqCerenkov(*this));
+  return ZqCloneForWorker(*this);
 }
 
 bool ZqCerenkov::IsApplicable(const ZqParticleDefinition& particle) {

@@ -108,6 +108,7 @@ public:
 protected:
   // A worker instance: the master's settings and table.
   ZqCerenkov(const ZqCerenkov& master);
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
 
 private:
   // The material's "RINDEX" when the process can make light in it: null for a

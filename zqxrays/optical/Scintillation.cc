@@ -9,6 +9,7 @@
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/process/WorkerClone.hh"
 #include "zqxrays/binding/support/Exception.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
@@ -22,7 +23,6 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <typeinfo>
 
 namespace {
 constexpr double kGaussianCountAbove = 10.0; // mean photon number above which the count is Gaussian
@@ -109,10 +109,7 @@ ZqScintillation::ZqScintillation(const ZqScintillation& master)
 ZqScintillation::~ZqScintillation() = default;
 
 std::unique_ptr<ZqVProcess> ZqScintillation::CloneForWorker() const {
-  if (typeid(*this) != typeid(ZqScintillation)) {
-    return nullptr;
-  }
-  return std::unique_ptr<ZqVProcess>(new ZqScintillation(*this));
+  return ZqCloneForWorker(*this);
 }
 
 void ZqScintillation::BuildThePhysicsTable() {

@@ -125,6 +125,7 @@ public:
 protected:
   // A worker instance: the master's settings, tables and record of warnings.
   ZqScintillation(const ZqScintillation& master);
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
 
 private:
   // Number (1 fast, 2 slow), keys and table of one emission component.

@@ -6,6 +6,7 @@
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/process/WorkerClone.hh"
 #include "zqxrays/binding/support/BestUnit.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/synchrotron/SynchrotronEmission.hh"
@@ -16,7 +17,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
-#include <typeinfo>
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
@@ -105,10 +105,7 @@ ZqSynchrotronRadiation::ZqSynchrotronRadiation(const ZqSynchrotronRadiation& mas
 ZqSynchrotronRadiation::~ZqSynchrotronRadiation() = default;
 
 std::unique_ptr<ZqVProcess> ZqSynchrotronRadiation::CloneForWorker() const {
-  if (typeid(*this) != typeid(ZqSynchrotronRadiation)) {
-    return nullptr;
-  }
-  return std::unique_ptr<ZqVProcess>(new ZqSynchrotronRadiation(*this));
+  return ZqCloneForWorker(*this);
 }
 
 bool ZqSynchrotronRadiation::IsApplicable(const ZqParticleDefinition& particle) {

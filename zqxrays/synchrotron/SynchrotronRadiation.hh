@@ -65,6 +65,7 @@ public:
 protected:
   // A worker instance: the master's settings, this thread's propagator.
   ZqSynchrotronRadiation(const ZqSynchrotronRadiation& master);
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
 
 private:
   const ZqParticleDefinition* fGammaDefinition;

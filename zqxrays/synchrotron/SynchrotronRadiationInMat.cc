@@ -7,6 +7,7 @@
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/process/WorkerClone.hh"
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiation.hh"
 
@@ -14,7 +15,6 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <typeinfo>
 
 namespace {
 constexpr int kSynchrotronSubType = 23;
@@ -85,10 +85,7 @@ ZqSynchrotronRadiationInMat::ZqSynchrotronRadiationInMat(const ZqSynchrotronRadi
 ZqSynchrotronRadiationInMat::~ZqSynchrotronRadiationInMat() = default;
 
 std::unique_ptr<ZqVProcess> ZqSynchrotronRadiationInMat::CloneForWorker() const {
-  if (typeid(*this) != typeid(ZqSynchrotronRadiationInMat)) {
-    return nullptr;
-  }
-  return std::unique_ptr<ZqVProcess>(new ZqSynchrotronRadiationInMat(*this));
+  return ZqCloneForWorker(*this);
 }
 
 bool ZqSynchrotronRadiationInMat::IsApplicable(const ZqParticleDefinition& particle) {

@@ -97,6 +97,7 @@ public:
 protected:
   // A worker instance: the master's settings, this thread's propagator.
   ZqSynchrotronRadiationInMat(const ZqSynchrotronRadiationInMat& master);
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
 
 private:
   // The mean free path without the print.

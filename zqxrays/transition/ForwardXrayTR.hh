@@ -27,28 +27,32 @@
 // (gamma 107.6 to 92 827). A particle above the top bin is treated as in that
 // bin, one below the lowest bin emits nothing.
 //
+// The process is the shell that faces the host: its tables are a
+// ZqForwardXrayTables, built once and held through a shared pointer to const,
+// the closed forms of its densities are ZqForwardXrayTRIntegrals, and its
+// photons are drawn by a ZqForwardXrayTRSampler with the thread's engine.
+//
 // Threads: the tables and the proton grid are built once and shared,
 // read-only, by the worker instances made by CloneForWorker; the working
 // fields of the density operations and the particle change are each
-// instance's own. The class-wide settings below are read by every instance on
-// every thread: set them during set-up, before the tables they describe are
-// built, and never while events run (tables built with other settings than
-// those PostStepDoIt reads emit nothing for the crossings they lack).
+// instance's own. The class-wide settings below are read when the tables are
+// built (and by the density operations): the tables keep the numbers of bins
+// and nodes they were built with, which emission and GetEnergyTR use, so
+// settings changed afterwards change nothing until the tables are rebuilt.
 #pragma once
 
+#include "zqxrays/binding/cache/TableKey.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
-#include "zqxrays/binding/process/FiniteGuard.hh"
-#include "zqxrays/binding/support/ReportOnce.hh"
 #include "zqxrays/binding/support/TableProgress.hh"
 #include "zqxrays/transition/TransitionRadiation.hh"
 
 #include <memory>
+#include <string>
 
+class ZqForwardXrayTables;
 class ZqMaterial;
 class ZqPhysicsLogVector;
 class ZqPhysicsTable;
-class ZqPhysicsVector;
-class ZqTableKey;
 
 class ZqForwardXrayTR : public ZqTransitionRadiation {
 public:
@@ -64,16 +68,18 @@ public:
   std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   // Builds both tables for the two couples (replacing tables built before),
-  // one progress step per Lorentz-factor bin and direction of crossing.
+  // one progress step per Lorentz-factor bin and direction of crossing
+  // (ZqVProcess::SetTableProgress).
   void BuildXrayTRtables();
-  void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
   // Both tables kept between runs in a cache folder, when the host asks:
-  // Store writes them to GetTableCachePath(directory); Retrieve replaces the
-  // tables by that file's and returns false (keeping the tables it has) when
-  // there is no such file, and also, with a warning, when the file is
-  // truncated, damaged or made for other inputs. The key: the library's
-  // version, the class-wide settings, the proton grid and the two media's
-  // materials in couple order. Files are binary whatever `ascii` says.
+  // Store writes them to GetTableCachePath(directory), if they are those of
+  // the present inputs; Retrieve replaces the tables by that file's and returns
+  // false (keeping the tables it has) when there is no such file, and also,
+  // with a warning, when the entry is not a regular file, or the file is
+  // truncated, damaged, made for other inputs or holds numbers no build of
+  // these tables gives. The key: the library's version, the class-wide
+  // settings, the proton grid and the two media's materials in couple order.
+  // Files are binary whatever `ascii` says.
   bool StorePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
                          bool ascii) override;
   bool RetrievePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
@@ -108,11 +114,13 @@ public:
   double GetEnergyTR(int iFrom, int iTo, int iTkin) const;
   double GetThetaTR(int iFrom, int iTo, int iTkin) const;
 
-  const ZqPhysicsTable* GetEnergyIntegralTable() const { return fEnergyIntegralTable.get(); }
-  const ZqPhysicsTable* GetAngleIntegralTable() const { return fAngleIntegralTable.get(); }
+  // The tables (null without them), shared with the worker instances.
+  const std::shared_ptr<const ZqForwardXrayTables>& GetTables() const { return fTables; }
+  const ZqPhysicsTable* GetEnergyIntegralTable() const;
+  const ZqPhysicsTable* GetAngleIntegralTable() const;
   const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid.get(); }
 
-  // Class-wide settings, read whenever an operation runs (see Threads above).
+  // Class-wide settings, read when the tables are built (see Threads above).
   static inline int fSympsonNumber = 100;       // Simpson double-intervals of the sums
   static inline double fTheMinEnergyTR = 0.001; // MeV, lowest photon energy of the tables
   static inline double fTheMaxEnergyTR = 0.1;   // MeV, top of the energy grid (see above)
@@ -131,10 +139,10 @@ public:
 protected:
   // A worker instance: the master's media, working fields and shared tables.
   ZqForwardXrayTR(const ZqForwardXrayTR& master);
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
 
-  // Shared with the worker instances.
-  std::shared_ptr<ZqPhysicsTable> fAngleIntegralTable;
-  std::shared_ptr<ZqPhysicsTable> fEnergyIntegralTable;
+  // The energy and angle integral tables, shared with the worker instances.
+  std::shared_ptr<const ZqForwardXrayTables> fTables;
   std::shared_ptr<const ZqPhysicsLogVector> fProtonEnergyGrid;
   // Working state of the density operations: the pair and bin being tabulated.
   double fTableMinEnergyTR = 0.0;    // MeV
@@ -145,30 +153,13 @@ protected:
   double fSecondPlasmaEnergy2 = 0.0; // MeV^2, medium entered
 
 private:
-  // The energy or angle vectors of one table at entries t and t + 1 (t alone
-  // above the grid) with their interpolation weights.
-  struct Slice {
-    const ZqPhysicsVector* first;
-    const ZqPhysicsVector* second; // null: single entry
-    double w1;
-    double w2;
-    double Value(int node) const;
-    double Abscissa(int node) const;
-    // The abscissa between nodes lower and lower + 1 at which the cumulative
-    // count, linear in between, equals position (one inverse of the table).
-    double Inverse(int lower, double position) const;
-  };
-  // Whether entries t (and t + 1 when both) exist in both tables with fBinTR nodes.
-  bool HasEntries(int t, bool both) const;
-  void ReleaseTables();
-  double SampleEnergy(const Slice& energies) const;
-  double SampleTheta2(const Slice& angles) const;
   // Whether a crossing between these media radiates here: different states,
   // and not solid against liquid.
   static bool StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered);
+  // The largest squared angle of the tables of Lorentz factor gamma.
+  static double TableMaxAngle2(double gamma);
   void AddTableInputs(ZqTableKey& key) const;
-
-  ZqReportOnce fMissingTablesReport;
-  ZqTableProgress fTableProgress;
-  ZqFiniteGuard fFiniteGuard{"ZqForwardXrayTR"};
+  ZqTableKey::Digest TableKey() const;
+  // Whether tables read back are those a build for these media gives.
+  bool AreSoundTables(const ZqPhysicsTable& energies, const ZqPhysicsTable& angles) const;
 };

@@ -7,11 +7,11 @@
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
+#include "zqxrays/binding/process/WorkerClone.hh"
 #include "zqxrays/transition/VTRModel.hh"
 
 #include <cfloat>
 #include <cmath>
-#include <typeinfo>
 
 ZqVTransitionRadiation::ZqVTransitionRadiation(const ZqString& processName, ZqProcessType type)
     : ZqVDiscreteProcess(processName, type), fMaxDeflectionCos(std::cos(0.1)) {
@@ -32,10 +32,7 @@ ZqVTransitionRadiation::~ZqVTransitionRadiation() {
 }
 
 std::unique_ptr<ZqVProcess> ZqVTransitionRadiation::CloneForWorker() const {
-  if (typeid(*this) != typeid(ZqVTransitionRadiation)) {
-    return nullptr;
-  }
-  return std::unique_ptr<ZqVProcess>(new ZqVTransitionRadiation(*this));
+  return ZqCloneForWorker(*this);
 }
 
 void ZqVTransitionRadiation::StartTracking(ZqTrack* track) {

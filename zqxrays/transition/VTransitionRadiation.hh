@@ -57,6 +57,7 @@ public:
 protected:
   // A worker instance: the master's region, model and threshold, no record.
   ZqVTransitionRadiation(const ZqVTransitionRadiation& master);
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
 
   std::vector<const ZqMaterial*> fMaterialList;   // material of each segment, in crossing order
   std::vector<double> fSegmentLengths;            // mm, path length in each segment

@@ -1,15 +1,11 @@
 #include "zqxrays/xtr/RegularXTRadiator.hh"
 
 #include "zqxrays/binding/support/Ios.hh"
-#include "zqxrays/xtr/GammaXTRadiator.hh"
-
-#include <cmath>
-#include <typeinfo>
+#include "zqxrays/xtr/stacks/XTRRegularStack.hh"
 
 namespace {
 constexpr double kPlateShape = 10000.0; // gamma shape of the plate thicknesses
 constexpr double kGasShape = 1000.0;    // gamma shape of the gap thicknesses
-constexpr int kModes = 50;              // interference orders summed
 } // namespace
 
 ZqRegularXTRadiator::ZqRegularXTRadiator(ZqLogicalVolume* anEnvelope, const ZqMaterial* foilMat,
@@ -23,30 +19,29 @@ ZqRegularXTRadiator::ZqRegularXTRadiator(ZqLogicalVolume* anEnvelope, const ZqMa
   fResonanceAngleTables = true;
 }
 
+ZqXTRRegularStack ZqRegularXTRadiator::Stack() const {
+  return ZqXTRRegularStack(Media(), fPlateThickness, fGasThickness, fPlateCount, fAlphaPlate,
+                           fAlphaGas, fVerboseLevel);
+}
+
 double ZqRegularXTRadiator::GetStackFactor(double energy, double gamma, double varAngle) const {
-  return ZqGammaXTRadiator::GammaStackFactor(*this, fPlateThickness, fGasThickness, fPlateCount,
-                                             fAlphaPlate, fAlphaGas, energy, gamma, varAngle);
+  return Stack().StackFactor(energy, gamma, varAngle);
 }
 
 void ZqRegularXTRadiator::GetStackFactors(double energy, double gamma, const double* varAngles,
                                           double* factors, std::size_t count) const {
-  ZqGammaXTRadiator::GammaStackFactors(*this, fPlateThickness, fGasThickness, fPlateCount,
-                                       fAlphaPlate, fAlphaGas, energy, gamma, varAngles, factors,
-                                       count);
+  Stack().StackFactors(energy, gamma, varAngles, factors, count);
 }
 
-double ZqRegularXTRadiator::SpectralXTRdEdx(double energy, double gamma, double) const {
-  const double d = StackDamping(energy);
-  if (fVerboseLevel > 2) {
-    Zqcout << " dump = " << d << std::endl;
-  }
-  // Photons formed deep in the stack are damped; those of the last periods escape.
-  return (1.0 - d + 2.0 * fPlateCount * d) * 2.0 * DiscreteModeSum(energy, gamma, kModes, true);
+double ZqRegularXTRadiator::SpectralXTRdEdx(double energy) {
+  fCurrentEnergy = energy;
+  return Stack().Spectrum(energy, fGamma, fTableMaxAngle2);
+}
+
+std::unique_ptr<const ZqXTRStackModel> ZqRegularXTRadiator::MakeStackModel() const {
+  return ModelOfKind<ZqRegularXTRadiator>(Stack());
 }
 
 std::unique_ptr<ZqVProcess> ZqRegularXTRadiator::CloneForWorker() const {
-  if (typeid(*this) != typeid(ZqRegularXTRadiator)) {
-    return nullptr;
-  }
-  return std::unique_ptr<ZqVProcess>(new ZqRegularXTRadiator(*this));
+  return ZqCloneForWorker(*this);
 }

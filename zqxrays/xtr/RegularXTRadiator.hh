@@ -6,10 +6,12 @@
 // regular stack's while keeping the absorption inside each layer. The photon
 // number spectrum replaces the angular integral by the sum over the discrete
 // interference modes of a regular stack, damped by the absorption of the
-// whole stack.
+// whole stack. Its stack model is ZqXTRRegularStack.
 #pragma once
 
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
+
+class ZqXTRRegularStack;
 
 class ZqRegularXTRadiator : public ZqVXTRenergyLoss {
 public:
@@ -23,9 +25,13 @@ public:
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
   void GetStackFactors(double energy, double gamma, const double* varAngles, double* factors,
                        std::size_t count) const override;
-  using ZqVXTRenergyLoss::SpectralXTRdEdx;
-  double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const override;
+  double SpectralXTRdEdx(double energy) override;
 
 protected:
   ZqRegularXTRadiator(const ZqRegularXTRadiator& master) = default; // a worker instance
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
+  std::unique_ptr<const ZqXTRStackModel> MakeStackModel() const override;
+
+private:
+  ZqXTRRegularStack Stack() const;
 };

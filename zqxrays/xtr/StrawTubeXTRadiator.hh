@@ -3,7 +3,8 @@
 // of a track through the tube are gamma-distributed, with shape parameters set
 // by the assumed distribution of tracks across the tube; the radiation of the
 // medium/wall, wall/gas and gas/wall boundaries interferes. Only the stack
-// factor differs from the base; photons are counted where produced.
+// factor differs from the base; photons are counted where produced. Its stack
+// model is ZqXTRStrawTube.
 #pragma once
 
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
@@ -11,6 +12,7 @@
 #include <complex>
 
 class ZqSandiaTable;
+class ZqXTRStrawTube;
 
 class ZqStrawTubeXTRadiator : public ZqVXTRenergyLoss {
 public:
@@ -40,9 +42,13 @@ public:
 
 protected:
   ZqStrawTubeXTRadiator(const ZqStrawTubeXTRadiator& master) = default; // a worker instance
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
   void AddTableInputs(ZqTableKey& key) const override;
+  std::unique_ptr<const ZqXTRStackModel> MakeStackModel() const override;
 
 private:
+  ZqXTRStrawTube Stack() const;
+
   int fMediumMaterialIndex;
   double fMediumPlasmaEnergy2; // MeV^2
   const ZqSandiaTable* fMediumPhotoAbsCof = nullptr;

@@ -17,11 +17,24 @@
 // XTR; above the highest the last bin serves alone, so the yield and the
 // spectrum no longer change with energy.
 //
-// Radiator classes specialise the stack's interference through two virtual
-// operations: GetStackFactor (the spectral-angular density of one crossing of
-// the stack, divided by fCofTR, per MeV and per unit of the squared angle
-// theta2) and SpectralXTRdEdx (its integral over theta2 at fGamma). The base
-// versions describe a single interface without interference.
+// The process is the shell that faces the host; the work is done by three
+// pieces it delegates to:
+// - the stack model of its radiator kind (xtr/stacks/: ZqXTRStackModel and
+//   its kinds), the stack factor and the photon-number spectrum;
+// - the tables (xtr/tables/ZqXTRTables), built once from the media and the
+//   model by ZqXTRTableBuilder and held through a shared pointer to const;
+// - the sampler (xtr/tables/ZqXTRSampler), which draws a photon's energy and
+//   angle from the tables with the thread's engine.
+// Radiator classes specialise the stack through the two virtual operations
+// GetStackFactor (the spectral-angular density of one crossing of the stack,
+// divided by fCofTR, per MeV and per unit of the squared angle theta2) and
+// SpectralXTRdEdx (its integral over theta2 at fGamma and fTableMaxAngle2).
+// The base versions describe a single interface without interference. The
+// radiator kinds of the library build their tables from their stack models,
+// the Lorentz-factor bins shared out among threads; a class derived from a kind
+// (a user's radiator) has its tables built from its own virtual operations, on
+// one thread, fGamma and fTableMaxAngle2 set for each bin as its spectrum reads
+// them.
 //
 // Units: MeV, mm, ns; angles enter as theta2 (rad^2). The process owns and
 // deletes the envelope logical volume it is given (not its solid).
@@ -30,27 +43,29 @@
 // starts an event (StartTracking of its primary), so that no event reuses the
 // mean free path of the event run before it.
 //
-// Threads: the tables (energy table, angle-for-energy bank, global angle
-// table and both grids) are built once, by the master instance's
-// BuildPhysicsTable, and shared read-only by the worker instances that
-// CloneForWorker makes from it (each radiator kind clones itself); a worker's
+// Threads: the tables are built once, by the master instance's
+// BuildPhysicsTable, and shared by the worker instances that CloneForWorker
+// makes from it (each radiator kind clones itself); a worker's
 // BuildPhysicsTable builds nothing when it shares tables. The working fields
-// below (fGamma, fCurrentEnergy, ...) and the particle change are each
-// instance's own. The envelope stays owned by the master, which must outlive
-// its workers; the table progress is not passed on.
+// (fGamma, fCurrentEnergy, ...), the mean-free-path cache and the particle
+// change are each instance's own. The envelope stays owned by the master,
+// which must outlive its workers.
 #pragma once
 
-#include "zqxrays/binding/process/FiniteGuard.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
-#include "zqxrays/binding/support/TableProgress.hh"
+#include "zqxrays/binding/process/WorkerClone.hh"
+#include "zqxrays/xtr/stacks/XTRStackModel.hh"
+#include "zqxrays/xtr/tables/XTRSampler.hh"
+#include "zqxrays/xtr/tables/XTRTableBuilder.hh"
+#include "zqxrays/xtr/tables/XTRTableCache.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
 #include <complex>
 #include <cstddef>
-#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ZqLogicalVolume;
@@ -58,37 +73,42 @@ class ZqMaterial;
 class ZqPhysicsFreeVector;
 class ZqPhysicsLogVector;
 class ZqPhysicsTable;
-class ZqPhysicsVector;
 class ZqSandiaTable;
 class ZqTableKey;
+class ZqXTRMedia;
+class ZqXTRResonances;
 
 class ZqVXTRenergyLoss : public ZqVDiscreteProcess {
 public:
   // Largest angle of an emitted photon to the particle's direction (rad).
-  static constexpr double kMaxEmissionAngle = 0.1;
+  static constexpr double kMaxEmissionAngle = ZqXTRSampler::kMaxEmissionAngle;
 
   ZqVXTRenergyLoss(ZqLogicalVolume* anEnvelope, const ZqMaterial* foilMat, const ZqMaterial* gasMat,
                    double a, double b, int n, const ZqString& processName = "XTRenergyLoss",
                    ZqProcessType type = fElectromagnetic);
   ~ZqVXTRenergyLoss() override;
+  // A worker instance sharing this process's tables.
+  std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   // Host-called operations.
   ZqParticleChange* PostStepDoIt(const ZqTrack& track, const ZqStep& step) override;
   // Every charged particle type.
   bool IsApplicable(const ZqParticleDefinition& particle) override;
   // The energy table and, with fAngleDistribution, the angle-for-energy bank,
-  // reporting one step per Lorentz-factor bin of each to the table progress.
+  // reporting one step per Lorentz-factor bin of each to the table progress
+  // (ZqVProcess::SetTableProgress), on the table threads.
   void BuildPhysicsTable(const ZqParticleDefinition& particle) override;
-  void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
   // Tables kept between runs in a cache folder, when the host asks (the
   // library reads and writes no file otherwise). Store writes the energy table
   // and, with fAngleDistribution, the angle-for-energy bank to
-  // GetTableCachePath(directory). Retrieve installs them from that file in
-  // place of BuildPhysicsTable, with the state a build leaves; it returns false
-  // (the host then builds, and stores) when there is no such file, and also,
-  // with a warning, when the file is truncated, damaged or made for other
-  // inputs. The tables do not depend on the particle (they scale with its
-  // proton-equivalent energy); files are binary whatever `ascii` says.
+  // GetTableCachePath(directory), if they are those of the present inputs.
+  // Retrieve installs them from that file in place of BuildPhysicsTable, with
+  // the state a build leaves; it returns false (the host then builds, and
+  // stores) when there is no such file, and also, with a warning, when the
+  // entry is not a regular file, or the file is truncated, damaged, made for
+  // other inputs or holds numbers no build of these tables gives. The tables
+  // do not depend on the particle (they scale with its proton-equivalent
+  // energy); files are binary whatever `ascii` says.
   bool StorePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
                          bool ascii) override;
   bool RetrievePhysicsTable(const ZqParticleDefinition* particle, const ZqString& directory,
@@ -104,29 +124,23 @@ public:
   void StartTracking(ZqTrack* track) override;
 
   // Spectral-angular density of one radiator crossing over fCofTR (1/MeV); may
-  // be negative. Must depend on its arguments only. The straightforward
-  // evaluation, the reference of the batched form below.
+  // be negative. Must depend on its arguments only.
   virtual double GetStackFactor(double energy, double gamma, double varAngle) const;
   // Stack factors at one photon energy and Lorentz factor for `count` squared
   // angles: factors[i] = GetStackFactor(energy, gamma, varAngles[i]) to
-  // rounding. The table builders call it for all quadrature nodes of an
-  // angular integral at once. The default calls GetStackFactor for each angle
-  // in any derived class, so a radiator that overrides only GetStackFactor
-  // keeps working (for this class itself it is the batched single interface);
-  // the library's numerically integrated radiators override it with the
-  // energy-only factors taken out of the loop and vectorised arithmetic. Must
-  // depend on its arguments only (the builders call it from several threads).
+  // rounding. The default calls GetStackFactor for each angle (for this class
+  // itself it is the batched single interface); the kinds with a batched stack
+  // factor override it, so a class derived from one of them that overrides
+  // GetStackFactor overrides this too (or calls the default). Must depend on
+  // its arguments only.
   virtual void GetStackFactors(double energy, double gamma, const double* varAngles,
                                double* factors, std::size_t count) const;
   // Photon-number spectrum over fCofTR (1/MeV) at a photon energy for the
-  // Lorentz factor gamma: the clipped stack factor integrated over theta2 from
-  // 0 to maxAngle2 (672 nodes in one GetStackFactors call). Depends on its
-  // arguments only (the builders call it from several threads); the regular
-  // radiators override it with their discrete-mode sums.
-  virtual double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const;
-  // The same at fGamma and fTableMaxAngle2 (a member of one double, for the
-  // quadrature); sets fCurrentEnergy.
-  double SpectralXTRdEdx(double energy);
+  // Lorentz factor fGamma: the clipped stack factor integrated over theta2
+  // from 0 to fTableMaxAngle2 (672 nodes in one GetStackFactors call); sets
+  // fCurrentEnergy. The regular radiators override it with their
+  // discrete-mode sums.
+  virtual double SpectralXTRdEdx(double energy);
 
   // Tables.
   void BuildEnergyTable();
@@ -137,21 +151,13 @@ public:
   // energy for fGamma, n nodes; owned by the caller.
   ZqPhysicsFreeVector* GetAngleVector(double energy, int n);
 
-  // Threads of the table builds, which share out the Lorentz-factor bins; the
-  // tables are the same whatever the number. 0 (the default): one per CPU
-  // that the process may use (ZqUsableCpus). At verbosity above 2, whose messages come from inside
-  // the bins, the builds run on the calling thread alone.
-  void SetTableThreads(int threads) { fTableThreads = threads < 0 ? 0 : threads; }
-  int GetTableThreads() const { return fTableThreads; }
-
   // Integrands over theta2 at fCurrentEnergy and over energy at fCurrentAngle2:
   // the stack factor clipped at 0.
   double SpectralAngleXTRdEdx(double varAngle);
   double AngleSpectralXTRdEdx(double energy);
   // Angular density of a regular stack summed over interference resonances at
-  // fGamma, or at the Lorentz factor given.
+  // fGamma.
   double AngleXTRdEdx(double varAngle);
-  double AngleXTRdEdx(double varAngle, double gamma) const;
 
   // Single-boundary densities, alone and times the stack factor (not clipped).
   double OneBoundaryXTRNdensity(double energy, double gamma, double varAngle) const;
@@ -179,20 +185,6 @@ public:
   double GetGasZmuProduct(double energy, double gamma, double varAngle) const;
   void GetGasZmuProduct() const; // writes "gasZmu.dat"
 
-  // Batched forms of the zone rules (FormationZone and ComplexFormationZone below) for `count`
-  // squared angles at one energy and Lorentz factor, with the same arithmetic: zones (mm), and the
-  // complex zones as real and imaginary parts.
-  static void FormationZones(double energy, double gamma, double plasmaEnergy2,
-                             const double* varAngles, double* zones, std::size_t count);
-  static void ComplexFormationZones(const double* zones, double mu, double* re, double* im,
-                                    std::size_t count);
-  // OneInterfaceXTRdEdx for `count` squared angles from the plate and gas
-  // formation zones at those angles and the absorption coefficients: real and
-  // imaginary parts (1/MeV), with the same arithmetic.
-  static void OneInterfaceFactors(double energy, const double* varAngles, const double* zonePlate,
-                                  const double* zoneGas, double muPlate, double muGas, double* re,
-                                  double* im, std::size_t count);
-
   // Empirical Compton cross-section per atom (mm^2); 0 outside its domain.
   static double GetComptonPerAtom(double gammaEnergy, double Z);
   double GetPlateCompton(double energy) const;
@@ -202,10 +194,12 @@ public:
   // "numberAng.dat"; needs the energy table.
   void GetNumberOfPhotons() const;
 
-  // Sampling from the tables. iTkin is the Lorentz-factor bin of the particle
-  // (the first grid node above its proton-equivalent kinetic energy, fTotBin
-  // above the grid); the energy is uniform within the sampled interval and the
-  // squared angle interpolated in the cumulative angle table of bin iTkin.
+  // Sampling from the tables with the thread's engine (ZqXTRSampler). iTkin is
+  // the Lorentz-factor bin of the particle (the first grid node above its
+  // proton-equivalent kinetic energy, fTotBin above the grid); the energy is
+  // uniform within the sampled interval and the squared angle interpolated in
+  // the cumulative angle table of bin iTkin, which GetRandomAngle makes
+  // fCurrentAngleTable for GetAngleXTR.
   double GetXTRrandomEnergy(double scaledTkin, int iTkin);
   double GetXTRenergy(int iPlace, double position, int iTransfer);
   double GetRandomAngle(double energyXTR, int iTkin);
@@ -228,58 +222,57 @@ public:
   double GetRadiatorThickness() const { return fRadiatorThickness; }
   double GetPlatePlasmaEnergy2() const { return fPlatePlasmaEnergy2; }
   double GetGasPlasmaEnergy2() const { return fGasPlasmaEnergy2; }
-  const ZqPhysicsTable* GetEnergyTable() const { return fEnergyTable.get(); }
-  const ZqPhysicsTable* GetGlobalAngleTable() const { return fGlobalAngleTable.get(); }
-  const std::vector<std::shared_ptr<ZqPhysicsTable>>& GetAngleTableBank() const {
-    return fAngleTableBank;
+  // The tables (null before the first build), shared with the worker instances.
+  const std::shared_ptr<const ZqXTRTables>& GetTables() const { return fTables; }
+  const ZqPhysicsTable* GetEnergyTable() const {
+    return fTables ? fTables->GetEnergyTable() : nullptr;
+  }
+  const ZqPhysicsTable* GetGlobalAngleTable() const {
+    return fTables ? fTables->GetGlobalAngleTable() : nullptr;
+  }
+  const std::vector<std::shared_ptr<const ZqPhysicsTable>>& GetAngleTableBank() const {
+    static const std::vector<std::shared_ptr<const ZqPhysicsTable>> none;
+    return fTables ? fTables->GetAngleTableBank() : none;
   }
   const ZqPhysicsLogVector* GetProtonEnergyGrid() const { return fProtonEnergyGrid.get(); }
   const ZqPhysicsLogVector* GetPhotonEnergyGrid() const { return fPhotonEnergyGrid.get(); }
 
 protected:
   // A worker instance (see Threads above): the master's settings, media,
-  // working fields and tables, not owning the envelope. The radiator kinds
-  // copy their own fields with it in their CloneForWorker.
+  // working fields and tables, not owning the envelope.
   ZqVXTRenergyLoss(const ZqVXTRenergyLoss& master);
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
 
   // Adds to the key everything the tables depend on: the library's version,
   // the radiator's class, its geometry and shapes, the flags that change the
   // tables, the grids and limits, and the plate and gas materials. A radiator
   // with inputs of its own extends it (the straw tube adds its medium).
   virtual void AddTableInputs(ZqTableKey& key) const;
+  // The stack model of a radiator kind, for an object of exactly that kind;
+  // null for a class derived from a kind, whose tables then come from its
+  // virtual operations. Each kind returns its own.
+  virtual std::unique_ptr<const ZqXTRStackModel> MakeStackModel() const;
+  // MakeStackModel of the kind Kind, whose model is `model`.
+  template <class Kind, class Model>
+  std::unique_ptr<const ZqXTRStackModel> ModelOfKind(const Model& model) const {
+    if (!ZqIsExactly<Kind>(*this)) {
+      return nullptr;
+    }
+    return std::make_unique<Model>(model);
+  }
 
-  // Rules shared by the radiators. Formation zone (mm) of a medium of squared
-  // plasma energy wp2: (2 hbar c / E) / (1/gamma^2 + theta2 + wp2/E^2).
-  static double FormationZone(double energy, double gamma, double varAngle, double plasmaEnergy2);
-  // Half the zone damped by the absorption within it, h / (1 - i h mu), h = zone / 2.
-  static std::complex<double> ComplexFormationZone(double zone, double mu);
-  // a1/E + a2/E^2 + a3/E^3 + a4/E^4 from the table's coefficients at E (1/mm).
-  static double SandiaLinearAbsorption(const ZqSandiaTable& table, double energy);
-  static int SmallestIntegerNotBelow(double x);
+  // The plate and gas optics of the fields, for the stack models.
+  ZqXTRMedia Media() const;
+  // The resonances of the regular stack of the fields.
+  ZqXTRResonances Resonances() const;
   // Prints the thickness-distribution shapes as the radiators announce them:
   // "fAlphaPlate = <a> ; fAlphaGas = <b>" and an end of line.
   void PrintShapeParameters() const;
-  // Real interference order at which a regular stack's mode is emitted at
-  // theta2 = 0: ((a + b) E / gamma^2 + (a wp2 + b wg2) / E) / (4 pi hbar c).
-  double ModeNumber(double energy, double gamma) const;
-  // Weight of interference order k of a regular stack:
-  // sin^2(pi a (k + cGas) / (a + b)) |k - modeNumber| / ((k + cGas)^2 (k - cPlate)^2).
-  double ResonanceModeTerm(int k, double modeNumber, double cPlate, double cGas) const;
-  // Sum over `modes` interference orders of a regular stack at the Lorentz
-  // factor gamma, from the lowest order emitted at a real angle:
-  //   (c1 + c2)^2 / E * sum_k ResonanceModeTerm(k, m, c1, c2)
-  // with c1,2 = t(p,g) (wp^2 - wg^2) / (4 pi hbar c E) and m the mode number.
-  // For N transparent periods the photon-number spectrum (over fCofTR) is 4 N
-  // times this. At verbosity above 2 the modes are printed when `printModes`
-  // is set. The discrete-mode spectra of the regular radiators build on it.
-  double DiscreteModeSum(double energy, double gamma, int modes, bool printModes) const;
-  // Amplitude damping of the whole stack, exp(-N (mu_p tp + mu_g tg) / 2).
-  double StackDamping(double energy) const;
 
   ZqLogicalVolume* fRadiatorVolume;
-  // Tables and grids, shared with the worker instances.
-  std::shared_ptr<ZqPhysicsTable> fGlobalAngleTable;
-  std::shared_ptr<ZqPhysicsTable> fEnergyTable;
+  // The energy table, angle-for-energy bank and global angle table, built
+  // once and shared with the worker instances (null before the first build).
+  std::shared_ptr<const ZqXTRTables> fTables;
   std::shared_ptr<const ZqPhysicsLogVector> fProtonEnergyGrid;
   std::shared_ptr<const ZqPhysicsLogVector> fPhotonEnergyGrid;
   double fTheMinEnergyTR = 0.001; // MeV, 1 keV
@@ -316,62 +309,45 @@ protected:
   const ZqSandiaTable* fPlatePhotoAbsCof = nullptr;
   const ZqSandiaTable* fGasPhotoAbsCof = nullptr;
   ZqParticleChange fParticleChange;
-  ZqFiniteGuard fFiniteGuard{"ZqVXTRenergyLoss"};
-  ZqPhysicsTable* fCurrentAngleTable = nullptr; // one of the bank's
-  std::vector<std::shared_ptr<ZqPhysicsTable>> fAngleTableBank;
+  // The bank's table of the bin that GetRandomAngle (or an emission with angle
+  // tables) served last, for GetAngleXTR; null when there is none.
+  const ZqPhysicsTable* fCurrentAngleTable = nullptr;
 
 private:
-  bool fWorker = false; // made by CloneForWorker: shares the tables, not the envelope
-  // One step of the build of BuildPhysicsTable done (nothing outside it).
-  void AdvanceTableProgress();
-  ZqTableProgress fTableProgress;
-  int fTableStepsDone = 0;
-  int fTableSteps = 0; // 0: no build of BuildPhysicsTable under way
-
-  int fTableThreads = 0; // 0: one per CPU the process may use (ZqUsableCpus)
-
-  // Lorentz factor of bin i of fProtonEnergyGrid.
-  double BinLorentzFactor(int i) const;
-  // What a table builder uses of Lorentz-factor bin i: its Lorentz factor and
-  // theta2 limit cof / gamma^2 clamped to [fTheMinAngle, fTheMaxAngle].
-  struct LorentzFactorBin {
-    double gamma;
-    double maxAngle2;
+  friend class ZqXTRVirtualStack; // sets fGamma and fTableMaxAngle2 for SpectralXTRdEdx
+  // Steps of the build of BuildPhysicsTable, passed down to the builders.
+  struct TableSteps {
+    int done;
+    int total;
   };
-  LorentzFactorBin TableBin(int i, double cof) const;
+  void BuildEnergyTable(TableSteps* steps);
+  void BuildAngleForEnergyBank(TableSteps* steps);
+  void BuildAngleTable(TableSteps* steps);
+  void AdvanceTableProgress(TableSteps* steps) const;
+  // The settings as the builds see them (the working fields as StartTableBuild
+  // sets them), and the builder with its threads (one at verbosity above 2,
+  // whose messages come from inside the bins).
+  ZqXTRTableBuilder::Settings TableSettings() const;
+  ZqXTRTableBuilder Builder(TableSteps* steps) const;
+  // The model of this kind, or of its virtual operations.
+  std::unique_ptr<const ZqXTRStackModel> StackModel();
   // Before a builder's bins: fTheMinAngle = 0.001 and the energy limits. After
   // them: fGamma = 0 and fTableMaxAngle2 as the last bin left it.
   void StartTableBuild();
   void EndTableBuild(double cof);
-  void SetTableEnergyLimits();
-  // Runs build(i) for every Lorentz-factor bin, the bins shared out among the
-  // table threads (each bin's work must read the process only), and reports
-  // each finished bin to the table progress from the calling thread when
-  // `progress` is set. An exception of a bin is thrown here once all threads
-  // have stopped.
-  void ForEachLorentzFactorBin(const std::function<void(int)>& build, bool progress);
-  // The cumulative vectors of one bin.
-  ZqPhysicsVector* EnergyVector(const LorentzFactorBin& bin, double* total) const;
-  ZqPhysicsTable* AngleForEnergyTable(const LorentzFactorBin& bin,
-                                      const ZqPhysicsLogVector& energies) const;
-  ZqPhysicsFreeVector* AngleVector(double energy, int n, double gamma, double maxAngle2) const;
-  bool HasAngleBank() const;
+  // A copy of the tables to change, for the present grids (the tables of other
+  // grids are dropped), and its installation under the present inputs' key:
+  // fCurrentAngleTable stays while the bank holds it, or becomes the last table
+  // appended to the bank.
+  ZqXTRTables NextTables() const;
+  void InstallTables(ZqXTRTables tables);
+  void InstallAppended(ZqXTRTables tables);
+  bool HasAngleBank() const { return fTables && fTables->HasAngleBank(); }
+  // What the cache checks tables read back against.
+  ZqXTRTableCache::Layout CacheLayout() const;
+  ZqTableKey::Digest TableKey() const;
   bool IsInRadiator(const ZqTrack& track) const;
-  // Smallest bin whose proton kinetic energy exceeds scaledTkin, or fTotBin.
-  int FindTkinBin(double scaledTkin) const;
-  // Energy-table bins around a particle and their weights, linear in the proton
-  // kinetic energy; above the grid the last bin alone (weights 1 and 0).
-  struct BinBlend {
-    int lower;
-    int upper;
-    double w1;
-    double w2;
-  };
-  BinBlend BlendBins(double scaledTkin, int iTkin) const;
-  double BlendedEnergyTableValue(const BinBlend& blend, int node) const;
   // Path length (mm) from a point of the envelope along a direction to its surface.
   double DistanceToExit(const ZqStep& step, const CLHEP::Hep3Vector& position,
                         const CLHEP::Hep3Vector& direction) const;
-  void WriteZmuProduct(const char* fileName, const char* title,
-                       double (ZqVXTRenergyLoss::*zmu)(double, double, double) const) const;
 };

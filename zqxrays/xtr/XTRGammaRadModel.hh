@@ -1,10 +1,12 @@
 // Gamma-distributed radiator (foam or fibres) as a model: the XTR flux that
 // leaves the radiator, with the absorption along the rest of the stack, its
 // photons starting at the envelope's exit. Only the stack factor differs from
-// the base.
+// the base. Its stack model is ZqXTRGammaFlux.
 #pragma once
 
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
+
+class ZqXTRGammaFlux;
 
 class ZqXTRGammaRadModel : public ZqVXTRenergyLoss {
 public:
@@ -21,4 +23,9 @@ public:
 
 protected:
   ZqXTRGammaRadModel(const ZqXTRGammaRadModel& master) = default; // a worker instance
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
+  std::unique_ptr<const ZqXTRStackModel> MakeStackModel() const override;
+
+private:
+  ZqXTRGammaFlux Stack() const;
 };

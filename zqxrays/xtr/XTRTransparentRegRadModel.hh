@@ -2,9 +2,12 @@
 // start at the envelope's exit, and the photon number spectrum sums 20
 // discrete modes per period weighted by the geometric series of the
 // transmissions of the periods behind (optionally with Compton attenuation).
+// Its stack model is ZqXTRTransparentFlux.
 #pragma once
 
 #include "zqxrays/xtr/VXTRenergyLoss.hh"
+
+class ZqXTRTransparentFlux;
 
 class ZqXTRTransparentRegRadModel : public ZqVXTRenergyLoss {
 public:
@@ -16,10 +19,14 @@ public:
   std::unique_ptr<ZqVProcess> CloneForWorker() const override;
 
   double GetStackFactor(double energy, double gamma, double varAngle) const override;
-  using ZqVXTRenergyLoss::SpectralXTRdEdx;
-  double SpectralXTRdEdx(double energy, double gamma, double maxAngle2) const override;
+  double SpectralXTRdEdx(double energy) override;
 
 protected:
   ZqXTRTransparentRegRadModel(const ZqXTRTransparentRegRadModel& master) =
       default; // a worker instance
+  template <class Process> friend std::unique_ptr<ZqVProcess> ZqCloneForWorker(const Process&);
+  std::unique_ptr<const ZqXTRStackModel> MakeStackModel() const override;
+
+private:
+  ZqXTRTransparentFlux Stack() const;
 };

@@ -52,10 +52,10 @@ int InvertPoisson(double mean, double u) {
 }
 
 // Normal approximation for large means, rounded to the nearest count.
-int GaussianPoisson(double mean) {
+int GaussianPoisson(CLHEP::HepRandomEngine& engine, double mean) {
   constexpr double maxCount = 2e9; // keeps the count inside an int
-  const double r = std::sqrt(-2.0 * std::log(ZqFlatRandom()));
-  const double c = std::cos(ZqPhysicalConstants::kTwoPi * ZqFlatRandom());
+  const double r = std::sqrt(-2.0 * std::log(engine.flat()));
+  const double c = std::cos(ZqPhysicalConstants::kTwoPi * engine.flat());
   const double v = r * c * std::sqrt(mean) + mean + 0.5;
   // Written so that a v that is not a number also gives 0.
   if (!(v > 0.0)) {
@@ -82,22 +82,34 @@ double ZqFlatRandom() {
   return Engine().flat();
 }
 
+double ZqFlatRandom(CLHEP::HepRandomEngine& engine) {
+  return engine.flat();
+}
+
 std::uint64_t ZqStreamSeed() {
   constexpr double kTwoTo53 = 9007199254740992.0;
   return static_cast<std::uint64_t>(ZqFlatRandom() * kTwoTo53);
 }
 
 int ZqPoissonDeviate(double mean) {
+  return ZqPoissonDeviate(Engine(), mean);
+}
+
+int ZqPoissonDeviate(CLHEP::HepRandomEngine& engine, double mean) {
   constexpr double inversionLimit = 16.0; // largest mean sampled by inversion
   // A mean that is not a number fails the comparison and takes the Gaussian branch.
   if (mean <= inversionLimit) {
-    return InvertPoisson(mean, ZqFlatRandom());
+    return InvertPoisson(mean, engine.flat());
   }
-  return GaussianPoisson(mean);
+  return GaussianPoisson(engine, mean);
 }
 
 double ZqGaussDeviate(double mean, double sigma) {
-  return mean + sigma * GaussQuantile::transformQuick(ZqFlatRandom());
+  return ZqGaussDeviate(Engine(), mean, sigma);
+}
+
+double ZqGaussDeviate(CLHEP::HepRandomEngine& engine, double mean, double sigma) {
+  return mean + sigma * GaussQuantile::transformQuick(engine.flat());
 }
 
 double ZqLandauQuantile(double r) {

@@ -24,6 +24,8 @@ CLHEP::HepRandomEngine& ZqThreadEngine();
 
 // A uniform number on (0, 1) as the thread's engine delivers it; one draw.
 double ZqFlatRandom();
+// The same from the engine given (a sampler's), one draw.
+double ZqFlatRandom(CLHEP::HepRandomEngine& engine);
 
 // The seed of a random stream of its own (ZqEventEngine::StartStream), from
 // one draw u of the thread's engine: floor(u 2^53), below 2^53, so that it is
@@ -35,10 +37,14 @@ std::uint64_t ZqStreamSeed();
 // (and for a mean that is not a number) a Gaussian approximation from two
 // draws, clamped to [0, 2000000000]. A mean of 0 or below gives 0.
 int ZqPoissonDeviate(double mean);
+// The same from the engine given (one or two draws).
+int ZqPoissonDeviate(CLHEP::HepRandomEngine& engine, double mean);
 
 // mean + sigma * z, with z the quick table inverse of the standard normal
 // distribution at one uniform draw; unbounded, may be negative.
 double ZqGaussDeviate(double mean, double sigma);
+// The same from the engine given, one draw.
+double ZqGaussDeviate(CLHEP::HepRandomEngine& engine, double mean, double sigma);
 
 // CLHEP's inverse of the standard Landau distribution function at r in (0, 1).
 double ZqLandauQuantile(double r);

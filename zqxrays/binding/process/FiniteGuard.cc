@@ -66,11 +66,27 @@ bool ZqFiniteGuard::Admits(const char* what, const CLHEP::Hep3Vector& value) con
   return Finite(value) || Refuse(what);
 }
 
-bool ZqFiniteGuard::Refuse(const char* what) const {
-  if (fReport.First()) {
-    ZqException(fOrigin, kCode, JustWarning,
-                std::string("The ") + what +
-                    " is not finite: no photon is made wherever this happens (reported once).");
+bool ZqFiniteGuard::Admits(const char* origin, ZqReportOnce& record, const ZqTrack& track,
+                           const ZqStep* step) {
+  const char* what = FirstNonFinite(track, step);
+  if (what == nullptr) {
+    return true;
+  }
+  if (record.First(kCode)) {
+    Report(origin, what);
   }
   return false;
+}
+
+bool ZqFiniteGuard::Refuse(const char* what) const {
+  if (fReport.First()) {
+    Report(fOrigin, what);
+  }
+  return false;
+}
+
+void ZqFiniteGuard::Report(const char* origin, const char* what) {
+  ZqException(origin, kCode, JustWarning,
+              std::string("The ") + what +
+                  " is not finite: no photon is made wherever this happens (reported once).");
 }

@@ -10,7 +10,8 @@
 //
 // Threads: a copy shares the record of the report, so the guard of a worker
 // instance copied from its master's reports once for all of them; the checks
-// themselves keep no state.
+// themselves keep no state. A process without a guard of its own asks the
+// static Admits with the record of its reports made once (ZqVProcess).
 #pragma once
 
 #include "zqxrays/binding/support/ReportOnce.hh"
@@ -32,6 +33,9 @@ public:
   bool Admits(const char* what, double value) const;
   bool Admits(const char* what, const CLHEP::Hep3Vector& value) const;
   bool HasReported() const { return fReport.Reported(); }
+  // The checks of a track (and step) for `origin`, reported once per `record`.
+  static bool Admits(const char* origin, ZqReportOnce& record, const ZqTrack& track,
+                     const ZqStep* step = nullptr);
 
   // The name of the first quantity of the track or step that is not finite,
   // null when all are.
@@ -39,6 +43,7 @@ public:
 
 private:
   bool Refuse(const char* what) const;
+  static void Report(const char* origin, const char* what);
 
   const char* fOrigin;
   mutable ZqReportOnce fReport;

@@ -14,11 +14,19 @@
 // several threads builds each process once (the master, which builds the
 // tables) and gives every other thread an instance of its own made by
 // CloneForWorker, which shares the master's read-only tables.
+//
+// The host's services to the processes that tabulate: where a long table build
+// reports its progress and how many threads it may use, whether an instance is
+// a worker instance, and the record of the reports made once by an instance
+// and its worker instances.
 #pragma once
 
+#include "zqxrays/binding/support/ReportOnce.hh"
+#include "zqxrays/binding/support/TableProgress.hh"
 #include "zqxrays/binding/support/Types.hh"
 
 #include <memory>
+#include <utility>
 
 class ZqParticleChange;
 class ZqParticleDefinition;
@@ -72,8 +80,21 @@ public:
   // thread's field propagator), once this instance's tables are built (its
   // BuildPhysicsTable for the particles to be tracked), and keep this instance
   // alive while the clone lives. The clone's BuildPhysicsTable builds nothing
-  // that it shares.
+  // that it shares. A class implements it with ZqCloneForWorker (WorkerClone.hh).
   virtual std::unique_ptr<ZqVProcess> CloneForWorker() const { return nullptr; }
+  // Whether this instance was made by CloneForWorker.
+  bool IsWorkerInstance() const { return fWorkerInstance; }
+
+  // Table builds, as the host wants them: the progress of a long build (steps
+  // done of all, from the calling thread; nowhere by default) and the threads
+  // it may share its work among (0, the default: one per CPU that the process
+  // may use). The tables do
+  // not depend on either. A worker instance keeps the threads and reports
+  // nowhere.
+  void SetTableProgress(ZqTableProgress progress) { fTableProgress = std::move(progress); }
+  const ZqTableProgress& GetTableProgress() const { return fTableProgress; }
+  void SetTableThreads(int threads) { fTableThreads = threads < 0 ? 0 : threads; }
+  int GetTableThreads() const { return fTableThreads; }
 
   const ZqString& GetProcessName() const { return fProcessName; }
   ZqProcessType GetProcessType() const { return fProcessType; }
@@ -88,8 +109,9 @@ public:
   void SubtractNumberOfInteractionLengthLeft(double stepLength);
 
 protected:
-  // For the worker instances of CloneForWorker: the name, type, sub-type and
-  // verbosity of `master`, no particle change, no interaction lengths drawn.
+  // For the worker instances of CloneForWorker: the name, type, sub-type,
+  // verbosity and table threads of `master` and its record of reports made
+  // once; no particle change, no interaction lengths drawn, no progress.
   ZqVProcess(const ZqVProcess& master);
 
   void ClearNumberOfInteractionLengthLeft();
@@ -104,10 +126,16 @@ protected:
   int fVerboseLevel = 0;
   double fNumberOfInteractionLengthLeft = -1.0; // negative: none drawn
   double fCurrentInteractionLength = -1.0;      // mm, of the last query
+  // Reports made once (ZqReportOnce::First(code)), by this instance and its
+  // worker instances together.
+  ZqReportOnce fReportsOnce;
 
 private:
   ZqString fProcessName;
   ZqProcessType fProcessType;
   int fProcessSubType = -1;
   const ZqProcessManager* fProcessManager = nullptr;
+  bool fWorkerInstance = false;
+  ZqTableProgress fTableProgress;
+  int fTableThreads = 0;
 };

@@ -16,9 +16,11 @@ void ZqPhysicsTable::clearAndDestroy() {
   fVectors.clear();
 }
 
+void ZqTableDeleter::operator()(ZqPhysicsTable* table) const {
+  table->clearAndDestroy();
+  delete table;
+}
+
 std::shared_ptr<ZqPhysicsTable> ZqMakeSharedPhysicsTable(std::size_t capacity) {
-  return std::shared_ptr<ZqPhysicsTable>(new ZqPhysicsTable(capacity), [](ZqPhysicsTable* table) {
-    table->clearAndDestroy();
-    delete table;
-  });
+  return std::shared_ptr<ZqPhysicsTable>(new ZqPhysicsTable(capacity), ZqTableDeleter());
 }

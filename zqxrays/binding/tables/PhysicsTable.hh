@@ -33,6 +33,14 @@ private:
   std::vector<ZqPhysicsVector*> fVectors;
 };
 
+// Deletes a table with its vectors.
+struct ZqTableDeleter {
+  void operator()(ZqPhysicsTable* table) const;
+};
+// A table with its vectors, owned alone; it converts to a shared pointer that
+// keeps the deleter.
+using ZqOwnedTable = std::unique_ptr<ZqPhysicsTable, ZqTableDeleter>;
+
 // A new table of the given capacity, owned by the shared pointers to it: the
 // last one to go destroys the vectors and the table. The processes hold their
 // tables this way, so that the instances of a process on several threads

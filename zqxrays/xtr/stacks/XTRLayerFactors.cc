@@ -1,4 +1,4 @@
-#include "zqxrays/xtr/XTRLayerFactors.hh"
+#include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 
 #include "zqxrays/binding/numerics/VectorMath.hh"
 

@@ -1,4 +1,4 @@
-#include "zqxrays/binding/tables/TableKey.hh"
+#include "zqxrays/binding/cache/TableKey.hh"
 
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -75,10 +75,13 @@ ZqTableKey::Digest ZqTableKey::GetDigest() const {
   return {hash.low64, hash.high64};
 }
 
-std::string ZqTableKey::Hex() const {
-  const Digest digest = GetDigest();
+std::string ZqTableKey::Digest::Hex() const {
   char text[33];
-  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(digest.high),
-                static_cast<unsigned long long>(digest.low));
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(high),
+                static_cast<unsigned long long>(low));
   return text;
+}
+
+std::string ZqTableKey::Hex() const {
+  return GetDigest().Hex();
 }

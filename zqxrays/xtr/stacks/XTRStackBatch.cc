@@ -1,20 +1,20 @@
-#include "zqxrays/xtr/XTRStackBatch.hh"
+#include "zqxrays/xtr/stacks/XTRStackBatch.hh"
 
 #include "zqxrays/binding/numerics/VectorMath.hh"
-#include "zqxrays/xtr/VXTRenergyLoss.hh"
-#include "zqxrays/xtr/XTRLayerFactors.hh"
+#include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
+#include "zqxrays/xtr/stacks/XTRMedia.hh"
 
-ZqXTRStackBatch::ZqXTRStackBatch(const ZqVXTRenergyLoss& radiator, double energy, double gamma,
-                                 const double* varAngles, std::size_t count)
-    : fCount(count), fVarAngles(varAngles), fMuPlate(radiator.GetPlateLinearPhotoAbs(energy)),
-      fMuGas(radiator.GetGasLinearPhotoAbs(energy)), fZonePlate(count), fZoneGas(count), fRe(count),
+ZqXTRStackBatch::ZqXTRStackBatch(const ZqXTRMedia& media, double energy, double gamma,
+                                 const double* theta2, std::size_t count)
+    : fCount(count), fTheta2(theta2), fMuPlate(media.PlateAbsorption(energy)),
+      fMuGas(media.GasAbsorption(energy)), fZonePlate(count), fZoneGas(count), fRe(count),
       fIm(count) {
-  ZqVXTRenergyLoss::FormationZones(energy, gamma, radiator.GetPlatePlasmaEnergy2(), varAngles,
-                                   fZonePlate.data(), count);
-  ZqVXTRenergyLoss::FormationZones(energy, gamma, radiator.GetGasPlasmaEnergy2(), varAngles,
-                                   fZoneGas.data(), count);
-  ZqVXTRenergyLoss::OneInterfaceFactors(energy, varAngles, fZonePlate.data(), fZoneGas.data(),
-                                        fMuPlate, fMuGas, fRe.data(), fIm.data(), count);
+  ZqXTRMedia::FormationZones(energy, gamma, media.PlatePlasmaEnergy2(), theta2, fZonePlate.data(),
+                             count);
+  ZqXTRMedia::FormationZones(energy, gamma, media.GasPlasmaEnergy2(), theta2, fZoneGas.data(),
+                             count);
+  ZqXTRMedia::OneInterfaceFactors(energy, theta2, fZonePlate.data(), fZoneGas.data(), fMuPlate,
+                                  fMuGas, fRe.data(), fIm.data(), count);
 }
 
 ZQ_VECTOR_KERNEL void ZqXTRStackBatch::LayerFactors(double tp, double tg, double alphaPlate,

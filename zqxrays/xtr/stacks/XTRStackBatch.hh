@@ -9,13 +9,13 @@
 #include <cstddef>
 #include <vector>
 
-class ZqVXTRenergyLoss;
+class ZqXTRMedia;
 
 class ZqXTRStackBatch {
 public:
   // Zones, absorption and F at the angles (not copied: they must outlive the batch).
-  ZqXTRStackBatch(const ZqVXTRenergyLoss& radiator, double energy, double gamma,
-                  const double* varAngles, std::size_t count);
+  ZqXTRStackBatch(const ZqXTRMedia& media, double energy, double gamma, const double* theta2,
+                  std::size_t count);
 
   // Hp and Hg for mean thicknesses tp, tg (mm) and shapes alphaPlate, alphaGas; H.
   void LayerFactors(double tp, double tg, double alphaPlate, double alphaGas);
@@ -23,7 +23,7 @@ public:
   void StackPowers(int n, double* re, double* im) const;
 
   std::size_t fCount;
-  const double* fVarAngles;                 // rad^2
+  const double* fTheta2;                    // rad^2
   double fMuPlate;                          // 1/mm
   double fMuGas;                            // 1/mm
   std::vector<double> fZonePlate, fZoneGas; // mm

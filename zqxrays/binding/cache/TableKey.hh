@@ -32,6 +32,8 @@ public:
     std::uint64_t low;
     std::uint64_t high;
     bool operator==(const Digest& other) const { return low == other.low && high == other.high; }
+    bool operator!=(const Digest& other) const { return !(*this == other); }
+    std::string Hex() const;
   };
   Digest GetDigest() const;
   std::string Hex() const;

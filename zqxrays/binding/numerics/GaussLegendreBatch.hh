@@ -1,0 +1,48 @@
+// The fixed Gauss-Legendre rules of GaussLegendreRules.hh evaluated as
+// ZqIntegrator evaluates them: over [a, b] the nodes m + d_i and m - d_i
+// (m the middle, d_i the half-width times the i-th abscissa) pair by pair from
+// the innermost outwards, and the sum (b - a) / 2 * sum_i w_i (f(m + d_i) +
+// f(m - d_i)). For integrands evaluated at all nodes at once (a batch), and for
+// functions that are not members of a class.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+// Nodes of a rule: 2 * Rule::kPairs.
+template <class Rule> constexpr std::size_t kZqRuleNodes = 2 * Rule::kPairs;
+
+// The rule's nodes over [a, b], in its order, into x.
+template <class Rule> void ZqRuleNodes(double a, double b, double* x) {
+  const double middle = 0.5 * (a + b);
+  const double halfWidth = 0.5 * (b - a);
+  for (std::size_t i = 0; i < Rule::kPairs; ++i) {
+    const double d = halfWidth * Rule::kAbscissa[i];
+    x[2 * i] = middle + d;
+    x[2 * i + 1] = middle - d;
+  }
+}
+
+// The rule's sum over values f at ZqRuleNodes(a, b), each clipped at 0.
+template <class Rule> double ZqClippedRuleSum(double a, double b, const double* f) {
+  const double halfWidth = 0.5 * (b - a);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < Rule::kPairs; ++i) {
+    sum += Rule::kWeight[i] * (std::max(0.0, f[2 * i]) + std::max(0.0, f[2 * i + 1]));
+  }
+  return halfWidth * sum;
+}
+
+// The rule applied to a function of one double.
+template <class Rule, class Function> double ZqRuleIntegral(Function f, double a, double b) {
+  const double middle = 0.5 * (a + b);
+  const double halfWidth = 0.5 * (b - a);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < Rule::kPairs; ++i) {
+    const double d = halfWidth * Rule::kAbscissa[i];
+    const double upper = f(middle + d);
+    const double lower = f(middle - d);
+    sum += Rule::kWeight[i] * (upper + lower);
+  }
+  return halfWidth * sum;
+}

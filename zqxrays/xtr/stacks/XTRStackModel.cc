@@ -1,0 +1,36 @@
+#include "zqxrays/xtr/stacks/XTRStackModel.hh"
+
+#include "zqxrays/binding/numerics/GaussLegendreBatch.hh"
+#include "zqxrays/binding/numerics/GaussLegendreRules.hh"
+
+#include <array>
+
+void ZqXTRStackModel::StackFactors(double energy, double gamma, const double* theta2,
+                                   double* factors, std::size_t count) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    factors[i] = StackFactor(energy, gamma, theta2[i]);
+  }
+}
+
+double ZqXTRStackModel::Spectrum(double energy, double gamma, double maxAngle2) const {
+  return AngularIntegral(*this, energy, gamma, maxAngle2);
+}
+
+double ZqXTRStackModel::AngularIntegral(const ZqXTRStackModel& model, double energy, double gamma,
+                                        double maxAngle2) {
+  static constexpr double split[8] = {0.0, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0};
+  constexpr std::size_t nodes = kZqRuleNodes<ZqGaussLegendre96>;
+  std::array<double, 7 * nodes> angles;
+  std::array<double, 7 * nodes> factors;
+  for (std::size_t i = 0; i < 7; ++i) {
+    ZqRuleNodes<ZqGaussLegendre96>(split[i] * maxAngle2, split[i + 1] * maxAngle2,
+                                   &angles[i * nodes]);
+  }
+  model.StackFactors(energy, gamma, angles.data(), factors.data(), angles.size());
+  double sum = 0.0;
+  for (std::size_t i = 0; i < 7; ++i) {
+    sum += ZqClippedRuleSum<ZqGaussLegendre96>(split[i] * maxAngle2, split[i + 1] * maxAngle2,
+                                               &factors[i * nodes]);
+  }
+  return sum;
+}
