@@ -209,5 +209,10 @@ TEST_F(FolderMergeTest, RefusesRecordsNotOfThePartAndFilesThatAreNoRegularFiles)
   fs::remove(Dir() / "t" / "merge.json");
   fs::create_directory(Dir() / "t" / "merge.json");
   ExpectRefused("a folder as merge.json", "t: merge.json is a folder, not a regular file");
+  // run.json is outside the guarantee: one that is no JSON is merged as null.
+  fRun.Write("b/run.json", "{cut");
   EXPECT_EQ(fRun.Run("merge merged b a"), 0) << fRun.Stderr();
+  const json merged = json::parse(ZqReadFile(Dir() / "merged" / "run.json"));
+  EXPECT_TRUE(merged.at("merged_from").at(1).is_null()) << merged.dump();
+  EXPECT_TRUE(merged.at("merged_from").at(0).is_object()) << merged.dump();
 }

@@ -178,8 +178,8 @@ int WriteRecords(const std::vector<Input>& inputs, std::size_t index, const ZqRu
 }
 
 // run.json of the merge: its own times and host, and the parts' run.json (null
-// where a folder has none) in event order; false with the reason when one is
-// no regular file.
+// where a folder has none, or one that is no JSON) in event order; false with
+// the reason when one is no regular file.
 bool RunJson(const ZqRunInfo& info, const std::vector<Input>& inputs, const ZqRunPart& merged,
              std::string& text, std::string& error) {
   nlohmann::json json = info.ToJson(merged.GetProvenance());
@@ -192,9 +192,9 @@ bool RunJson(const ZqRunInfo& info, const std::vector<Input>& inputs, const ZqRu
       error = input.folder + ": run.json " + why;
       return false;
     }
-    json["merged_from"].push_back(read == ZqFileRead::kRead
-                                      ? nlohmann::json::parse(content, nullptr, false)
-                                      : nlohmann::json());
+    nlohmann::json part =
+        read == ZqFileRead::kRead ? nlohmann::json::parse(content, nullptr, false) : nullptr;
+    json["merged_from"].push_back(part.is_discarded() ? nullptr : part); // null: none, or no JSON
   }
   text = json.dump(2) + "\n";
   return true;
