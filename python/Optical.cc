@@ -144,7 +144,8 @@ py::dict ScintillationStep(const MaterialLike& material, const std::string& part
                            const VectorLike& start, const VectorLike& direction,
                            const std::optional<double>& birks, double yieldFactor,
                            const std::optional<double>& fastShare, bool riseTime,
-                           bool byParticleType, const py::object& seed) {
+                           bool byParticleType, const std::string& yieldTable,
+                           const py::object& seed) {
   const StepArguments step = Step(material, particle, kineticEnergy, length, start, direction);
   if (step.material->GetMaterialPropertiesTable() == nullptr) {
     Refuse("material", "\"" + step.material->GetName() + "\" has no scintillation properties");
@@ -164,6 +165,9 @@ py::dict ScintillationStep(const MaterialLike& material, const std::string& part
   if (birks && byParticleType) {
     Refuse("birks_mm_MeV", "not with by_particle_type, whose yields already hold the saturation");
   }
+  if (yieldTable != "deposit" && yieldTable != "stopping") {
+    Refuse("yield_table", "must be \"deposit\" or \"stopping\"");
+  }
   ZqEmSaturation saturation;
   ZqScintillation scintillation;
   scintillation.SetVerboseLevel(0);
@@ -171,6 +175,8 @@ py::dict ScintillationStep(const MaterialLike& material, const std::string& part
   scintillation.SetFastYieldShare(ZqFastYieldShareSetting(fastShare));
   scintillation.SetUseRiseTime(riseTime);
   scintillation.SetScintillationByParticleType(byParticleType);
+  scintillation.SetYieldTable(yieldTable == "stopping" ? ZqScintillation::YieldTable::kStopping
+                                                       : ZqScintillation::YieldTable::kStepDeposit);
   if (birks) {
     saturation.SetBirksConstant(step.material, *birks);
     scintillation.SetSaturationModel(&saturation);
@@ -215,14 +221,18 @@ max_photons_per_step caps the mean photon count (0: no cap).)doc") +
         py::arg("direction") = std::vector<double>{0, 0, 1}, py::arg("birks_mm_MeV") = py::none(),
         py::arg("yield_factor") = 1.0, py::arg("fast_yield_share") = py::none(),
         py::arg("use_rise_time") = false, py::arg("by_particle_type") = false,
-        py::arg("seed") = py::none(),
+        py::arg("yield_table") = "deposit", py::arg("seed") = py::none(),
         (std::string(R"doc(The scintillation photons of one straight step that deposits
 energy_deposit_MeV in a scintillating material (its "SCINTILLATIONYIELD",
 "FASTCOMPONENT", ... properties). birks_mm_MeV: the Birks constant for the
 saturation of the deposit (None: no saturation). yield_factor scales the
 yield; fast_yield_share is the fast component's share, 0 to 1 (None: the
 material's "YIELDRATIO"); use_rise_time adds the rise times; by_particle_type takes the
-yields by particle type instead of the constant yield.)doc") +
+yields by particle type instead of the constant yield; yield_table says what
+those vectors give: "deposit", the photons of the step's deposit (read at
+energy_deposit_MeV), or "stopping", the photons of a particle stopping from a
+kinetic energy (the vector at kinetic_energy_MeV less the vector at
+kinetic_energy_MeV - energy_deposit_MeV).)doc") +
          kPhotonsDoc)
             .c_str());
 }

@@ -56,7 +56,7 @@ def scintillation_step(material: Material | str, particle: str, kinetic_energy_M
                        start_mm: Sequence[float] = ..., direction: Sequence[float] = ...,
                        birks_mm_MeV: float | None = None, yield_factor: float = 1.0,
                        fast_yield_share: float | None = None, use_rise_time: bool = False,
-                       by_particle_type: bool = False,
+                       by_particle_type: bool = False, yield_table: str = "deposit",
                        seed: int | None = None) -> dict[str, _Floats]: ...
 
 def inv_syn_frac_int(x: numpy.typing.ArrayLike) -> _Floats: ...

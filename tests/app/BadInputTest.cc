@@ -154,7 +154,8 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          return Dump(c);
        },
        2, "materials[0].properties.ELECTRONSCINTILLATIONYIELD: missing"},
-      {"yield factor that would ask for 1e13 photons in a step", "scintillator-muon.json",
+      {"yield factor whose light would carry more energy than the deposit",
+       "scintillator-muon.json",
        [](json c) {
          c["processes"][0]["yield_factor"] = 1e6;
          return Dump(c);

@@ -7,7 +7,9 @@
 #include "zqxrays/binding/geometry/TransportationManager.hh"
 #include "zqxrays/binding/geometry/UniformMagField.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
+#include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/binding/materials/Material.hh"
+#include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
@@ -18,13 +20,17 @@
 #include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/RunManager.hh"
 #include "zqxrays/host/RunObserver.hh"
+#include "zqxrays/host/transport/DetectorSignals.hh"
+#include "zqxrays/optical/Scintillation.hh"
 
+#include <CLHEP/Units/SystemOfUnits.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 using CLHEP::Hep3Vector;
@@ -471,4 +477,270 @@ TEST(SteppingTest, RunawayTrackIsKilledWithWarning) {
   run.BeamOn(1);
   EXPECT_EQ(observer.fSteps.size(), 50u);
   EXPECT_EQ(handler.Count("Stepping01"), 1);
+}
+
+namespace {
+
+// Per event: the steps' deposits (the continuous loss the step gives to the
+// medium), the read-out layers' ionisation and the photons recorded.
+class EnergyObserver : public ZqRunObserver {
+public:
+  void BeginEvent(int) override { fEvents.push_back({}); }
+  void UserSteppingAction(const ZqTrack&, const ZqStep& step) override {
+    fEvents.back().deposit += step.GetTotalEnergyDeposit();
+  }
+  void RecordSecondary(const ZqRecordedSecondary&) override { ++fEvents.back().photons; }
+  void RecordSignals(const ZqDetectorSignals& signals) override {
+    for (const ZqDetectorSignals::Sensitive& layer : signals.GetSensitive()) {
+      fEvents.back().layers.push_back(layer.ionisation);
+    }
+  }
+  struct Event {
+    double deposit = 0.0;
+    long photons = 0;
+    std::vector<double> layers; // MeV, per sensitive layer
+  };
+  double Mean(const std::function<double(const Event&)>& value) const {
+    double sum = 0.0;
+    for (const Event& event : fEvents) {
+      sum += value(event);
+    }
+    return sum / static_cast<double>(fEvents.size());
+  }
+  std::vector<Event> fEvents;
+};
+
+// A run of a particle gun along +z from the world's edge through the layers
+// of `detector`, each layer read out (Landau straggling, the delta electrons
+// whose range exceeds `thickness` left out).
+void Shoot(ZqLayeredDetector& detector, const std::vector<ZqLogicalVolume*>& layers,
+           double thickness, const ZqParticleDefinition* particle, double energy, int events,
+           EnergyObserver& observer, const std::vector<ZqVProcess*>& processes = {}) {
+  ZqRunManager run;
+  run.SetWorldVolume(detector.GetWorldVolume());
+  run.SetObserver(&observer);
+  run.SetSeed(2024);
+  ZqLayerResponse::Settings response;
+  response.thickness = thickness;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    run.AddSensitiveLayer("layer" + std::to_string(i), layers[i], response);
+  }
+  for (ZqVProcess* process : processes) {
+    run.AddProcess(process);
+  }
+  ZqParticleGun& gun = run.GetParticleGun();
+  gun.particle = particle;
+  gun.kineticEnergy = energy;
+  gun.position = Hep3Vector(0, 0, detector.GetNextLayerZ() - 1.0e4);
+  gun.direction = Hep3Vector(0, 0, 1);
+  run.BeamOn(events);
+}
+
+const ZqMaterial* Vacuum() {
+  const char* name = "SteppingTest vacuum";
+  ZqMaterial* vacuum = ZqMaterial::GetMaterial(name, false);
+  return vacuum != nullptr
+             ? vacuum
+             : ZqMaterial::BuildElementary(name, "H", 1e-25 * CLHEP::g / CLHEP::cm3, kStateGas);
+}
+
+// The collision stopping power of electrons (MeV cm2/g) by the ICRU Report 37
+// formula (chapter 2; the one NIST's ESTAR evaluates) for BGO: I = 534.1 eV,
+// <Z/A> = 0.42065, density 7.13 g/cm3 (NIST ESTAR composition table), with the
+// density effect in its high-energy form delta = 2 ln(hbar omega_p / I) +
+// 2 ln(beta gamma) - 1, hbar omega_p = 28.816 sqrt(rho <Z/A>) eV.
+double BgoCollisionStoppingPower(double T) {
+  const double me = 0.51099895;
+  const double zOverA = 0.42065;
+  const double I = 534.1e-6;
+  const double plasma = 28.816e-6 * std::sqrt(7.13 * zOverA);
+  const double tau = T / me;
+  const double bg2 = tau * (tau + 2.0);
+  const double b2 = bg2 / ((tau + 1.0) * (tau + 1.0));
+  const double f =
+      1.0 - b2 +
+      (tau * tau / 8.0 - (2.0 * tau + 1.0) * std::log(2.0)) / ((tau + 1.0) * (tau + 1.0));
+  const double delta = std::max(0.0, 2.0 * std::log(plasma / I) + std::log(bg2) - 1.0);
+  return 0.1535375 * zOverA / b2 *
+         (std::log(tau * tau * (tau + 2.0) / (2.0 * (I / me) * (I / me))) + f - delta);
+}
+
+} // namespace
+
+// Electrons of 100 and 1000 MeV through 1 cm of BGO: a step deposits the
+// collision part of its loss only, while the electron loses the whole loss;
+// the scintillation light follows the deposit, and so does the read-out layer
+// but for the delta electrons that leave it. The
+// reference integrates the ICRU-37 collision stopping power over the path on
+// which the energy falls as E0 exp(-x / X0), X0 = 7.97 g/cm2 (PDG, Atomic and
+// Nuclear Properties of Materials, "Bismuth germanate (BGO)"). The total loss
+// would deposit 59 and 587 MeV.
+TEST(SteppingTest, ElectronsDepositTheirCollisionLossNotTheirBremsstrahlung) {
+  ZqMaterial* bgo = ZqMaterial::BuildNist("Bismuth Germanium oxide");
+  auto* properties = new ZqMaterialPropertiesTable();
+  properties->AddProperty("FASTCOMPONENT", {2.5e-6, 3.0e-6}, {1.0, 1.0});
+  properties->AddConstProperty("SCINTILLATIONYIELD", 8200.0);
+  properties->AddConstProperty("RESOLUTIONSCALE", 1.0);
+  properties->AddConstProperty("FASTTIMECONSTANT", 300.0);
+  bgo->SetMaterialPropertiesTable(properties);
+  ZqScintillation scintillation;
+  scintillation.SetVerboseLevel(0);
+  scintillation.SetYieldFactor(0.01); // 82 photons per MeV: few photon tracks
+  const double length = 10.0;         // mm
+  const double x0 = 79.7 / 7.13;      // mm
+  for (const double energy : {100.0, 1000.0}) {
+    SCOPED_TRACE(energy);
+    ZqLayeredDetector detector(Vacuum(), 100, 100, 2.0e4, -length / 2);
+    ZqLogicalVolume* slab = detector.AddLayer("BGO", bgo, length, 100, 100);
+    EnergyObserver observer;
+    Shoot(detector, {slab}, length, ZqElectron::Definition(), energy, 400, observer,
+          {&scintillation});
+    double reference = 0.0; // MeV, midpoint rule over 1000 pieces
+    for (int i = 0; i < 1000; ++i) {
+      const double x = (i + 0.5) * length / 1000;
+      reference += BgoCollisionStoppingPower(energy * std::exp(-x / x0)) * 0.713 * length / 1000;
+    }
+    const double deposit = observer.Mean([](const auto& e) { return e.deposit; });
+    EXPECT_NEAR(deposit, reference, 0.1 * reference);
+    // The read-out layer keeps the collision loss but for the delta electrons
+    // whose range exceeds the 1 cm (above about 12 MeV): some 15 % at 1 GeV.
+    const double layer = observer.Mean([](const auto& e) { return e.layers.at(0); });
+    EXPECT_GT(layer, 0.8 * deposit);
+    EXPECT_LT(layer, 1.05 * deposit);
+    EXPECT_NEAR(observer.Mean([](const auto& e) { return double(e.photons); }), 82.0 * deposit,
+                0.02 * 82.0 * deposit);
+  }
+}
+
+// A particle that stops in a read-out layer deposits its kinetic energy less
+// what it radiated, whatever the steps (each step's deposit is centred on its
+// collision loss): protons of 10 and 100 MeV and electrons of 1 MeV (0.3 %
+// radiated; NIST ESTAR gives a radiation yield of 0.37 % for water) stopping
+// in 150 mm of water, within 1 %.
+TEST(SteppingTest, StoppingParticlesDepositTheirKineticEnergy) {
+  struct Case {
+    const ZqParticleDefinition* particle;
+    double energy; // MeV
+    int events;
+  };
+  for (const Case& c :
+       {Case{ZqProton::Definition(), 10.0, 100}, Case{ZqProton::Definition(), 100.0, 100},
+        Case{ZqElectron::Definition(), 1.0, 4000}}) {
+    SCOPED_TRACE(c.particle->GetParticleName() + " " + std::to_string(c.energy));
+    ZqLayeredDetector detector(Vacuum(), 100, 100, 2.0e4, -75.0);
+    ZqLogicalVolume* water = detector.AddLayer("water", Water(), 150.0, 100, 100);
+    EnergyObserver observer;
+    Shoot(detector, {water}, 150.0, c.particle, c.energy, c.events, observer);
+    EXPECT_NEAR(observer.Mean([](const auto& e) { return e.layers.at(0); }), c.energy,
+                0.01 * c.energy);
+  }
+}
+
+// The depth-deposit curve of 100 MeV protons in water read out in 1 mm layers
+// against the Bragg-Kleeman rule R = a T^p through the published CSDA ranges
+// of 10 and 100 MeV (NIST PSTAR: 0.1230 and 7.718 g/cm2, so p = 1.7976): the
+// deposit from depth x1 to x2 is T(x1) - T(x2) with T(x) = ((R(100 MeV) - x) /
+// a)^(1/p), within 3 % over 5 mm at a time up to 75 mm (the rule no longer
+// holds in the last 2 mm before the range). The deposit ends in the layer of
+// the CSDA range, the peak in that layer or the one before it, and the whole
+// deposit is the proton's energy.
+TEST(SteppingTest, BraggCurveOfProtonsFollowsTheirCsdaRange) {
+  const double range = 77.18; // mm
+  const double p = std::log(7.718 / 0.1230) / std::log(10.0);
+  const double a = range / std::pow(100.0, p);
+  const auto energyAt = [&](double x) { return std::pow((range - x) / a, 1.0 / p); };
+  ZqLayeredDetector detector(Vacuum(), 100, 100, 2.0e4, 0.0);
+  std::vector<ZqLogicalVolume*> layers;
+  for (int i = 0; i < 100; ++i) {
+    layers.push_back(detector.AddLayer("slice" + std::to_string(i), Water(), 1.0, 100, 100));
+  }
+  EnergyObserver observer;
+  Shoot(detector, layers, 1.0, ZqProton::Definition(), 100.0, 400, observer);
+  std::vector<double> deposits(layers.size(), 0.0);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    deposits[i] = observer.Mean([i](const auto& e) { return e.layers.at(i); });
+  }
+  for (int x = 0; x < 75; x += 5) {
+    const double deposit = std::accumulate(deposits.begin() + x, deposits.begin() + x + 5, 0.0);
+    const double expected = energyAt(x) - energyAt(x + 5);
+    EXPECT_NEAR(deposit, expected, 0.03 * expected) << "from " << x << " mm";
+  }
+  const auto peak = std::max_element(deposits.begin(), deposits.end()) - deposits.begin();
+  const auto beyond = std::find(deposits.begin() + peak, deposits.end(), 0.0) - deposits.begin();
+  EXPECT_EQ(beyond, static_cast<long>(range) + 1); // the layer [77, 78) mm is the last
+  EXPECT_GE(peak, beyond - 2);
+  EXPECT_NEAR(std::accumulate(deposits.begin(), deposits.end(), 0.0), 100.0, 1.0);
+}
+
+// Birks light of a 5 MeV proton stopping in plastic (kB = 0.126 mm/MeV) does
+// not depend on the layering, because the steps resolve the end of the range:
+// one 100 mm layer, 40 um slices and 0.1 mm slices give the light of Birks'
+// law integrated over the slowing down, S integral of dT / (1 + kB dT/dx)
+// (here by the trapezoid rule in ln T over the loss tables' stopping power),
+// within 1 %. A final range of 1 mm (one step from 0.34 mm of range on, the
+// saturation taken at the mean stopping power of that step) misses it by 6 %.
+TEST(SteppingTest, BirksLightOfAStoppingProtonDoesNotDependOnTheLayering) {
+  const double kB = 0.126;
+  const double yield = 1000.0; // per MeV
+  ZqMaterial* plastic = ZqMaterial::BuildNist("Plastic Scintillator (Vinyltoluene based)");
+  auto* properties = new ZqMaterialPropertiesTable();
+  properties->AddProperty("FASTCOMPONENT", {2.6e-6, 3.3e-6}, {1.0, 1.0});
+  properties->AddConstProperty("SCINTILLATIONYIELD", yield);
+  properties->AddConstProperty("RESOLUTIONSCALE", 1.0);
+  properties->AddConstProperty("FASTTIMECONSTANT", 2.1);
+  plastic->SetMaterialPropertiesTable(properties);
+  ZqEmSaturation birks;
+  birks.SetBirksConstant(plastic, kB);
+  ZqScintillation scintillation;
+  scintillation.SetVerboseLevel(0);
+  scintillation.SetSaturationModel(&birks);
+
+  const ZqParticleDefinition* proton = ZqProton::Definition();
+  const double energy = 5.0;
+  double reference = 0.0;
+  {
+    const ZqMaterialCutsCouple* couple =
+        ZqLayeredDetector(plastic, 1, 1, 1).GetWorldLogical()->GetMaterialCutsCouple();
+    const int n = 20000;
+    const double low = std::log(1e-6), h = (std::log(energy) - low) / n;
+    for (int i = 0; i <= n; ++i) {
+      const double t = std::exp(low + i * h);
+      const double dedx = ZqLossTableManager::Instance()->GetDEDX(proton, t, couple);
+      reference += (i == 0 || i == n ? 0.5 : 1.0) * h * t / (1.0 + kB * dedx);
+    }
+    reference *= yield;
+  }
+  struct Layering {
+    double slice;      // mm, the slices of the first mm
+    double finalRange; // mm
+    bool withinOnePercent;
+  };
+  for (const Layering& l : {Layering{0.0, 0.01, true}, Layering{0.04, 0.01, true},
+                            Layering{0.1, 0.01, true}, Layering{0.0, 1.0, false}}) {
+    SCOPED_TRACE("slices of " + std::to_string(l.slice) + " mm, final range " +
+                 std::to_string(l.finalRange) + " mm");
+    ZqLayeredDetector detector(Vacuum(), 100, 100, 2.0e4, 0.0);
+    const int slices = l.slice > 0.0 ? static_cast<int>(std::lround(1.0 / l.slice)) : 0;
+    for (int i = 0; i < slices; ++i) {
+      detector.AddLayer("slice" + std::to_string(i), plastic, l.slice, 100, 100);
+    }
+    detector.AddLayer("rest", plastic, 100.0 - slices * l.slice, 100, 100);
+    EnergyObserver observer;
+    ZqRunManager run;
+    run.SetWorldVolume(detector.GetWorldVolume());
+    run.SetObserver(&observer);
+    run.SetSeed(5);
+    run.AddProcess(&scintillation);
+    run.GetSteppingManager().SetRangeStepLimit(ZqSteppingManager::kDefaultRangeFraction,
+                                               l.finalRange);
+    ZqParticleGun& gun = run.GetParticleGun();
+    gun.particle = proton;
+    gun.kineticEnergy = energy;
+    gun.position = Hep3Vector(0, 0, -1.0);
+    gun.direction = Hep3Vector(0, 0, 1);
+    run.BeamOn(100);
+    const double light = observer.Mean([](const auto& e) { return double(e.photons); });
+    EXPECT_EQ(std::abs(light - reference) < 0.01 * reference, l.withinOnePercent)
+        << light << " photons, Birks' law gives " << reference;
+  }
 }

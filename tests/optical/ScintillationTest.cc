@@ -354,6 +354,84 @@ TEST(ScintillationTest, YieldByParticleType) {
   EXPECT_EQ(process.GetSaturationModel(), nullptr);
 }
 
+// A yield vector by particle type read as the light of a particle stopping
+// from an energy: a 5 MeV proton that stops in 1, 10 or 50 equal steps gives
+// the vector's light at 5 MeV, whatever the steps (a step from T1 to T2 the
+// light at T1 less that at T2; none below the vector's first energy but in
+// proportion to it). Read at each step's deposit (the default), the same
+// vector gives the light of 10 deposits of 0.5 MeV for 10 steps: less than
+// half. A count above 10 without resolution spread rounds the mean.
+TEST(ScintillationTest, StoppingYieldTableGivesTheSameLightHoweverTheStepsFall) {
+  RecordingExceptionHandler handler;
+  const std::vector<double> energies = {0.1, 0.5, 1.0, 2.0, 5.0}; // MeV
+  const std::vector<double> light = {50.0, 600.0, 1500.0, 4500.0, 16000.0};
+  ZqMaterial* material =
+      ScintMaterial("ScintTest StoppingLight", [&](ZqMaterialPropertiesTable& p) {
+        FastOnly(p);
+        p.AddConstProperty("RESOLUTIONSCALE", 0.0);
+        p.AddProperty("PROTONSCINTILLATIONYIELD", energies, light);
+        p.AddProperty("ELECTRONSCINTILLATIONYIELD", {0.1, 10.0}, {100.0, 10000.0});
+      });
+  ZqScintillation process;
+  process.SetScintillationByParticleType(true);
+  const auto photonsOfStoppingIn = [&](int steps) {
+    long photons = 0;
+    for (int i = 0; i < steps; ++i) {
+      const double start = 5.0 * (steps - i) / steps;
+      ZqStepDriver driver(ZqProton::Definition(), start, material, {0, 0, 0}, {0, 0, 1}, 0.01);
+      driver.SetEnergyLoss(5.0 / steps);
+      photons +=
+          process.PostStepDoIt(driver.GetTrack(), driver.GetStep())->GetNumberOfSecondaries();
+    }
+    return photons;
+  };
+  EXPECT_EQ(process.GetYieldTable(), ZqScintillation::YieldTable::kStepDeposit);
+  EXPECT_EQ(photonsOfStoppingIn(1), 16000);
+  EXPECT_EQ(photonsOfStoppingIn(10), 10 * 600);
+  process.SetYieldTable(ZqScintillation::YieldTable::kStopping);
+  for (int steps : {1, 10, 50}) {
+    EXPECT_NEAR(photonsOfStoppingIn(steps), 16000, 0.5 * steps) << steps << " steps";
+  }
+  EXPECT_EQ(process.CloneForWorker()->GetProcessName(), process.GetProcessName());
+  EXPECT_EQ(static_cast<ZqScintillation&>(*process.CloneForWorker()).GetYieldTable(),
+            ZqScintillation::YieldTable::kStopping);
+  EXPECT_TRUE(handler.Reports().empty()); // no lookup below the vector's first energy
+}
+
+// A step with more photons than a particle change may hold, in a host that
+// takes no batches of them (the step driver): a fatal report naming the
+// step's deposit, its material and what to change, and no photons; in the
+// record mode, where no photon is held, the count is not bounded.
+TEST(ScintillationTest, PhotonsBeyondTheBoundOfAStepWithoutBatchesAreRefused) {
+  ZqMaterial* material = ScintMaterial("ScintTest Bound", FastOnly); // 1000 per MeV
+  ZqScintillation process;
+  const int bound = ZqParticleChange::GetMaxSecondariesPerStep();
+  ZqParticleChange::SetMaxSecondariesPerStep(100);
+  for (const bool records : {false, true}) {
+    SCOPED_TRACE(records ? "generation records" : "photon tracks");
+    RecordingExceptionHandler handler;
+    process.SetRecordGensteps(records);
+    StepSetup s(ZqMuonMinus::Definition(), material, 0.5);
+    const ZqParticleChange* change = process.PostStepDoIt(s.track, s.step);
+    EXPECT_EQ(change->GetNumberOfSecondaries(), 0);
+    if (records) {
+      EXPECT_TRUE(handler.Reports().empty());
+      ASSERT_EQ(change->GetGensteps().size(), 1u);
+      EXPECT_EQ(change->GetGensteps()[0].numberOfPhotons, 500);
+    } else {
+      ASSERT_EQ(handler.Count("Scint09"), 1);
+      EXPECT_EQ(handler.Reports()[0].severity, FatalException);
+      EXPECT_EQ(handler.Reports()[0].description.rfind(
+                    "A step of mu- depositing 0.5 MeV in material ScintTest Bound makes 500 "
+                    "scintillation photons, beyond the 100 photons that one step may hold",
+                    0),
+                0u)
+          << handler.Reports()[0].description;
+    }
+  }
+  ZqParticleChange::SetMaxSecondariesPerStep(bound);
+}
+
 TEST(ScintillationTest, ParticleTypeSwitchDropsTheSaturationModel) {
   ZqEmSaturation saturation;
   for (bool withModel : {true, false}) {

@@ -119,6 +119,21 @@ def test_scintillation_count_follows_birks_law(scintillator, deposit, length, bi
     assert abs(photons["time_ns"].mean() - 2.1) < 0.2
 
 
+def test_a_stopping_yield_table_gives_the_light_of_the_energy_lost(scintillator):
+    # The light of a proton stopping from E: 50 photons from 0.1 MeV, 16000 from 5 MeV.
+    scintillator.set_yield_property("PROTONSCINTILLATIONYIELD", [0.1, 1.0, 5.0], [50, 1500, 16000])
+    scintillator.set_yield_property("ELECTRONSCINTILLATIONYIELD", [0.1, 10.0], [100, 10000])
+    def photons(table, energy, deposit):
+        return len(zqxrays.scintillation_step(scintillator, "proton", energy, 0.1, deposit,
+                                              by_particle_type=True, yield_table=table,
+                                              seed=3)["energy_eV"])
+    assert photons("stopping", 5.0, 4.0) == 16000 - 1500
+    assert photons("stopping", 5.0, 2.0) + photons("stopping", 3.0, 2.0) == 16000 - 1500
+    assert photons("deposit", 5.0, 4.0) == round(1500 + (16000 - 1500) * 3.0 / 4.0)
+    with pytest.raises(ValueError, match="yield_table"):
+        photons("range", 5.0, 4.0)
+
+
 def test_scintillation_refuses_what_it_cannot_use(scintillator):
     with pytest.raises(ValueError, match="energy_deposit_MeV"):
         zqxrays.scintillation_step(scintillator, "e-", 1.0, 1.0, 2.0)

@@ -239,6 +239,38 @@ def test_set_up_warnings_come_as_runtime_warnings(cerenkov_config):
         zqxrays.run(config, events=1)
 
 
+def test_electrons_deposit_and_scintillate_their_collision_loss_only():
+    """1 GeV electrons through 1 cm of BGO (8200 photons per MeV): the light
+    and the read-out layer follow the collision loss, 12.0 MeV (the ICRU Report 37
+    collision stopping power with BGO's I = 534.1 eV integrated over the path,
+    the energy falling with the radiation length 7.97 g/cm2 of the PDG tables),
+    not the 587 MeV the electron loses mostly to bremsstrahlung; the set-up
+    says that the shower is not simulated."""
+    config = {
+        "materials": [
+            {"nist": "Bismuth Germanium oxide",
+             "properties": {"FASTCOMPONENT": {"energies_eV": [2.5, 3.0], "values": [1, 1]}},
+             "constants": {"SCINTILLATIONYIELD": 8200, "RESOLUTIONSCALE": 1.0,
+                           "FASTTIMECONSTANT": 300}},
+            {"nist": "Air, Dry (near sea level)"}],
+        "world": {"material": "Air, Dry (near sea level)", "size_mm": [100, 100, 100]},
+        "layers": [{"name": "crystal", "material": "Bismuth Germanium oxide",
+                    "thickness_mm": 10, "sensitive": True}],
+        "gun": {"particle": "e-", "kinetic_energy_MeV": 1000, "position_mm": [0, 0, -20],
+                "direction": [0, 0, 1]},
+        "processes": [{"type": "Scintillation", "birks_saturation": False}],
+        "optical_photons": {"mode": "counts"},
+        "events": 200,
+    }
+    with pytest.warns(RuntimeWarning, match="showers are not simulated"):
+        result = zqxrays.run(config)
+    deposit = result["summary"]["layers"]["sensitive"][0]["ionisation_per_event_mean_MeV"]
+    light = result["summary"]["processes"][0]["photons_per_event_mean"]
+    assert light / 8200 == pytest.approx(12.0, rel=0.1)
+    # The layer keeps it but for the delta electrons whose range exceeds its 1 cm.
+    assert 0.75 * light / 8200 < deposit < 1.05 * light / 8200
+
+
 def _in_a_child(code, source_dir, timeout=120):
     """Runs Python code in a child interpreter with this module (a crash ends the child
     only): its exit status and its output."""

@@ -1,5 +1,6 @@
 #include "zqxrays/app/RunSetup.hh"
 
+#include "zqxrays/app/PhysicsWarnings.hh"
 #include "zqxrays/app/config/ConfiguredMaterial.hh"
 #include "zqxrays/app/config/StackMixture.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
@@ -115,6 +116,13 @@ std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
   }
   if (!failure) {
     setup->WarnOfEmptyResults(config, factory);
+    std::map<std::string, const ZqMaterial*> layers;
+    for (const auto& [name, volume] : setup->fLayers) {
+      layers[name] = volume->GetMaterial();
+    }
+    const std::vector<ZqConfigError> physics = ZqPhysicsWarnings(
+        config, factory, layers, setup->fDetector->GetWorldLogical()->GetMaterial());
+    setup->fWarnings.insert(setup->fWarnings.end(), physics.begin(), physics.end());
   }
   if (failure) {
     error = *failure;
@@ -228,6 +236,8 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
     AddSurface(layer.back, fLayers[layer.name], ZqOpticalSurfaces::Face::kBack);
   }
   fRunManager.SetTransport(config.transport);
+  fRunManager.GetSteppingManager().SetRangeStepLimit(config.stepping.rangeFraction,
+                                                     config.stepping.finalRange);
   if (config.magneticField.mag2() > 0.0) {
     fField = std::make_unique<ZqUniformMagField>(config.magneticField);
     ZqTransportationManager::GetTransportationManager()->SetWorldField(fField.get());

@@ -358,12 +358,21 @@ void ZqRunManager::DepositIonisation(const ZqTrack& track, const ZqStep& step) {
   }
   const ZqLayerResponse& response = *layer->response;
   const double energy = pre.GetKineticEnergy();
+  const double meanLoss = fStepping.GetStepCollisionLoss();
+  if (step.GetPostStepPoint()->GetKineticEnergy() <= 0.0) {
+    // The end of the range: what was left of the energy stays in the layer,
+    // but for the delta electrons that leave it.
+    layer->ionisation += fStraggling->MeanDeposit(particle, energy, pre.GetMaterial(), meanLoss,
+                                                  response.GetDeltaCut());
+    return;
+  }
   const double mass = particle->GetPDGMass();
   const double betaGamma = std::sqrt(energy * (energy + 2.0 * mass)) / mass;
   const ZqPaiTable* pai = response.GetPaiTable();
   if (pai == nullptr || !(betaGamma >= ZqPaiTable::kMinBetaGamma)) {
-    layer->ionisation += fStraggling->SampleDeposit(particle, energy, pre.GetMaterial(),
-                                                    step.GetStepLength(), response.GetDeltaCut());
+    layer->ionisation +=
+        fStraggling->SampleDeposit(particle, energy, pre.GetMaterial(), step.GetStepLength(),
+                                   meanLoss, response.GetDeltaCut());
     return;
   }
   const ZqLandauStraggling::Parameters p = fStraggling->Compute(

@@ -11,8 +11,10 @@
 // whose detected photons go to the observer as hits), and dropped otherwise.
 // In sensitive layers each step of a charged particle deposits an energy drawn
 // as the layer's response says (ZqLayerResponse: the photo-absorption
-// ionisation model or Landau-Vavilov-Bohr straggling, restricted to the
-// transfers that stay in the layer); at every event's end a layer with a
+// ionisation model or Landau-Vavilov-Bohr straggling about the step's mean
+// collision loss, ZqSteppingManager::GetStepCollisionLoss, restricted to the
+// transfers that stay in the layer; the step that ends the particle's range
+// deposits that mean whole); at every event's end a layer with a
 // read-out turns its deposit into a charge (ZqChamberReadout) and the signals
 // of the read-out layers (ZqDetectorSignals) go to the observer. A primary
 // gamma is followed by the photon transport when it follows gammas, like the

@@ -53,10 +53,17 @@ const ZqSteppingManager* ZqSteppingManager::GetTracking() {
   return tTracking;
 }
 
-ZqSteppingManager::ZqSteppingManager(ZqNavigator* navigator) : fNavigator(navigator) {}
+ZqSteppingManager::ZqSteppingManager(ZqNavigator* navigator) : fNavigator(navigator) {
+  // A batch of a DoIt's secondaries, handed over while it runs.
+  fStep.SetSecondaryBatchHandler([this](std::vector<std::unique_ptr<ZqTrack>>& batch) {
+    HandOver(*fActiveTrack, batch, fActiveProcess);
+  });
+}
 
 void ZqSteppingManager::TakeSettingsOf(const ZqSteppingManager& other) {
   fMaxSteps = other.fMaxSteps;
+  fRangeFraction = other.fRangeFraction;
+  fFinalRange = other.fFinalRange;
   fLostTrackReport = other.fLostTrackReport;
 }
 
@@ -132,6 +139,7 @@ void ZqSteppingManager::BeginStep(const ZqTrack& track) {
   fStep.SetStepLength(0.0);
   fStep.SetTotalEnergyDeposit(0.0);
   fStep.SetNonIonizingEnergyDeposit(0.0);
+  fCollisionLoss = 0.0;
 }
 
 void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& processes) {
@@ -207,7 +215,10 @@ void ZqSteppingManager::OneStep(ZqTrack& track, const std::vector<ZqVProcess*>& 
 
   fStep.SetStepLength(move.length);
   // The loss itself: above about 1e16 MeV it is below the rounding of the energy.
-  fStep.SetTotalEnergyDeposit(lost);
+  fCollisionLoss = lost > 0.0
+                       ? CollisionLoss(track.GetDefinition(), energyBefore, move.length, lost, loss)
+                       : 0.0;
+  fStep.SetTotalEnergyDeposit(fCollisionLoss);
   SetPointFromTrack(post, track);
   post.SetStepStatus(limiter);
   if (!track.GetTouchableHandle()) {
@@ -291,7 +302,8 @@ ZqSteppingManager::Loss ZqSteppingManager::ContinuousLoss(const ZqTrack& track) 
     return loss; // vacuum or no table: nothing lost
   }
   loss.range = range;
-  loss.stepLimit = range > kFinalRange ? std::max(kRangeFraction * range, kFinalRange) : range;
+  loss.collisionShare = tables->GetCollisionDEDX(particle, energy, couple) / loss.dedx;
+  loss.stepLimit = range > fFinalRange ? std::max(fRangeFraction * range, fFinalRange) : range;
   return loss;
 }
 
@@ -306,6 +318,23 @@ double ZqSteppingManager::EnergyLost(const ZqTrack& track, double length, const 
   const double after = ZqLossTableManager::Instance()->GetEnergy(
       track.GetDefinition(), loss.range - length, fStep.GetPreStepPoint()->GetMaterialCutsCouple());
   return energy - std::clamp(after, 0.0, energy);
+}
+
+double ZqSteppingManager::CollisionLoss(const ZqParticleDefinition* particle, double energyBefore,
+                                        double length, double lost, const Loss& loss) const {
+  if (loss.collisionShare == 1.0) {
+    return lost; // no radiative losses
+  }
+  if (length < kLinearLossLimit * loss.range) {
+    return lost * loss.collisionShare;
+  }
+  ZqLossTableManager* tables = ZqLossTableManager::Instance();
+  const ZqMaterialCutsCouple* couple = fStep.GetPreStepPoint()->GetMaterialCutsCouple();
+  const double after = energyBefore - lost;
+  const double collision =
+      tables->GetCollisionEnergy(particle, energyBefore, couple) -
+      (after > 0.0 ? tables->GetCollisionEnergy(particle, after, couple) : 0.0);
+  return std::clamp(collision, 0.0, lost);
 }
 
 ZqSteppingManager::Transport ZqSteppingManager::Propagate(const ZqTrack& track,
@@ -405,7 +434,21 @@ void ZqSteppingManager::Apply(ZqTrack& track, ZqParticleChange* change, const Zq
     post.SetMomentumDirection(track.GetMomentumDirection());
     post.SetVelocity(track.GetVelocity());
   }
-  for (std::unique_ptr<ZqTrack>& secondary : change->TakeSecondaries()) {
+  std::vector<std::unique_ptr<ZqTrack>> secondaries = change->TakeSecondaries();
+  HandOver(track, secondaries, process);
+  if (!change->GetGensteps().empty()) {
+    for (const ZqOpticalGenstep& genstep : change->TakeGensteps()) {
+      if (fGenstepHandler && process != nullptr) {
+        fGenstepHandler(genstep, *process, fStep);
+      }
+    }
+  }
+}
+
+void ZqSteppingManager::HandOver(const ZqTrack& track,
+                                 std::vector<std::unique_ptr<ZqTrack>>& secondaries,
+                                 const ZqVProcess* process) {
+  for (std::unique_ptr<ZqTrack>& secondary : secondaries) {
     secondary->SetParentID(track.GetTrackID());
     secondary->SetCreatorProcess(process);
     if (!secondary->GetTouchableHandle()) {
@@ -415,11 +458,5 @@ void ZqSteppingManager::Apply(ZqTrack& track, ZqParticleChange* change, const Zq
       fSecondaryHandler(std::move(secondary), fStep);
     }
   }
-  if (!change->GetGensteps().empty()) {
-    for (const ZqOpticalGenstep& genstep : change->TakeGensteps()) {
-      if (fGenstepHandler && process != nullptr) {
-        fGenstepHandler(genstep, *process, fStep);
-      }
-    }
-  }
+  secondaries.clear();
 }

@@ -70,6 +70,35 @@ const char* ParticleYieldKey(const ZqParticleDefinition* particle) {
   return "ELECTRONSCINTILLATIONYIELD";
 }
 
+// The light of a particle stopping from a kinetic energy by a yield vector of
+// that meaning: none from rest, rising linearly from 0 to the vector's first
+// point below it.
+double StoppingLight(const ZqPhysicsOrderedFreeVector& yield, double kineticEnergy) {
+  if (!(kineticEnergy > 0.0)) {
+    return 0.0;
+  }
+  const double first = yield.GetFirstEnergy();
+  if (kineticEnergy < first) {
+    return yield.GetFirstValue() * kineticEnergy / first;
+  }
+  return yield.Value(kineticEnergy);
+}
+
+// A step whose photons the particle change cannot hold at once, in a host
+// that takes no batches of them.
+void ReportPhotonsBeyondBound(const ZqTrack& track, const ZqStep& step, int number) {
+  std::ostringstream text;
+  text << "A step of " << track.GetDefinition()->GetParticleName() << " depositing "
+       << step.GetTotalEnergyDeposit() << " MeV in material " << track.GetMaterial()->GetName()
+       << " makes " << number << " scintillation photons, beyond the "
+       << ZqParticleChange::GetMaxSecondariesPerStep()
+       << " photons that one step may hold (ZqParticleChange::SetMaxSecondariesPerStep), and the "
+          "host takes no batches of them (ZqStep::SetSecondaryBatchHandler): raise the bound, "
+          "lower the yield, or record generation records instead of photons "
+          "(SetRecordGensteps). The step makes none.";
+  ZqException("ZqScintillation::PostStepDoIt", "Scint09", FatalException, text.str());
+}
+
 void ReportMissingParticleYield() {
   std::ostringstream message;
   message << "\nZqScintillation::PostStepDoIt(): "
@@ -100,9 +129,10 @@ ZqScintillation::ZqScintillation(const ZqScintillation& master)
       fFastSpectrumIntegrals(master.fFastSpectrumIntegrals),
       fStackPhotonsFirst(master.fStackPhotonsFirst), fUseRiseTime(master.fUseRiseTime),
       fYieldFactor(master.fYieldFactor), fFastYieldShare(master.fFastYieldShare),
-      fYieldByParticleType(master.fYieldByParticleType), fSaturationModel(master.fSaturationModel),
-      fStepPhotonStreams(master.fStepPhotonStreams), fRecordGensteps(master.fRecordGensteps),
-      fFiniteGuard(master.fFiniteGuard), fReported(master.fReported) {
+      fYieldByParticleType(master.fYieldByParticleType), fYieldTable(master.fYieldTable),
+      fSaturationModel(master.fSaturationModel), fStepPhotonStreams(master.fStepPhotonStreams),
+      fRecordGensteps(master.fRecordGensteps), fFiniteGuard(master.fFiniteGuard),
+      fReported(master.fReported) {
   fpParticleChange = &fParticleChange;
 }
 
@@ -204,8 +234,7 @@ ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqSt
     return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
   }
 
-  const double edep = step.GetTotalEnergyDeposit();
-  const std::optional<double> yield = Yield(track, edep, *properties);
+  const std::optional<double> yield = Yield(track, step, *properties);
   if (!yield) {
     return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
   }
@@ -217,7 +246,12 @@ ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqSt
     fParticleChange.SetNumberOfSecondaries(0);
     return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
   }
-  fParticleChange.SetNumberOfSecondaries(fRecordGensteps ? 0 : number);
+  if (fRecordGensteps) {
+    fParticleChange.SetNumberOfSecondaries(0); // no photon is held, whatever their number
+  } else if (!fParticleChange.DeclareSecondaries(number, step)) {
+    ReportPhotonsBeyondBound(track, step, number);
+    return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
+  }
   if (fStackPhotonsFirst && !fRecordGensteps && track.GetTrackStatus() == fAlive) {
     fParticleChange.ProposeTrackStatus(fSuspend);
   }
@@ -239,8 +273,9 @@ ZqParticleChange* ZqScintillation::PostStepDoIt(const ZqTrack& track, const ZqSt
   return ZqVRestDiscreteProcess::PostStepDoIt(track, step);
 }
 
-std::optional<double> ZqScintillation::Yield(const ZqTrack& track, double edep,
+std::optional<double> ZqScintillation::Yield(const ZqTrack& track, const ZqStep& step,
                                              ZqMaterialPropertiesTable& properties) {
+  const double edep = step.GetTotalEnergyDeposit();
   if (!fYieldByParticleType) {
     return properties.GetConstProperty("SCINTILLATIONYIELD") * fYieldFactor;
   }
@@ -254,7 +289,13 @@ std::optional<double> ZqScintillation::Yield(const ZqTrack& track, double edep,
     ReportMissingParticleYield();
     return std::nullopt;
   }
-  const double yield = yieldVector->Value(edep);
+  // A stopping particle's light from its start energy less that from its end energy.
+  const double yield =
+      fYieldTable == YieldTable::kStopping
+          ? std::max(0.0,
+                     StoppingLight(*yieldVector, step.GetPreStepPoint()->GetKineticEnergy()) -
+                         StoppingLight(*yieldVector, step.GetPostStepPoint()->GetKineticEnergy()))
+          : yieldVector->Value(edep);
   if (fVerboseLevel > 1) {
     Zqcout << "\n"
            << "Particle = " << particle->GetParticleName() << "\n"

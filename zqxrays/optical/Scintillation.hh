@@ -9,6 +9,11 @@
 // running integrals of the spectra are tabulated per material at construction,
 // so every scintillating material must exist before the process is built.
 //
+// A step may make more photons than a particle change holds at once
+// (ZqParticleChange::GetMaxSecondariesPerStep): they go to a host that takes
+// batches in batches, and are refused with a fatal report "Scint09", which
+// names the step's deposit and what to change, by a host that does not.
+//
 // Each DoIt that emits is split in two: a pre-generator draws the step's
 // photon count, splits it between the components and writes one generation
 // record (ZqOpticalGenstep) per component that emits, and a generator
@@ -84,6 +89,16 @@ public:
   // a saturation model already set is removed with a warning.
   void SetScintillationByParticleType(bool byParticleType);
   bool GetScintillationByParticleType() const { return fYieldByParticleType; }
+  // What a yield vector by particle type gives as a function of its energy:
+  // kStepDeposit (the default), the mean photon number of one step as a
+  // function of the step's deposit, read at each step's deposit, so that the
+  // light of a track depends on how its path is cut into steps; kStopping, the
+  // photons of a particle that stops from that kinetic energy, so that a step
+  // gets the vector at its start energy less the vector at its end energy and
+  // the light of a track does not depend on its steps.
+  enum class YieldTable { kStepDeposit, kStopping };
+  void SetYieldTable(YieldTable meaning) { fYieldTable = meaning; }
+  YieldTable GetYieldTable() const { return fYieldTable; }
   // Birks saturation of the deposit (not owned; null for none). Refused with a
   // warning while the yields come by particle type, which ignore it.
   void SetSaturationModel(ZqEmSaturation* model);
@@ -139,9 +154,9 @@ private:
 
   Component FastComponent() const;
   Component SlowComponent() const;
-  // Photons per MeV, or by particle type photons of this deposit; nothing
+  // Photons per MeV, or by particle type photons of this step; nothing
   // (after the "Scint01" report) when no particle-type yield applies.
-  std::optional<double> Yield(const ZqTrack& track, double edep,
+  std::optional<double> Yield(const ZqTrack& track, const ZqStep& step,
                               ZqMaterialPropertiesTable& properties);
   // The deposit that gives light: Birks-reduced when a saturation model is set.
   double VisibleDeposit(const ZqTrack& track, const ZqStep& step) const;
@@ -170,6 +185,7 @@ private:
   double fYieldFactor = 1.0;
   double fFastYieldShare = 1.0;
   bool fYieldByParticleType = false;
+  YieldTable fYieldTable = YieldTable::kStepDeposit;
   ZqEmSaturation* fSaturationModel = nullptr; // not owned
   bool fStepPhotonStreams = false;
   bool fRecordGensteps = false;

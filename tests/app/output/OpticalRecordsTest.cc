@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -33,6 +34,22 @@ json ScintillatorWithCerenkov() {
   config["processes"].push_back({{"type", "Cerenkov"}});
   config["events"] = 12;
   return config;
+}
+
+// The photons of the generation records and the photon tracks a run made.
+struct Tally : ZqRunObserver {
+  long long photons = 0;
+  long long tracks = 0;
+  void RecordGenstep(const ZqRecordedGenstep& g) override { photons += g.genstep.numberOfPhotons; }
+  void RecordSecondary(const ZqRecordedSecondary&) override { ++tracks; }
+};
+
+// Runs with at most `bound` secondaries held per step.
+void RunWithStepBound(ZqConfiguredRun& run, int bound) {
+  const int saved = ZqParticleChange::GetMaxSecondariesPerStep();
+  ZqParticleChange::SetMaxSecondariesPerStep(bound);
+  run.Run();
+  ZqParticleChange::SetMaxSecondariesPerStep(saved);
 }
 
 // Photons per process of a CSV of rows with a `process` and a `photons` column.
@@ -139,20 +156,10 @@ TEST(OpticalRecordsTest, GenstepsOfOneHundredMillionPhotonsHoldNoPhotonTrack) {
     ZqConfigError error;
     auto run = ZqConfiguredRun::Build(config, factory, error);
     ASSERT_TRUE(run) << error.What();
-    struct Tally : ZqRunObserver {
-      long long photons = 0;
-      long long tracks = 0;
-      void RecordGenstep(const ZqRecordedGenstep& g) override {
-        photons += g.genstep.numberOfPhotons;
-      }
-      void RecordSecondary(const ZqRecordedSecondary&) override { ++tracks; }
-    } tally;
+    Tally tally;
     run->AddRecorder(&tally);
     RecordingExceptionHandler handler;
-    const int bound = ZqParticleChange::GetMaxSecondariesPerStep();
-    ZqParticleChange::SetMaxSecondariesPerStep(10);
-    run->Run();
-    ZqParticleChange::SetMaxSecondariesPerStep(bound);
+    RunWithStepBound(*run, 10);
     if (records) {
       EXPECT_GE(tally.photons, 100000000);
       EXPECT_EQ(tally.tracks, 0);
@@ -162,4 +169,53 @@ TEST(OpticalRecordsTest, GenstepsOfOneHundredMillionPhotonsHoldNoPhotonTrack) {
       EXPECT_GT(handler.Count("pc003"), 0); // the bound holds photon tracks back
     }
   }
+}
+
+// A LYSO-like slab (30 000 photons per MeV) runs with a 1 GeV gun, three times
+// the energy whose whole light would exceed the photons one step may hold:
+// the record modes count the photons without any bound, and photon tracks
+// (drawn from streams of their own per step, as in the record modes) come to
+// the same count when each step may hold only 10 000 of them at once, which
+// the step hands to the host in batches.
+TEST(OpticalRecordsTest, ALysoSlabRunsWithAGunAboveTheBoundOfOneStep) {
+  const char* text = R"cfg({
+    "materials": [
+      {"name": "LYSO", "formula": "Lu2SiO5", "density_g_cm3": 7.4, "state": "solid",
+       "properties": {"FASTCOMPONENT": {"energies_eV": [2.8, 3.1], "values": [1.0, 1.0]}},
+       "constants": {"SCINTILLATIONYIELD": 30000, "RESOLUTIONSCALE": 1.0,
+                     "FASTTIMECONSTANT": 40}},
+      {"nist": "Air, Dry (near sea level)"}],
+    "world": {"material": "Air, Dry (near sea level)", "size_mm": [100, 100, 100]},
+    "layers": [{"material": "LYSO", "thickness_mm": 10}],
+    "gun": {"particle": "mu-", "kinetic_energy_MeV": 1000, "position_mm": [0, 0, -20],
+            "direction": [0, 0, 1]},
+    "processes": [{"type": "Scintillation", "birks_saturation": false}],
+    "optical_photons": {"mode": "counts"},
+    "events": 2})cfg";
+  const ZqProcessFactory factory;
+  std::vector<long long> totals;
+  for (const char* mode : {"counts", "gensteps", "tracks"}) {
+    SCOPED_TRACE(mode);
+    json document = json::parse(text);
+    document["optical_photons"] = {{"mode", mode}};
+    if (std::string(mode) == "tracks") {
+      document["optical_photons"]["step_streams"] = true;
+    }
+    ZqRunConfig config;
+    const auto refused = ZqParseRunConfig(document, factory, config);
+    ASSERT_FALSE(refused) << refused->What();
+    ZqConfigError error;
+    auto run = ZqConfiguredRun::Build(config, factory, error);
+    ASSERT_TRUE(run) << error.What();
+    Tally tally;
+    run->AddRecorder(&tally);
+    RecordingExceptionHandler handler;
+    RunWithStepBound(*run, 10000);
+    EXPECT_TRUE(handler.Reports().empty());
+    totals.push_back(run->GetSummary().ToJson().at("processes")[0].at("photons_total"));
+    EXPECT_EQ(tally.tracks, std::string(mode) == "tracks" ? totals.back() : 0);
+  }
+  EXPECT_GT(totals[0], 2 * 30000 * 5); // some 9 MeV a muon in 1 cm of LYSO
+  EXPECT_EQ(totals[1], totals[0]);
+  EXPECT_EQ(totals[2], totals[0]);
 }

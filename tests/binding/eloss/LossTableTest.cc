@@ -132,19 +132,43 @@ TEST(LossTableTest, WaterAgreesWithPublishedTables) {
   }
 }
 
-// Mean excitation energy (Bragg additivity), plasma energy and radiation length
-// against the published values. Polystyrene's measured I (68.7 eV) lies 4 %
-// above the Bragg sum of the condensed-phase C and H values (66 eV).
+// Mean excitation energy (the published value of each NIST compound), plasma
+// energy and radiation length against the published values.
 TEST(LossTableTest, MaterialConstantsMatchPublishedValues) {
   for (const Published& p : kPublished) {
     SCOPED_TRACE(p.name);
     const ZqIonisationParameters parameters(Material(p.name));
-    const double tolI = p.name == kPolystyrene ? 0.05 : 0.01;
-    EXPECT_NEAR(parameters.GetMeanExcitationEnergy() * 1e6, p.I, tolI * p.I);
+    EXPECT_NEAR(parameters.GetMeanExcitationEnergy() * 1e6, p.I, 1e-9 * p.I);
     EXPECT_NEAR(parameters.GetPlasmaEnergy() * 1e6, p.plasma, 0.002 * p.plasma);
     const double x0 = parameters.GetRadiationLength() * GramsPerCm2PerMm(p.name);
     EXPECT_NEAR(x0, p.radiationLength, 0.005 * p.radiationLength);
   }
+}
+
+// A NIST compound takes its published I (NIST ESTAR composition tables, from
+// ICRU Report 37), any other material the Bragg sum of its elements. BGO built
+// from its formula gets the Bragg sum of the ICRU-37 values for Bi (823 eV),
+// Ge (350 eV) and condensed-phase O (106 eV) weighted by electrons,
+// exp((332 ln 823 + 96 ln 350 + 96 ln 106) / 524) = 483.3 eV, 10 % below the
+// published 534.1 eV of the NIST compound.
+TEST(LossTableTest, NistCompoundsTakeTheirPublishedMeanExcitationEnergy) {
+  struct Case {
+    const char* name;
+    double I; // eV
+  };
+  for (const Case& c : {Case{"Bismuth Germanium oxide", 534.1}, Case{"Sodium Iodide", 452.0},
+                        Case{"Polyethylene", 57.4}, Case{"Water Vapor", 71.6}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(ZqIonisationParameters(Material(c.name)).GetMeanExcitationEnergy() * 1e6, c.I,
+                1e-9 * c.I);
+  }
+  const ZqMaterial* formula = ZqMaterial::GetMaterial("LossTableTest BGO", false);
+  if (formula == nullptr) {
+    formula = ZqMaterial::BuildFromFormula("LossTableTest BGO", "Bi4Ge3O12",
+                                           7.13 * CLHEP::g / CLHEP::cm3, kStateSolid);
+  }
+  ASSERT_NE(formula, nullptr);
+  EXPECT_NEAR(ZqIonisationParameters(formula).GetMeanExcitationEnergy() * 1e6, 483.3, 0.5);
 }
 
 // The density correction rises continuously from 0 at x0 and joins its

@@ -119,7 +119,7 @@ TEST(VavilovSamplerTest, LayerDepositsChooseTheirDistributionByKappa) {
     const ZqLandauStraggling::Parameters p = straggling.Compute(proton, 10.0, water, length);
     std::vector<double> losses;
     for (int i = 0; i < 40000; ++i) {
-      losses.push_back(straggling.SampleDeposit(proton, 10.0, water, length));
+      losses.push_back(straggling.SampleDeposit(proton, 10.0, water, length, p.mean));
     }
     const Moments m = MomentsOf(losses);
     const double bohr = p.xi * p.tmax * (1.0 - 0.5 * p.betaSquared);
@@ -135,9 +135,11 @@ TEST(VavilovSamplerTest, LayerDepositsChooseTheirDistributionByKappa) {
   const double cut = 0.12;
   const ZqLandauStraggling::Parameters p = straggling.Compute(muon, energy, argon, 10.0, cut);
   EXPECT_NEAR(p.Kappa(), 0.001, 0.0002);
+  // The step's mean collision loss, of all transfers.
+  const double collisionLoss = straggling.Compute(muon, energy, argon, 10.0).mean;
   std::vector<double> losses;
   for (int i = 0; i < 200000; ++i) {
-    losses.push_back(straggling.SampleDeposit(muon, energy, argon, 10.0, cut));
+    losses.push_back(straggling.SampleDeposit(muon, energy, argon, 10.0, collisionLoss, cut));
   }
   const LossPeak peak = FindLossPeak(losses);
   EXPECT_NEAR(peak.fwhm / p.xi, 4.02, 0.2);

@@ -84,7 +84,7 @@ Peak SamplePeak(ZqLandauStraggling& straggling, const Gas& gas, double betaGamma
   std::vector<double> counts(300, 0.0);
   for (int i = 0; i < n; ++i) {
     const double deposit =
-        straggling.SampleDeposit(ZqMuonMinus::Definition(), energy, gas.Material(), 10.0);
+        straggling.SampleDeposit(ZqMuonMinus::Definition(), energy, gas.Material(), 10.0, p.mean);
     const double b = std::floor(((deposit - p.mostProbable) / p.xi - low) / bin);
     if (b >= 0.0 && b < static_cast<double>(counts.size())) {
       counts[static_cast<std::size_t>(b)] += 1.0;
@@ -147,5 +147,38 @@ TEST(LandauStragglingTest, RelativisticRiseFromBetaGammaFourToAThousand) {
     const double expected = gas->MostProbable(1000.0) / gas->MostProbable(4.0);
     EXPECT_GT(expected, 1.4); // the rise that the density effect leaves in a gas
     EXPECT_NEAR(mostProbable(1000.0) / mostProbable(4.0), expected, 0.03 * expected);
+  }
+}
+
+// The deposits of a step are centred on the mean collision loss the step is
+// given, not on the stopping power at its start: a thin gas layer (the Landau
+// shape cut where its mean is used up; a mean below the start's keeps the
+// cut's tail short enough for a sampled mean), and a thick water step of a
+// slow proton, where Landau's most probable loss lies above the mean loss and
+// the deposit is that mean.
+TEST(LandauStragglingTest, DepositsAreCentredOnTheGivenMeanLoss) {
+  ZqLandauStraggling straggling;
+  CLHEP::HepRandom::setTheSeed(7);
+  struct Case {
+    const ZqParticleDefinition* particle;
+    double energy; // MeV
+    const ZqMaterial* material;
+    double length;        // mm
+    double meanOverStart; // the given mean over the collision loss at the start energy
+  };
+  const ZqMaterial* water = ZqMaterial::BuildNist("Water, Liquid");
+  for (const Case& c :
+       {Case{ZqMuonMinus::Definition(), MuonEnergy(4.0), kArgon.Material(), 10.0, 0.85},
+        Case{ZqProton::Definition(), 10.0, water, 0.25, 1.1}}) {
+    SCOPED_TRACE(c.particle->GetParticleName());
+    const ZqLandauStraggling::Parameters p =
+        straggling.Compute(c.particle, c.energy, c.material, c.length);
+    const double mean = c.meanOverStart * p.mean;
+    const int n = 200000; // the thin case's standard error is 0.6 %
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+      sum += straggling.SampleDeposit(c.particle, c.energy, c.material, c.length, mean);
+    }
+    EXPECT_NEAR(sum / n, mean, 0.02 * mean);
   }
 }

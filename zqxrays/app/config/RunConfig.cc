@@ -6,7 +6,6 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
-#include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/host/transport/OpticalRayleigh.hh"
 
 #include <CLHEP/Units/SystemOfUnits.h>
@@ -18,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -585,6 +585,23 @@ ZqTransportSettings Transport(const json& value, const std::string& path,
   return transport;
 }
 
+ZqSteppingConfig Stepping(const json& value, const std::string& path) {
+  CheckKeys(value, path, std::vector<std::string>{"range_fraction", "final_range_mm"});
+  ZqSteppingConfig stepping;
+  if (value.contains("range_fraction")) {
+    const std::string field = Join(path, "range_fraction");
+    stepping.rangeFraction = Number(value.at("range_fraction"), field);
+    if (!(stepping.rangeFraction >= ZqRunLimits::kMinRangeFraction &&
+          stepping.rangeFraction <= 1.0)) {
+      Fail(field, "must lie from " + Text(ZqRunLimits::kMinRangeFraction) + " to 1");
+    }
+  }
+  if (value.contains("final_range_mm")) {
+    stepping.finalRange = Positive(value.at("final_range_mm"), Join(path, "final_range_mm"));
+  }
+  return stepping;
+}
+
 ZqGunConfig Gun(const json& value, const std::string& path) {
   CheckKeys(value, path,
             std::vector<std::string>{"particle", "ion", "kinetic_energy_MeV", "position_mm",
@@ -751,42 +768,53 @@ void CheckComponentTimes(const ZqMaterialConfig& material, const std::string& co
   }
 }
 
-// The most photons one step can be asked for must stay within the particle
-// change's bound on the secondaries of a step: the largest yield of a deposit
-// by particle type, otherwise the yield per MeV times the factor times the
-// gun's energy (no step deposits more).
-void CheckPhotonBound(const ZqMaterialConfig& material, const ZqProcessConfig& process, bool byType,
-                      const ZqGunConfig& gun) {
-  const double bound = ZqParticleChange::GetMaxSecondariesPerStep();
-  const std::string boundText = " photons, beyond the bound of " + Text(bound) +
-                                " photons in one step (a step's photons are held in memory)";
+// The light of a deposit cannot carry more energy than the deposit: photons of
+// at least the lowest energy of the material's spectra, SCINTILLATIONYIELD x
+// yield_factor per MeV (or the yields by particle type over their deposited
+// energies) at most 1 / that energy. A step's photons are not bounded
+// otherwise: beyond what a particle change holds at once they go to the host
+// in batches.
+void CheckLightEnergy(const ZqMaterialConfig& material, const ZqProcessConfig& process,
+                      bool byType) {
+  double lowest = std::numeric_limits<double>::infinity(); // MeV
+  std::string spectrum;
+  for (const char* key : {"FASTCOMPONENT", "SLOWCOMPONENT"}) {
+    const auto it = material.vectors.find(key);
+    if (it != material.vectors.end() && it->second.energies.front() < lowest) {
+      lowest = it->second.energies.front();
+      spectrum = key;
+    }
+  }
+  const double most = 1.0 / lowest; // photons per MeV
+  const std::string photons = "photons of at least " + Text(lowest * 1e6) + " eV (the lowest " +
+                              "energy of " + spectrum + ") would carry more energy than was " +
+                              "deposited: at most " + Text(most) + " per MeV";
   if (byType) {
     for (const auto& [key, vector] : material.vectors) {
       const double largest = *std::max_element(vector.values.begin(), vector.values.end());
-      if (key.find("SCINTILLATIONYIELD") != std::string::npos && largest > bound) {
+      if (key.find("SCINTILLATIONYIELD") != std::string::npos &&
+          largest > most * vector.energies.back()) {
         Fail(material.field + ".properties." + key + ".values",
-             "a deposit can give " + Text(largest) + boundText);
+             Text(largest) + " photons for deposits up to " + Text(vector.energies.back()) +
+                 " MeV: " + photons);
       }
     }
     return;
   }
   const double factor = process.settings.value("yield_factor", 1.0);
   const double yield = material.constants.at("SCINTILLATIONYIELD");
-  const double most = yield * factor * gun.kineticEnergy;
-  if (most > bound) {
+  if (yield * factor > most) {
     const bool byFactor = process.settings.contains("yield_factor");
     Fail(byFactor ? process.field + ".yield_factor"
                   : material.field + ".constants.SCINTILLATIONYIELD",
-         "SCINTILLATIONYIELD " + Text(yield) + " per MeV x yield_factor " + Text(factor) +
-             " x the gun's " + Text(gun.kineticEnergy) + " MeV allows up to " + Text(most) +
-             boundText);
+         "SCINTILLATIONYIELD " + Text(yield) + " per MeV x yield_factor " + Text(factor) + ": " +
+             photons);
   }
 }
 
 // Every constant and vector a Scintillation process reads in a scintillating
 // material (one with FASTCOMPONENT or SLOWCOMPONENT), present and usable.
-void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& process,
-                       const ZqGunConfig& gun) {
+void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& process) {
   const bool fast = material.vectors.count("FASTCOMPONENT") > 0;
   const bool slow = material.vectors.count("SLOWCOMPONENT") > 0;
   if (!fast && !slow) {
@@ -814,7 +842,7 @@ void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& 
   if (slow) {
     CheckComponentTimes(material, "SLOW", riseTime, why);
   }
-  CheckPhotonBound(material, process, byType, gun);
+  CheckLightEnergy(material, process, byType);
 }
 
 // A stack radiator's plates and gaps must fill its envelope layer: the
@@ -921,7 +949,7 @@ void CheckProcessNeeds(const ZqRunConfig& config) {
   for (const ZqProcessConfig& process : config.processes) {
     if (process.type == "Scintillation") {
       for (const ZqMaterialConfig* material : filling) {
-        CheckScintillator(*material, process, config.gun);
+        CheckScintillator(*material, process);
       }
     }
     CheckRadiator(process, config.layers);
@@ -932,7 +960,7 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
-                                     "output", "optical_photons", "$schema"});
+                                     "stepping", "output", "optical_photons", "$schema"});
   // Where an editor finds the schema of the configuration; the run ignores it.
   if (document.contains("$schema")) {
     String(document.at("$schema"), "$schema");
@@ -944,6 +972,9 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   }
   config.transport =
       Transport(document.value("transport", json::object()), "transport", config.layers);
+  if (document.contains("stepping")) {
+    config.stepping = Stepping(document.at("stepping"), "stepping");
+  }
   config.gun = Gun(Require(document, "", "gun"), "gun");
   config.processes = Processes(Require(document, "", "processes"), "processes", factory);
   if (document.contains("magnetic_field_tesla")) {

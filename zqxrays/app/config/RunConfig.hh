@@ -8,6 +8,7 @@
 #include "zqxrays/app/config/OpticalPhotonSettings.hh"
 #include "zqxrays/app/config/OutputSettings.hh"
 #include "zqxrays/binding/support/Types.hh"
+#include "zqxrays/host/SteppingManager.hh"
 #include "zqxrays/host/transport/LayerResponse.hh"
 #include "zqxrays/host/transport/TransportSettings.hh"
 
@@ -41,6 +42,7 @@ struct ZqRunLimits {
   static constexpr int kMaxCerenkovPhotonsPerStep = 1000000;
   static constexpr double kRadiatorTolerance = 1.0e-3; // relative, stack against envelope
   static constexpr double kMaxRiseToDecay = 100.0;     // scintillation rise time / decay time
+  static constexpr double kMinRangeFraction = 1.0e-3;  // of the range per step: bounds the steps
 };
 
 // A field of the configuration that cannot be used: its path ("processes[0].type",
@@ -146,6 +148,13 @@ struct ZqProcessConfig {
   ZqHistogramSettings histograms;
 };
 
+// The `stepping` block: the step limit of the continuous energy loss of
+// charged particles (ZqSteppingManager::SetRangeStepLimit).
+struct ZqSteppingConfig {
+  double rangeFraction = ZqSteppingManager::kDefaultRangeFraction; // of the residual range
+  double finalRange = ZqSteppingManager::kDefaultFinalRange;       // mm
+};
+
 struct ZqRunConfig {
   std::vector<ZqMaterialConfig> materials;
   ZqWorldConfig world;
@@ -154,6 +163,7 @@ struct ZqRunConfig {
   std::vector<ZqProcessConfig> processes;
   CLHEP::Hep3Vector magneticField; // uniform over the world, internal units (1 tesla = 0.001)
   ZqTransportSettings transport;
+  ZqSteppingConfig stepping;
   int events = 100;
   long seed = 12345;
   ZqOutputSettings output;

@@ -76,6 +76,11 @@ using ZqHistogramDefaults = std::function<void(const ZqVProcess& process, const 
 using ZqSetUpWarnings = std::function<std::vector<std::string>(const ZqProcessConfig& entry,
                                                                const ZqRunConfig& config)>;
 
+// The photon energy (MeV) that at most one in a million of the process's
+// photons exceeds in the run of a configuration, for the set-up's warning
+// about photons that the X-ray transport cannot follow.
+using ZqHardestPhotons = std::function<double(const ZqRunConfig& config)>;
+
 struct ZqProcessFactoryEntry {
   std::vector<ZqSettingSpec> settings;
   ZqProcessBuilder build;
@@ -83,6 +88,7 @@ struct ZqProcessFactoryEntry {
   ZqEnergyScale energyScale;             // optional
   std::string energyScaleName;           // what the unit is called, e.g. "critical energy"
   ZqHistogramDefaults histogramDefaults; // optional
+  ZqHardestPhotons hardestPhotons;       // optional: none for processes of soft photons
 };
 
 class ZqProcessFactory {

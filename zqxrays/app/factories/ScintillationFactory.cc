@@ -1,5 +1,7 @@
 // Scintillation light: the yield factor, the fast share of two-component
-// materials, rise times, yields by particle type, Birks saturation with the
+// materials, rise times, yields by particle type and what their vectors mean
+// (the photons of a step's deposit, or of a particle stopping from an
+// energy), Birks saturation with the
 // materials' Birks constants, and whether a step's photons are tracked before
 // their parent.
 #include "zqxrays/app/config/HistogramDefaults.hh"
@@ -54,6 +56,7 @@ void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
                     {"use_rise_time", ZqSettingKind::Bool},
                     {"by_particle_type", ZqSettingKind::Bool},
                     {"birks_saturation", ZqSettingKind::Bool},
+                    {"yield_table", ZqSettingKind::String},
                     {"stack_photons_first", ZqSettingKind::Bool}};
   entry.build = [](const std::string& name, const nlohmann::json& settings,
                    const ZqProcessContext& context,
@@ -66,7 +69,18 @@ void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
               "give the light of each deposit";
       return nullptr;
     }
+    const std::string table = settings.value("yield_table", "deposit");
+    if (table != "deposit" && table != "stopping") {
+      error = "yield_table: must be \"deposit\" or \"stopping\"";
+      return nullptr;
+    }
+    if (settings.contains("yield_table") && !byParticleType) {
+      error = "yield_table: only with by_particle_type, whose yield vectors it reads";
+      return nullptr;
+    }
     auto process = std::make_unique<ZqScintillation>(name, fOptical);
+    process->SetYieldTable(table == "stopping" ? ZqScintillation::YieldTable::kStopping
+                                               : ZqScintillation::YieldTable::kStepDeposit);
     process->SetYieldFactor(settings.value("yield_factor", 1.0));
     process->SetFastYieldShare(ZqFastYieldShareSetting(
         settings.contains("fast_yield_share")

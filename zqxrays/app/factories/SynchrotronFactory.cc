@@ -67,10 +67,28 @@ void SetSpectrumAxes(const ZqVProcess&, const ZqRunConfig& config, const ZqGunPa
   }
 }
 
+// The photon energy above which one in a million photons of the gun's
+// particle lies, at its initial energy in the field across its direction.
+double HardestPhotons(const ZqRunConfig& config) {
+  const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
+  if (particle == nullptr || !(particle->GetPDGMass() > 0.0) || particle->GetPDGCharge() == 0.0) {
+    return 0.0;
+  }
+  const double gamma = 1.0 + config.gun.kineticEnergy / particle->GetPDGMass();
+  if (gamma < ZqSynchrotronEmission::kMinLorentzFactor) {
+    return 0.0;
+  }
+  const double field =
+      ZqSynchrotronEmission::PerpendicularField(config.magneticField, config.gun.direction);
+  return ZqSynchrotronRadiation::InvSynFracInt(1.0 - 1.0e-6) * ZqSynchrotronEmission::kEnergyConst *
+         gamma * gamma * field;
+}
+
 void AddCriticalEnergyScale(ZqProcessFactoryEntry& entry) {
   entry.energyScale = CriticalEnergy;
   entry.energyScaleName = "critical energy";
   entry.histogramDefaults = SetSpectrumAxes;
+  entry.hardestPhotons = HardestPhotons;
 }
 } // namespace
 

@@ -33,7 +33,9 @@ inline constexpr ZqPublishedLoss kZqPublishedWaterLosses[] = {
     {"e-", 1.0, ZqPublishedQuantity::CsdaRange, 0.4367, 0.02},
 };
 
-// The minimum of the muon stopping power (MeV cm2/g), within 2 %.
+// The minimum of the muon stopping power (MeV cm2/g), within 2 % (PDG, Atomic
+// and Nuclear Properties of Materials: "Water (liquid)", "Polystyrene",
+// "Air (dry, 1 atm)", "Bismuth germanate (BGO)").
 struct ZqPublishedMinimumIonisation {
   const char* material; // a NIST compound name
   double value;
@@ -42,5 +44,6 @@ inline constexpr ZqPublishedMinimumIonisation kZqPublishedMuonMinima[] = {
     {"Water, Liquid", 1.992},
     {"Polystyrene", 1.936},
     {"Air, Dry (near sea level)", 1.815},
+    {"Bismuth Germanium oxide", 1.251},
 };
 inline constexpr double kZqPublishedMinimumTolerance = 0.02;

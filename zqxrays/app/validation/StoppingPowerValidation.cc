@@ -44,9 +44,9 @@ ZqValidationSection ZqValidateStoppingPowers(const ZqValidationOptions&) {
   section.description =
       "The loss tables of the stand-in host against published values: NIST PSTAR and ESTAR "
       "stopping powers and CSDA ranges of protons and electrons in liquid water, and the PDG "
-      "minimum of the muon stopping power in water, polystyrene and air. The tolerances are those "
-      "the test suite holds the tables to (2 %; 5 % for protons of 1 MeV, where the tables have "
-      "no shell corrections).";
+      "minimum of the muon stopping power in water, polystyrene, air and BGO. The tolerances are "
+      "those the test suite holds the tables to (2 %; 5 % for protons of 1 MeV, where the tables "
+      "have no shell corrections).";
   ZqLossTableManager* manager = ZqLossTableManager::Instance();
   ZqProductionCutsTable* couples = ZqProductionCutsTable::GetProductionCutsTable();
   const ZqMaterial* water = ZqMaterial::BuildNist("Water, Liquid");

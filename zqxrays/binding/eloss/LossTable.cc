@@ -15,10 +15,12 @@ constexpr std::size_t kBins = 9 * ZqLossTable::kBinsPerDecade; // 1 keV to 1 TeV
 } // namespace
 
 ZqLossTable::ZqLossTable(const ZqStoppingPower& stoppingPower)
-    : fDEDX(kMinEnergy, kMaxEnergy, kBins), fRange(kMinEnergy, kMaxEnergy, kBins) {
+    : fDEDX(kMinEnergy, kMaxEnergy, kBins), fCollisionDEDX(kMinEnergy, kMaxEnergy, kBins),
+      fRange(kMinEnergy, kMaxEnergy, kBins), fCollisionEnergy(kMinEnergy, kMaxEnergy, kBins) {
   const std::size_t nodes = fDEDX.GetVectorLength();
   for (std::size_t i = 0; i < nodes; ++i) {
     fDEDX.PutValue(i, stoppingPower.DEDX(fDEDX.Energy(i)));
+    fCollisionDEDX.PutValue(i, stoppingPower.CollisionDEDX(fDEDX.Energy(i)));
   }
   fLowSlope = -std::log(fDEDX[1] / fDEDX[0]) / std::log(fDEDX.Energy(1) / fDEDX.Energy(0));
   fRangeExponent = 1.0 + fLowSlope;
@@ -31,19 +33,50 @@ ZqLossTable::ZqLossTable(const ZqStoppingPower& stoppingPower)
                                    fDEDX.Energy(i - 1), fDEDX.Energy(i));
     fRange.PutValue(i, range);
   }
+
+  double collision = fDEDX.Energy(0) * fCollisionDEDX[0] / fDEDX[0];
+  fCollisionEnergy.PutValue(0, collision);
+  for (std::size_t i = 1; i < nodes; ++i) {
+    collision += integrator.Legendre10(stoppingPower, &ZqStoppingPower::CollisionShare,
+                                       fDEDX.Energy(i - 1), fDEDX.Energy(i));
+    fCollisionEnergy.PutValue(i, collision);
+  }
 }
 
 double ZqLossTable::GetDEDX(double kineticEnergy) const {
+  return StoppingPower(fDEDX, kineticEnergy);
+}
+
+double ZqLossTable::GetCollisionDEDX(double kineticEnergy) const {
+  return StoppingPower(fCollisionDEDX, kineticEnergy);
+}
+
+double ZqLossTable::StoppingPower(const ZqPhysicsLogVector& dedx, double kineticEnergy) const {
   if (!(kineticEnergy > 0.0)) {
     return 0.0;
   }
   if (kineticEnergy < kMinEnergy) {
-    return fDEDX[0] * std::pow(kineticEnergy / kMinEnergy, -fLowSlope);
+    return dedx[0] * std::pow(kineticEnergy / kMinEnergy, -fLowSlope);
   }
   if (kineticEnergy > kMaxEnergy) {
-    return fDEDX[fDEDX.GetVectorLength() - 1];
+    return dedx[dedx.GetVectorLength() - 1];
   }
-  return fDEDX.Value(kineticEnergy);
+  return dedx.Value(kineticEnergy);
+}
+
+double ZqLossTable::GetCollisionEnergy(double kineticEnergy) const {
+  if (!(kineticEnergy > 0.0)) {
+    return 0.0;
+  }
+  if (kineticEnergy < kMinEnergy) {
+    return kineticEnergy * fCollisionDEDX[0] / fDEDX[0];
+  }
+  const std::size_t last = fCollisionEnergy.GetVectorLength() - 1;
+  if (kineticEnergy > kMaxEnergy) {
+    return fCollisionEnergy[last] +
+           (kineticEnergy - kMaxEnergy) * fCollisionDEDX[last] / fDEDX[last];
+  }
+  return fCollisionEnergy.Value(kineticEnergy);
 }
 
 double ZqLossTable::GetRange(double kineticEnergy) const {

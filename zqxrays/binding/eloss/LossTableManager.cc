@@ -82,12 +82,40 @@ const ZqLossTable& ZqLossTableManager::TableFor(const ZqParticleDefinition* part
 
 double ZqLossTableManager::GetDEDX(const ZqParticleDefinition* particle, double kineticEnergy,
                                    const ZqMaterialCutsCouple* couple) {
-  if (!LosesEnergy("ZqLossTableManager::GetDEDX()", particle, couple)) {
+  return StoppingPower("ZqLossTableManager::GetDEDX()", &ZqLossTable::GetDEDX, particle,
+                       kineticEnergy, couple);
+}
+
+double ZqLossTableManager::GetCollisionDEDX(const ZqParticleDefinition* particle,
+                                            double kineticEnergy,
+                                            const ZqMaterialCutsCouple* couple) {
+  return StoppingPower("ZqLossTableManager::GetCollisionDEDX()", &ZqLossTable::GetCollisionDEDX,
+                       particle, kineticEnergy, couple);
+}
+
+double ZqLossTableManager::StoppingPower(const char* origin,
+                                         double (ZqLossTable::*lookup)(double) const,
+                                         const ZqParticleDefinition* particle, double kineticEnergy,
+                                         const ZqMaterialCutsCouple* couple) {
+  if (!LosesEnergy(origin, particle, couple)) {
     return 0.0;
   }
   const TableUse use = TableUseFor(particle);
   return use.chargeSquared *
-         TableFor(use.particle, couple).GetDEDX(kineticEnergy * use.energyScale);
+         (TableFor(use.particle, couple).*lookup)(kineticEnergy * use.energyScale);
+}
+
+double ZqLossTableManager::GetCollisionEnergy(const ZqParticleDefinition* particle,
+                                              double kineticEnergy,
+                                              const ZqMaterialCutsCouple* couple) {
+  if (!LosesEnergy("ZqLossTableManager::GetCollisionEnergy()", particle, couple)) {
+    return 0.0;
+  }
+  // The collision share depends on the speed alone: the proton's table at the
+  // same speed, its energies scaled back.
+  const TableUse use = TableUseFor(particle);
+  return TableFor(use.particle, couple).GetCollisionEnergy(kineticEnergy * use.energyScale) /
+         use.energyScale;
 }
 
 double ZqLossTableManager::GetRange(const ZqParticleDefinition* particle, double kineticEnergy,

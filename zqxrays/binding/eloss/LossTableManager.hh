@@ -30,6 +30,16 @@ public:
   // Total stopping power -dE/dx (collision plus, for e-/e+, radiative).
   double GetDEDX(const ZqParticleDefinition* particle, double kineticEnergy,
                  const ZqMaterialCutsCouple* couple);
+  // The collision part of it, the energy given to the medium's electrons.
+  double GetCollisionDEDX(const ZqParticleDefinition* particle, double kineticEnergy,
+                          const ZqMaterialCutsCouple* couple);
+  // The energy given to collisions while slowing down from the kinetic energy
+  // to rest, the integral of the collision share of the stopping power over
+  // the energy (the kinetic energy itself for particles without radiative
+  // losses; 0 for those that lose nothing). The collision part of a loss from
+  // T1 to T2 is GetCollisionEnergy(T1) - GetCollisionEnergy(T2).
+  double GetCollisionEnergy(const ZqParticleDefinition* particle, double kineticEnergy,
+                            const ZqMaterialCutsCouple* couple);
   // CSDA range: the integral of dE / (dE/dx) from 0 to the kinetic energy.
   double GetRange(const ZqParticleDefinition* particle, double kineticEnergy,
                   const ZqMaterialCutsCouple* couple);
@@ -48,6 +58,10 @@ private:
                               const ZqMaterialCutsCouple* couple);
   // The table from the shared map, built there if missing (under the lock).
   const ZqLossTable& SharedTable(const Key& key);
+  // A stopping power of the particle's table by `lookup`, scaled for an ion.
+  double StoppingPower(const char* origin, double (ZqLossTable::*lookup)(double) const,
+                       const ZqParticleDefinition* particle, double kineticEnergy,
+                       const ZqMaterialCutsCouple* couple);
 
   mutable std::mutex fMutex; // guards fTables
   std::map<Key, std::unique_ptr<ZqLossTable>> fTables;

@@ -49,6 +49,12 @@ public:
   double RadiativeDEDX(double kineticEnergy) const;
   // 1 / DEDX, the integrand of the range.
   double InverseDEDX(double kineticEnergy) const { return 1.0 / DEDX(kineticEnergy); }
+  // The collision share of the stopping power, CollisionDEDX / DEDX: the
+  // integrand of the energy that slowing down gives to collisions.
+  double CollisionShare(double kineticEnergy) const {
+    const double collision = CollisionDEDX(kineticEnergy);
+    return collision / (collision + RadiativeDEDX(kineticEnergy));
+  }
 
 private:
   enum class Kind { kHeavy, kElectron, kPositron };

@@ -88,6 +88,11 @@ bool ZqIonisationParameters::IsGas() const {
 }
 
 void ZqIonisationParameters::ComputeMeanExcitationEnergy() {
+  if (fMaterial->GetMeanExcitationEnergy() > 0.0) {
+    fMeanExcitationEnergy = fMaterial->GetMeanExcitationEnergy();
+    fLogMeanExcitationEnergy = std::log(fMeanExcitationEnergy);
+    return;
+  }
   // Bragg additivity: ln I is the mean of the atoms' ln I weighted by electrons.
   const std::size_t n = fMaterial->GetNumberOfElements();
   const double* atoms = fMaterial->GetVecNbOfAtomsPerVolume();

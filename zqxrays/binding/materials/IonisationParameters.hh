@@ -1,5 +1,7 @@
 // Material constants of the energy-loss formulas: the mean excitation energy
-// by Bragg additivity, the plasma energy and the parameters of the Sternheimer
+// (the published value of a NIST compound, ZqMaterial::GetMeanExcitationEnergy,
+// otherwise Bragg additivity over the elements, with the values of the light
+// elements bound in compounds), the plasma energy and the parameters of the Sternheimer
 // density-effect correction from their general parametrisation, and the
 // radiation length from the Tsai formula per element.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
+#include "zqxrays/binding/materials/NistExcitationEnergies.hh"
 #include "zqxrays/binding/materials/SandiaTable.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/support/Exception.hh"
@@ -314,8 +315,12 @@ ZqMaterial* ZqMaterial::BuildNist(const ZqString& nistName, ZqState state) {
   if (state == kStateUndefined) {
     state = InferState(name, density);
   }
-  return ZqMaterialRegistry::Create(origin, name, density, composition, state,
-                                    kDataFractionTolerance);
+  ZqMaterial* material =
+      ZqMaterialRegistry::Create(origin, name, density, composition, state, kDataFractionTolerance);
+  if (material != nullptr) {
+    material->fMeanExcitationEnergy = ZqNistMeanExcitationEnergy(name);
+  }
+  return material;
 }
 
 ZqMaterial* ZqMaterial::BuildFromFormula(const ZqString& name, const ZqString& formula,

@@ -29,8 +29,9 @@ public:
                            ZqState state = kStateUndefined);
   // A compound of xraylib's NIST list, by its name there ("Water, Liquid") or by
   // a synonym given in brackets in that name ("Mylar", "Teflon"). The material
-  // takes the list's name and density; an existing material of that name is
-  // returned as it is. An undefined state is inferred from name and density.
+  // takes the list's name, density and published mean excitation energy; an
+  // existing material of that name is returned as it is. An undefined state is
+  // inferred from name and density.
   static ZqMaterial* BuildNist(const ZqString& nistName, ZqState state = kStateUndefined);
   // The names of xraylib's NIST list, in its order.
   static std::vector<ZqString> GetNistNames();
@@ -68,6 +69,10 @@ public:
   const std::vector<const ZqElement*>& GetElementVector() const { return fElements; }
   // Mass fractions, in the order of the element vector.
   const double* GetFractionVector() const { return fFractions.data(); }
+  // The published mean excitation energy I (MeV) of a NIST compound
+  // (ZqNistMeanExcitationEnergy); 0 for every other material, whose I the
+  // energy-loss formulas take from its elements.
+  double GetMeanExcitationEnergy() const { return fMeanExcitationEnergy; }
 
   ZqMaterialPropertiesTable* GetMaterialPropertiesTable() const { return fProperties.get(); }
   // Takes ownership of the table and deletes the previous one.
@@ -89,6 +94,7 @@ private:
   std::vector<double> fVecNbOfAtomsPerVolume;
   double fTotNbOfAtomsPerVolume = 0.0;
   double fElectronDensity = 0.0;
+  double fMeanExcitationEnergy = 0.0; // MeV; 0: not published
   std::unique_ptr<ZqMaterialPropertiesTable> fProperties;
   std::unique_ptr<ZqSandiaTable> fSandiaTable;
 };

@@ -4,6 +4,8 @@
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/Exception.hh"
 
+#include <algorithm>
+
 namespace {
 int gMaxSecondariesPerStep = ZqParticleChange::kDefaultMaxSecondariesPerStep;
 } // namespace
@@ -24,6 +26,8 @@ void ZqParticleChange::Initialize(const ZqTrack& track) {
   fSecondaries.clear();
   fGensteps.clear();
   fDeclared = 0;
+  fToCome = 0;
+  fBatchHandler = nullptr;
   fRefused = false;
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
   fEnergy = particle->GetKineticEnergy();
@@ -36,6 +40,8 @@ void ZqParticleChange::Initialize(const ZqTrack& track) {
 
 void ZqParticleChange::SetNumberOfSecondaries(int n) {
   fSecondaries.clear();
+  fToCome = 0;
+  fBatchHandler = nullptr;
   fRefused = n > gMaxSecondariesPerStep;
   if (fRefused) {
     fDeclared = 0;
@@ -51,7 +57,34 @@ void ZqParticleChange::SetNumberOfSecondaries(int n) {
   fSecondaries.reserve(static_cast<std::size_t>(fDeclared));
 }
 
-void ZqParticleChange::RefuseSecondary(ZqTrack* secondary) {
+bool ZqParticleChange::DeclareSecondaries(int n, const ZqStep& step) {
+  if (n <= gMaxSecondariesPerStep) {
+    SetNumberOfSecondaries(n);
+    return true;
+  }
+  if (!step.GetSecondaryBatchHandler()) {
+    fSecondaries.clear();
+    fDeclared = 0;
+    fToCome = 0;
+    fRefused = true;
+    return false;
+  }
+  SetNumberOfSecondaries(gMaxSecondariesPerStep);
+  fToCome = static_cast<long long>(n) - gMaxSecondariesPerStep;
+  fBatchHandler = &step.GetSecondaryBatchHandler();
+  return true;
+}
+
+void ZqParticleChange::AddBeyondBatch(ZqTrack* secondary) {
+  if (!fRefused && fToCome > 0 && fBatchHandler != nullptr) {
+    (*fBatchHandler)(fSecondaries);
+    fSecondaries.clear();
+    fDeclared = static_cast<int>(std::min<long long>(fToCome, gMaxSecondariesPerStep));
+    fToCome -= fDeclared;
+    fSecondaries.reserve(static_cast<std::size_t>(fDeclared));
+    fSecondaries.emplace_back(secondary);
+    return;
+  }
   const std::unique_ptr<ZqTrack> owned(secondary);
   if (fRefused) {
     return;
@@ -78,6 +111,8 @@ std::vector<std::unique_ptr<ZqTrack>> ZqParticleChange::TakeSecondaries() {
   std::vector<std::unique_ptr<ZqTrack>> taken;
   taken.swap(fSecondaries);
   fDeclared = 0;
+  fToCome = 0;
+  fBatchHandler = nullptr;
   fRefused = false;
   return taken;
 }

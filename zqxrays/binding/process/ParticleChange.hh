@@ -6,7 +6,10 @@
 // bounded: a declaration beyond GetMaxSecondariesPerStep() (by default
 // kDefaultMaxSecondariesPerStep, about 200 bytes per photon held) is a fatal
 // report naming the count and the bound, and the step then gets no secondaries.
-// The host may set another bound.
+// The host may set another bound. A step may make more when its host takes
+// them in batches (ZqStep::SetSecondaryBatchHandler): DeclareSecondaries then
+// holds at most the bound at once and hands each full batch over as
+// AddSecondary fills it.
 //
 // A process that hands the generation of its photons to the host (genstep
 // mode of the optical processes) adds generation records instead of photon
@@ -14,6 +17,7 @@
 #pragma once
 
 #include "zqxrays/binding/process/OpticalGenstep.hh"
+#include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/support/Types.hh"
 
@@ -43,6 +47,12 @@ public:
   // beyond the bound is reported (fatal, "pc003"); if the handler absorbs the
   // report, the step gets no secondaries and those added are dropped silently.
   void SetNumberOfSecondaries(int n);
+  // Declares n secondaries of the step: as SetNumberOfSecondaries within the
+  // bound; beyond it, when the step's host takes batches, in batches of at most
+  // the bound each (the last one held until the host takes the particle
+  // change). False, with nothing declared and nothing reported, when n exceeds
+  // the bound and the host takes no batches: the caller reports the cause.
+  bool DeclareSecondaries(int n, const ZqStep& step);
   int GetNumberOfSecondaries() const { return static_cast<int>(fSecondaries.size()); }
   int GetDeclaredNumberOfSecondaries() const { return fDeclared; }
   // Takes ownership. A secondary beyond the declared number is refused with a
@@ -51,7 +61,7 @@ public:
     if (!fRefused && fSecondaries.size() < static_cast<std::size_t>(fDeclared)) {
       fSecondaries.emplace_back(secondary); // room reserved by SetNumberOfSecondaries
     } else {
-      RefuseSecondary(secondary);
+      AddBeyondBatch(secondary);
     }
   }
   // A new track at the current track's position, time and touchable.
@@ -83,14 +93,17 @@ public:
   const ZqTrack* GetCurrentTrack() const { return fTrack; }
 
 private:
-  // Deletes a secondary beyond the declared number (with a warning) or of a
-  // refused declaration (silently).
-  void RefuseSecondary(ZqTrack* secondary);
+  // A secondary beyond the batch held: the first of the next batch, once the
+  // full one is handed over, or one beyond the declared number (deleted with
+  // a warning) or of a refused declaration (deleted silently).
+  void AddBeyondBatch(ZqTrack* secondary);
 
   const ZqTrack* fTrack = nullptr;
   std::vector<std::unique_ptr<ZqTrack>> fSecondaries;
   std::vector<ZqOpticalGenstep> fGensteps;
-  int fDeclared = 0;
+  int fDeclared = 0;     // in the batch held
+  long long fToCome = 0; // declared for the batches after it
+  const ZqStep::SecondaryBatchHandler* fBatchHandler = nullptr;
   bool fRefused = false; // the last declaration was beyond the bound
   double fEnergy = 0.0;
   CLHEP::Hep3Vector fDirection;

@@ -1,10 +1,21 @@
-// One step of a track: its two end points, its length and the energy it left.
+// One step of a track: its two end points, its length and the energy it left,
+// and the host's receiver of secondaries handed over in batches while a DoIt
+// runs (ZqParticleChange::DeclareSecondaries).
 #pragma once
 
 #include "zqxrays/binding/process/StepPoint.hh"
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ZqTrack;
+
 class ZqStep {
 public:
+  // Takes the secondaries of the batch, leaving the vector empty.
+  using SecondaryBatchHandler = std::function<void(std::vector<std::unique_ptr<ZqTrack>>& batch)>;
+
   ZqStepPoint* GetPreStepPoint() { return &fPre; }
   const ZqStepPoint* GetPreStepPoint() const { return &fPre; }
   ZqStepPoint* GetPostStepPoint() { return &fPost; }
@@ -19,6 +30,12 @@ public:
   double GetNonIonizingEnergyDeposit() const { return fNonIonizingDeposit; }
   void SetNonIonizingEnergyDeposit(double energy) { fNonIonizingDeposit = energy; }
   CLHEP::Hep3Vector GetDeltaPosition() const { return fPost.GetPosition() - fPre.GetPosition(); }
+  // Set by a host that takes a step's secondaries in batches; empty (the
+  // default) when it takes them only from the particle change a DoIt returns.
+  void SetSecondaryBatchHandler(SecondaryBatchHandler handler) {
+    fBatchHandler = std::move(handler);
+  }
+  const SecondaryBatchHandler& GetSecondaryBatchHandler() const { return fBatchHandler; }
 
 private:
   ZqStepPoint fPre;
@@ -26,4 +43,5 @@ private:
   double fLength = 0.0;
   double fTotalDeposit = 0.0;
   double fNonIonizingDeposit = 0.0;
+  SecondaryBatchHandler fBatchHandler;
 };

@@ -99,12 +99,25 @@ double ZqLandauStraggling::CutForMean(double mean) const {
   return fCut[i - 1] + w * (fCut[i] - fCut[i - 1]);
 }
 
-double ZqLandauStraggling::SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
-                                         const ZqMaterial* material, double length, double cut) {
-  const Parameters p = Compute(particle, kineticEnergy, material, length, cut);
-  if (!(p.xi > 0.0)) {
-    ZqFlatRandom(); // one draw whatever the step
+double ZqLandauStraggling::MeanDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
+                                       const ZqMaterial* material, double meanLoss, double cut) {
+  const Medium& medium = MediumFor(particle, material);
+  const double collision = medium.power.CollisionDEDX(kineticEnergy);
+  if (!(collision > 0.0) || !(meanLoss > 0.0)) {
     return 0.0;
+  }
+  return meanLoss *
+         std::min(1.0, medium.power.RestrictedCollisionDEDX(kineticEnergy, cut) / collision);
+}
+
+double ZqLandauStraggling::SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
+                                         const ZqMaterial* material, double length, double meanLoss,
+                                         double cut) {
+  Parameters p = Compute(particle, kineticEnergy, material, length, cut);
+  p.mean = MeanDeposit(particle, kineticEnergy, material, meanLoss, cut);
+  if (!(p.xi > 0.0) || !(p.mean > 0.0)) {
+    ZqFlatRandom(); // one draw whatever the step
+    return std::clamp(p.mean, 0.0, kineticEnergy);
   }
   if (p.Kappa() >= ZqVavilovSampler::kVavilovKappa) {
     // Heavy particles' spectrum has the spin-0 factor; electrons' is taken as free.
@@ -114,6 +127,14 @@ double ZqLandauStraggling::SampleDeposit(const ZqParticleDefinition* particle, d
   }
   // The standard variable lambda maps to the loss mostProbable + xi (lambda - peak).
   const double lambdaMean = kLandauPeak + (p.mean - p.mostProbable) / p.xi;
-  const double lambda = ZqLandauDeviate(CutForMean(lambdaMean));
+  const double cutForMean = lambdaMean >= fMean.front() ? CutForMean(lambdaMean) : 0.0;
+  // A cut whose top deposit exceeds the particle's energy would lose its mean
+  // to the clamp below.
+  if (cutForMean == 0.0 ||
+      !(p.mostProbable + p.xi * (ZqLandauQuantile(cutForMean) - kLandauPeak) <= kineticEnergy)) {
+    ZqFlatRandom(); // one draw whatever the step
+    return std::clamp(p.mean, 0.0, kineticEnergy);
+  }
+  const double lambda = ZqLandauDeviate(cutForMean);
   return std::clamp(p.mostProbable + p.xi * (lambda - kLandauPeak), 0.0, kineticEnergy);
 }

@@ -7,16 +7,24 @@
 // (Sternheimer parameters) of ZqIonisationParameters. The shape is CLHEP's
 // Landau distribution (full width at half maximum about 4 xi) placed so that
 // its peak is the most probable loss, cut at the upper end such that its mean
-// is the mean collision loss of the transfers that stay in the layer: those up
-// to `cut` (the restricted stopping power over the step). The particle itself
-// still loses the tables' mean (that is the stepping's business); only the
-// deposit is drawn, from one uniform draw.
+// is the step's mean deposit: the step's mean collision loss, the energy the
+// loss tables say it gave to collisions (ZqSteppingManager::
+// GetStepCollisionLoss, the difference of the collision energies at the
+// step's ends, so also right for a step over which the stopping power
+// changes), times the share of it in the transfers that stay in the layer,
+// those up to `cut` (the restricted over the whole collision stopping power
+// at the step's start). Where no cut of the Landau shape has that mean within
+// the particle's energy (a thick step, whose most probable loss by Landau's
+// formula lies above its mean, or one whose tail would reach beyond the
+// energy the particle has), the deposit is the mean itself. The particle
+// itself still loses the tables' mean (that is the stepping's business); only
+// the deposit is drawn, from one uniform draw.
 //
 // The Landau shape holds while kappa = xi / Tc is small, Tc the smaller of the
 // cut and the largest transfer: from kappa 0.01 on the deposit is Vavilov's,
 // and from kappa 10 Bohr's Gaussian (ZqVavilovSampler, from the thread's
 // engine: about a hundred draws for Vavilov, one for Bohr), about the same
-// mean.
+// mean deposit: every model is centred on the step's mean collision loss.
 #pragma once
 
 #include <cfloat>
@@ -47,9 +55,16 @@ public:
   // with transfers up to `cut` (MeV) deposited.
   Parameters Compute(const ZqParticleDefinition* particle, double kineticEnergy,
                      const ZqMaterial* material, double length, double cut = DBL_MAX);
-  // A deposit (MeV) drawn from the distribution, within [0, kineticEnergy].
+  // The mean deposit (MeV) of a step from `kineticEnergy` (MeV) whose mean
+  // collision loss is `meanLoss` (MeV): the share of it in transfers up to
+  // `cut`.
+  double MeanDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
+                     const ZqMaterial* material, double meanLoss, double cut = DBL_MAX);
+  // A deposit (MeV) of such a step drawn from the distribution about its mean
+  // deposit, within [0, kineticEnergy].
   double SampleDeposit(const ZqParticleDefinition* particle, double kineticEnergy,
-                       const ZqMaterial* material, double length, double cut = DBL_MAX);
+                       const ZqMaterial* material, double length, double meanLoss,
+                       double cut = DBL_MAX);
 
   // Most probable value of the standard Landau variable.
   static constexpr double kLandauPeak = -0.22278;

@@ -8,6 +8,7 @@
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <xraylib.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,6 +39,7 @@ bool InRange(double energy) {
 ZqXrayCrossSections::ZqXrayCrossSections(const ZqMaterial& material) {
   for (std::size_t i = 0; i < material.GetNumberOfElements(); ++i) {
     fZ.push_back(material.GetElement(i)->GetZasInt());
+    fRayleigh.emplace_back(fZ.back(), kMaxEnergy);
     fWeight.push_back(material.GetFractionVector()[i] * material.GetDensity() * CLHEP::cm2 /
                       CLHEP::g);
   }
@@ -69,25 +71,20 @@ std::size_t ZqXrayCrossSections::ChooseElement(Interaction interaction, double e
 
 double ZqXrayCrossSections::SampleCosine(Interaction interaction, std::size_t element,
                                          double energy) const {
+  if (interaction == kRayleigh) {
+    return fRayleigh[element].SampleCosine(std::min(energy, kMaxEnergy));
+  }
   const int Z = fZ[element];
   const double keV = energy / kKeV;
   double cosine = 1.0;
   for (int i = 0; i < kMaxTries; ++i) {
     cosine = 2.0 * ZqFlatRandom() - 1.0;
-    const double theta = std::acos(cosine);
-    const double q = MomentTransf(keV, theta, nullptr);
-    double weight = 0.0;
-    if (interaction == kCompton) {
-      // Klein-Nishina over r_e^2, at most 1, times S(q) / Z (at most 1).
-      const double ratio = 1.0 / (1.0 + energy / kElectronMass * (1.0 - cosine));
-      const double kleinNishina =
-          0.5 * ratio * ratio * (ratio + 1.0 / ratio - (1.0 - cosine * cosine));
-      weight = kleinNishina * SF_Compt(Z, q, nullptr) / Z;
-    } else {
-      const double formFactor = FF_Rayl(Z, q, nullptr) / Z;
-      weight = 0.5 * (1.0 + cosine * cosine) * formFactor * formFactor;
-    }
-    if (ZqFlatRandom() < weight) {
+    const double q = MomentTransf(keV, std::acos(cosine), nullptr);
+    // Klein-Nishina over r_e^2, at most 1, times S(q) / Z (at most 1).
+    const double ratio = 1.0 / (1.0 + energy / kElectronMass * (1.0 - cosine));
+    const double kleinNishina =
+        0.5 * ratio * ratio * (ratio + 1.0 / ratio - (1.0 - cosine * cosine));
+    if (ZqFlatRandom() < kleinNishina * SF_Compt(Z, q, nullptr) / Z) {
       break;
     }
   }

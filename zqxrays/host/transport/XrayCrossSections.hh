@@ -10,6 +10,8 @@
 // photon is absorbed where it is.
 #pragma once
 
+#include "zqxrays/host/transport/RayleighAngles.hh"
+
 #include <vector>
 
 class ZqMaterial;
@@ -34,13 +36,16 @@ public:
   int GetZ(std::size_t element) const { return fZ[element]; }
 
   // Cosine of the scattering angle of a photon of that energy off the element,
-  // by rejection from draws of ZqFlatRandom: Klein-Nishina times the incoherent
-  // scattering function S(q) / Z (Compton), or (1 + cos^2) / 2 times the
-  // squared form factor (F(q) / Z)^2 (Rayleigh). Gives up after a bounded
-  // number of tries and returns the last candidate.
+  // from draws of ZqFlatRandom: Compton by rejection from uniform cosines on
+  // Klein-Nishina times the incoherent scattering function S(q) / Z (giving
+  // up after a bounded number of tries with the last candidate), Rayleigh
+  // from the squared form factor's cumulative distribution of the momentum
+  // transfer and the Thomson factor (1 + cos^2) / 2 (ZqRayleighAngles), which
+  // never gives up.
   double SampleCosine(Interaction interaction, std::size_t element, double energy) const;
 
 private:
   std::vector<int> fZ;
-  std::vector<double> fWeight; // mass fraction times density, in cm^2/g per mm
+  std::vector<ZqRayleighAngles> fRayleigh; // per element
+  std::vector<double> fWeight;             // mass fraction times density, in cm^2/g per mm
 };
