@@ -4,6 +4,8 @@
 // reports photons per second; BM_CerenkovUniformDraws draws, from the same
 // static engine, as many numbers per iteration as one DoIt consumes on average
 // (counted beforehand), and reports the same photon rate for them alone.
+// BM_CerenkovPostStepDoItRecords makes photon records instead of tracks, as
+// the stand-in host's runs do.
 #include "zqxrays/optical/Cerenkov.hh"
 #include "bench/support/BenchmarkVolume.hh"
 #include "bench/support/EmissionBenchmark.hh"
@@ -64,9 +66,14 @@ Setup& TheSetup() {
 }
 
 void BM_CerenkovPostStepDoIt(benchmark::State& state) {
-  TheSetup().harness.RunPostStepDoIt(state);
+  TheSetup().harness.RunPostStepDoIt(state, false);
 }
 BENCHMARK(BM_CerenkovPostStepDoIt)->Unit(benchmark::kMicrosecond);
+
+void BM_CerenkovPostStepDoItRecords(benchmark::State& state) {
+  TheSetup().harness.RunPostStepDoIt(state, true);
+}
+BENCHMARK(BM_CerenkovPostStepDoItRecords)->Unit(benchmark::kMicrosecond);
 
 void BM_CerenkovUniformDraws(benchmark::State& state) {
   TheSetup().harness.RunUniformDraws(state);

@@ -28,6 +28,9 @@ constexpr double kClosedFormCalls = 3.0 * 50 * 49 * 201; // evaluations per buil
 void BM_BuildTables(benchmark::State& state) {
   ZqLogicalVolume foil(nullptr, Foil(), "Foil"); // makes the two couples
   ZqLogicalVolume air(nullptr, Air(), "Air");
+  if (!ZqCheckYardstick(state)) {
+    return;
+  }
   double buildSeconds = 0.0;
   double drawSeconds = 0.0;
   for (auto _ : state) {

@@ -32,6 +32,9 @@ public:
 constexpr double kStackMm = 1000.0;
 
 void BM_StepsThroughLayers(benchmark::State& state) {
+  if (!ZqCheckYardstick(state)) {
+    return;
+  }
   const auto layers = static_cast<int>(state.range(0));
   const ZqMaterial* water = ZqMaterial::BuildNist("Water, Liquid");
   const ZqMaterial* air = ZqMaterial::BuildNist("Air, Dry (near sea level)");

@@ -1,14 +1,17 @@
 // Cost of photon records against the run summary's own work per photon: the
 // same stream of Cerenkov-like photons (1000 per event) goes to the summary's
-// histograms (BM_Summary), to HDF5 records (BM_Hdf5Records) and to CSV records
-// (BM_CsvRecords); each reports photons per second, so the ratios tell what
-// records add to a run. The files go to a temporary folder, removed after.
+// histograms one photon at a time (BM_Summary), as the photons of one step
+// together, the way a run hands them over (BM_SummaryOfSteps), to HDF5 records
+// (BM_Hdf5Records) and to CSV records (BM_CsvRecords); each reports photons
+// per second and ns per photon, so the ratios tell what records add to a
+// run. The files go to a temporary folder, removed after.
 #include "zqxrays/app/output/HistogramAxes.hh"
 #include "zqxrays/app/output/PhotonRecorder.hh"
 #include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/LayeredDetector.hh"
+#include "zqxrays/host/RecordedPhotons.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <benchmark/benchmark.h>
@@ -25,30 +28,49 @@ constexpr int kPhotonsPerEvent = 1000;
 struct Setup {
   Setup() {
     for (int i = 0; i < kPhotonsPerEvent; ++i) {
+      // As the photons of a muon's 10 mm step in water: energies spread over
+      // 2 to 3.5 eV in no order, angles of 0.7225 to 0.7355 rad, times within
+      // 33 ps.
+      const double spread = std::fmod(0.6180339887498949 * i, 1.0);
+      const double theta = 0.7225 + 0.013 * std::fmod(0.7548776662466927 * i, 1.0);
       ZqRecordedSecondary photon;
       const double phi = 0.001 * i;
       photon.creatorIndex = 0; // the first of the recorders' processes
       photon.creatorVolume = detector.GetWorldVolume();
       photon.parentID = 1;
       photon.position = {0, 0, 0.01 * i};
-      photon.direction = {0.6 * std::cos(phi), 0.6 * std::sin(phi), 0.8};
-      photon.polarization = {-0.8 * std::cos(phi), -0.8 * std::sin(phi), 0.6};
-      photon.kineticEnergy =
-          (2.0 + 1.5 * i / kPhotonsPerEvent) * ZqPhysicalConstants::kElectronVolt;
-      photon.time = 0.03 + 1e-5 * i;
+      photon.direction = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                          std::cos(theta)};
+      photon.polarization = {-std::cos(theta) * std::cos(phi), -std::cos(theta) * std::sin(phi),
+                             std::sin(theta)};
+      photon.kineticEnergy = (2.0 + 1.5 * spread) * ZqPhysicalConstants::kElectronVolt;
+      photon.time = 3.5 + 0.033 * std::fmod(0.5698402909980532 * i, 1.0);
       photon.parentStepDirection = {0, 0, 1};
       photons.push_back(photon);
+      step.push_back({photon.kineticEnergy, photon.direction, photon.polarization, photon.position,
+                      photon.time});
     }
+    common = photons.front();
   }
 
   ZqLayeredDetector detector{ZqMaterial::BuildNist("Water, Liquid"), 100, 100, 100};
   std::vector<ZqRecordedSecondary> photons;
+  // The same photons as a step's photon records, and what they share.
+  std::vector<ZqGeneratedPhoton> step;
+  ZqRecordedSecondary common;
   fs::path folder = fs::temp_directory_path() / ("zqxrays-bench-" + std::to_string(::getpid()));
 };
 
 Setup& TheSetup() {
   static Setup setup;
   return setup;
+}
+
+void SetPhotonCounters(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kPhotonsPerEvent);
+  state.counters["ns_per_photon"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kPhotonsPerEvent),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void RunEvents(benchmark::State& state, ZqRunObserver& observer) {
@@ -61,14 +83,35 @@ void RunEvents(benchmark::State& state, ZqRunObserver& observer) {
     }
     observer.EndEvent(event++);
   }
-  state.SetItemsProcessed(state.iterations() * kPhotonsPerEvent);
+  SetPhotonCounters(state);
+}
+
+void RunSteps(benchmark::State& state, ZqRunObserver& observer) {
+  const Setup& setup = TheSetup();
+  int event = 0;
+  for (auto _ : state) {
+    observer.BeginEvent(event);
+    observer.RecordPhotons({setup.common, &setup.step});
+    observer.EndEvent(event++);
+  }
+  SetPhotonCounters(state);
+}
+
+ZqRunSummary Summary() {
+  // The example's default axes: energy, angle over the cone, time.
+  const ZqHistogramAxes axes{
+      {1000, 2.0, 3.5, false}, {1000, 0.722, 0.736, false}, {1000, 3.0, 6.4, false}, std::nullopt};
+  return ZqRunSummary({"Cerenkov"}, {axes}, axes);
 }
 
 void BM_Summary(benchmark::State& state) {
-  const ZqHistogramAxes axes{
-      {50, 2.0, 3.5, false}, {50, 0.0, 1.0, false}, {50, 0.0, 1.0, false}, std::nullopt};
-  ZqRunSummary summary({"Cerenkov"}, {axes}, axes);
+  ZqRunSummary summary = Summary();
   RunEvents(state, summary);
+}
+
+void BM_SummaryOfSteps(benchmark::State& state) {
+  ZqRunSummary summary = Summary();
+  RunSteps(state, summary);
 }
 
 void Records(benchmark::State& state, ZqRecordFormat format) {
@@ -96,6 +139,7 @@ void BM_CsvRecords(benchmark::State& state) {
 
 // 3e5 photons each: the files stay below 100 MB.
 BENCHMARK(BM_Summary)->Iterations(300);
+BENCHMARK(BM_SummaryOfSteps)->Iterations(300);
 BENCHMARK(BM_Hdf5Records)->Iterations(300);
 BENCHMARK(BM_CsvRecords)->Iterations(300);
 

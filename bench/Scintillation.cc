@@ -6,6 +6,8 @@
 // reports photons per second; BM_ScintillationUniformDraws draws, from the same
 // static engine, as many numbers per iteration as one DoIt consumes on average
 // (counted beforehand), and reports the same photon rate for them alone.
+// BM_ScintillationPostStepDoItRecords makes photon records instead of tracks, as
+// the stand-in host's runs do.
 #include "zqxrays/optical/Scintillation.hh"
 #include "bench/support/BenchmarkVolume.hh"
 #include "bench/support/EmissionBenchmark.hh"
@@ -75,9 +77,14 @@ Setup& TheSetup() {
 }
 
 void BM_ScintillationPostStepDoIt(benchmark::State& state) {
-  TheSetup().harness.RunPostStepDoIt(state);
+  TheSetup().harness.RunPostStepDoIt(state, false);
 }
 BENCHMARK(BM_ScintillationPostStepDoIt)->Unit(benchmark::kMicrosecond);
+
+void BM_ScintillationPostStepDoItRecords(benchmark::State& state) {
+  TheSetup().harness.RunPostStepDoIt(state, true);
+}
+BENCHMARK(BM_ScintillationPostStepDoItRecords)->Unit(benchmark::kMicrosecond);
 
 void BM_ScintillationUniformDraws(benchmark::State& state) {
   TheSetup().harness.RunUniformDraws(state);

@@ -21,6 +21,9 @@ constexpr double kStackFactorCalls = 50.0 * 49 * 10 * 672; // evaluations per bu
 void BM_BuildPhysicsTable(benchmark::State& state) {
   const ZqMaterial* foil = ZqMaterial::BuildNist("Polypropylene");
   const ZqMaterial* gas = ZqMaterial::BuildNist("Air, Dry (near sea level)");
+  if (!ZqCheckYardstick(state)) {
+    return;
+  }
   std::ostringstream sink; // the construction and table messages are not part of the measurement
   std::streambuf* console = Zqcout.rdbuf(sink.rdbuf());
   auto* envelope = new ZqLogicalVolume(nullptr, gas, "Radiator");

@@ -48,6 +48,9 @@ std::unique_ptr<ZqVXTRenergyLoss> MakeStraw() {
 // A fresh process per iteration, so that every build appends its angle tables
 // to an empty bank; construction is not timed.
 void BuildTables(benchmark::State& state, std::unique_ptr<ZqVXTRenergyLoss> (*make)()) {
+  if (!ZqCheckYardstick(state)) {
+    return;
+  }
   std::ostringstream sink; // construction and table messages are not measured
   std::streambuf* console = Zqcout.rdbuf(sink.rdbuf());
   double buildSeconds = 0.0;

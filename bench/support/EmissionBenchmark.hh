@@ -1,9 +1,14 @@
 // The harness of the photon-emission benchmarks: the cost of a process's
-// PostStepDoIt on one fixed step, beside the cost of drawing, from the same
-// static engine, as many uniform numbers as that DoIt consumes on average
-// (counted beforehand with a counting engine). Both report photons per second.
+// PostStepDoIt on one fixed step, beside the cost of drawing, from the engine
+// of a run (bench/support/DrawYardstick.hh), as many uniform numbers as that
+// DoIt consumes on average (counted beforehand with a counting engine). The
+// DoIt draws from that engine too. Both report photons per second, the DoIt
+// also "doit_per_draws": its time over that of its draws alone, timed just
+// before and after its loop. The DoIt makes photon tracks, or with `records`
+// photon records, as the stand-in host's runs ask for.
 #pragma once
 
+#include "bench/support/DrawYardstick.hh"
 #include "tests/support/CountingEngine.hh"
 #include "zqxrays/binding/numerics/Sampling.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
@@ -32,21 +37,42 @@ struct ZqEmissionBenchmark {
     drawsPerDoIt = static_cast<double>(counter.Draws()) / steps;
   }
 
-  void RunPostStepDoIt(benchmark::State& state) const {
-    long photons = 0;
-    for (auto _ : state) {
-      ZqParticleChange* change = process->PostStepDoIt(*track, *step);
-      photons += change->GetNumberOfSecondaries();
-      benchmark::DoNotOptimize(change);
+  void RunPostStepDoIt(benchmark::State& state, bool records) const {
+    if (!ZqCheckYardstick(state)) {
+      return;
     }
+    process->SetPhotonRecords(records);
+    const long draws = std::lround(drawsPerDoIt);
+    const double before = ZqDrawSeconds(draws * 100);
+    long photons = 0;
+    double seconds = 0.0;
+    {
+      const ZqRunEngineScope engine;
+      seconds = ZqSecondsOf([&] {
+        for (auto _ : state) {
+          ZqParticleChange* change = process->PostStepDoIt(*track, *step);
+          photons += change->GetNumberOfSecondaries();
+          benchmark::DoNotOptimize(change);
+        }
+      });
+    }
+    process->SetPhotonRecords(false);
+    const double after = ZqDrawSeconds(draws * 100);
+    const double drawSeconds = (before + after) / 200.0;
     state.counters["photons/s"] =
         benchmark::Counter(static_cast<double>(photons), benchmark::Counter::kIsRate);
     state.counters["photons/DoIt"] = photonsPerDoIt;
     state.counters["draws/photon"] = drawsPerDoIt / photonsPerDoIt;
+    state.counters["doit_per_draws"] =
+        seconds / static_cast<double>(state.iterations()) / drawSeconds;
   }
 
   void RunUniformDraws(benchmark::State& state) const {
+    if (!ZqCheckYardstick(state)) {
+      return;
+    }
     const long draws = std::lround(drawsPerDoIt);
+    const ZqRunEngineScope engine;
     for (auto _ : state) {
       double sum = 0.0;
       for (long i = 0; i < draws; ++i) {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "zqxrays/binding/process/DynamicParticle.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/Track.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,12 @@ void ZqObserverList::RecordSecondary(const ZqRecordedSecondary& secondary) {
   }
 }
 
+void ZqObserverList::RecordPhotons(const ZqRecordedPhotons& photons) {
+  for (ZqRunObserver* observer : fObservers) {
+    observer->RecordPhotons(photons);
+  }
+}
+
 void ZqObserverList::RecordGenstep(const ZqRecordedGenstep& genstep) {
   for (ZqRunObserver* observer : fObservers) {
     observer->RecordGenstep(genstep);

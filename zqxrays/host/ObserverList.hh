@@ -13,6 +13,7 @@ public:
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
+  void RecordPhotons(const ZqRecordedPhotons& photons) override;
   void RecordGenstep(const ZqRecordedGenstep& genstep) override;
   void RecordHit(const ZqRecordedHit& hit) override;
   void RecordOpticalTransport(const ZqOpticalTransportCounts& counts) override;

@@ -53,6 +53,9 @@ ZqRunManager::ZqRunManager()
   fStepping.SetSecondaryHandler([this](std::unique_ptr<ZqTrack> secondary, const ZqStep& step) {
     HandleSecondary(std::move(secondary), step);
   });
+  fStepping.SetPhotonHandler([this](const std::vector<ZqGeneratedPhoton>& photons,
+                                    const ZqVProcess& process,
+                                    const ZqStep& step) { HandlePhotons(photons, process, step); });
   fStepping.SetGenstepHandler(
       [this](const ZqOpticalGenstep& genstep, const ZqVProcess& process, const ZqStep& step) {
         if (fObserver != nullptr) {
@@ -85,6 +88,7 @@ void ZqRunManager::SetWorldVolume(ZqVPhysicalVolume* world) {
 }
 
 void ZqRunManager::AddProcess(ZqVProcess* process) {
+  process->SetPhotonRecords(true); // optical photons are recorded and killed at birth
   fProcesses.push_back(process);
   fLastPhoton = {}; // a process seen before as unknown may be this one
 }
@@ -287,16 +291,10 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
   }
   if (type == ZqOpticalPhoton::Definition() && fOpticalTransport) {
     const ZqDynamicParticle* photon = secondary->GetDynamicParticle();
-    ZqRecordedHit hit;
-    if (fOpticalTransport->Transport({secondary->GetPosition(), photon->GetMomentumDirection(),
-                                      photon->GetPolarization(), photon->GetKineticEnergy(),
-                                      secondary->GetGlobalTime()},
-                                     hit) &&
-        fObserver != nullptr) {
-      hit.eventID = fEventID;
-      hit.parentID = secondary->GetParentID();
-      fObserver->RecordHit(hit);
-    }
+    TransportOptical({photon->GetKineticEnergy(), photon->GetMomentumDirection(),
+                      photon->GetPolarization(), secondary->GetPosition(),
+                      secondary->GetGlobalTime()},
+                     secondary->GetParentID());
     return;
   }
   if (fPhotonTransport && fPhotonTransport->Follows(type)) {
@@ -309,22 +307,62 @@ void ZqRunManager::HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqS
 void ZqRunManager::RecordPhoton(const ZqParticleDefinition* type, const ZqTrack& secondary,
                                 const ZqStep& step) {
   const ZqDynamicParticle* photon = secondary.GetDynamicParticle();
-  const ZqStepPoint& pre = *step.GetPreStepPoint();
-  ZqRecordedSecondary record;
-  record.eventID = fEventID;
-  record.particle = type;
+  ZqRecordedSecondary record =
+      StepRecord(type, secondary.GetCreatorProcess(), secondary.GetParentID(), step);
   record.kineticEnergy = photon->GetKineticEnergy();
   record.direction = photon->GetMomentumDirection();
   record.polarization = photon->GetPolarization();
   record.position = secondary.GetPosition();
   record.time = secondary.GetGlobalTime();
-  record.parentID = secondary.GetParentID();
-  record.creatorProcess = secondary.GetCreatorProcess();
+  fObserver->RecordSecondary(record);
+}
+
+void ZqRunManager::HandlePhotons(const std::vector<ZqGeneratedPhoton>& photons,
+                                 const ZqVProcess& process, const ZqStep& step) {
+  const ZqParticleDefinition* type = ZqOpticalPhoton::Definition();
+  if (fObserver != nullptr) {
+    const int parentID = fTrack != nullptr ? fTrack->GetTrackID() : 0;
+    fObserver->RecordPhotons({StepRecord(type, &process, parentID, step), &photons});
+  }
+  if (fOpticalTransport) {
+    const int parentID = fTrack != nullptr ? fTrack->GetTrackID() : 0;
+    for (const ZqGeneratedPhoton& photon : photons) {
+      TransportOptical(photon, parentID);
+    }
+  } else if (fPhotonTransport && fPhotonTransport->Follows(type)) {
+    const bool xtr = fXTRProcesses.count(&process) > 0;
+    for (const ZqGeneratedPhoton& photon : photons) {
+      fPhotonTransport->Transport(type, photon.position, photon.direction, photon.energy, xtr);
+    }
+  }
+}
+
+void ZqRunManager::TransportOptical(const ZqGeneratedPhoton& photon, int parentID) {
+  ZqRecordedHit hit;
+  if (fOpticalTransport->Transport(
+          {photon.position, photon.direction, photon.polarization, photon.energy, photon.time},
+          hit) &&
+      fObserver != nullptr) {
+    hit.eventID = fEventID;
+    hit.parentID = parentID;
+    fObserver->RecordHit(hit);
+  }
+}
+
+ZqRecordedSecondary ZqRunManager::StepRecord(const ZqParticleDefinition* type,
+                                             const ZqVProcess* creator, int parentID,
+                                             const ZqStep& step) {
+  const ZqStepPoint& pre = *step.GetPreStepPoint();
+  ZqRecordedSecondary record;
+  record.eventID = fEventID;
+  record.particle = type;
+  record.parentID = parentID;
+  record.creatorProcess = creator;
   // The photons of a step come from one process, mostly, and share its chord:
   // both are resolved once.
-  if (record.creatorProcess != fLastPhoton.creator) {
-    const auto it = std::find(fProcesses.begin(), fProcesses.end(), record.creatorProcess);
-    fLastPhoton.creator = record.creatorProcess;
+  if (creator != fLastPhoton.creator) {
+    const auto it = std::find(fProcesses.begin(), fProcesses.end(), creator);
+    fLastPhoton.creator = creator;
     fLastPhoton.creatorIndex =
         it != fProcesses.end() ? static_cast<int>(it - fProcesses.begin()) : -1;
   }
@@ -341,7 +379,7 @@ void ZqRunManager::RecordPhoton(const ZqParticleDefinition* type, const ZqTrack&
   record.parentPreStepKineticEnergy = pre.GetKineticEnergy();
   record.parentMass = fTrack != nullptr ? fTrack->GetDynamicParticle()->GetMass() : 0.0;
   record.parentStepLength = step.GetStepLength();
-  fObserver->RecordSecondary(record);
+  return record;
 }
 
 void ZqRunManager::DepositIonisation(const ZqTrack& track, const ZqStep& step) {

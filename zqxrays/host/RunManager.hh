@@ -9,6 +9,9 @@
 // followed by the host's photon transport when the transport settings ask for
 // it (ZqPhotonTransport for gammas, ZqOpticalTransport for optical photons,
 // whose detected photons go to the observer as hits), and dropped otherwise.
+// So the processes are asked for photon records instead of optical-photon
+// tracks (ZqVProcess::SetPhotonRecords): the photons of a DoIt go to the
+// observer together (RecordPhotons), with what they share resolved once.
 // In sensitive layers each step of a charged particle deposits an energy drawn
 // as the layer's response says (ZqLayerResponse: the photo-absorption
 // ionisation model or Landau-Vavilov-Bohr straggling about the step's mean
@@ -41,6 +44,7 @@
 
 #include "zqxrays/binding/numerics/EventEngine.hh"
 #include "zqxrays/host/ParticleGun.hh"
+#include "zqxrays/host/RecordedSecondary.hh"
 #include "zqxrays/host/SteppingManager.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
 #include "zqxrays/host/transport/LayerResponse.hh"
@@ -55,6 +59,7 @@
 #include <utility>
 #include <vector>
 
+struct ZqGeneratedPhoton;
 class ZqLandauStraggling;
 class ZqLogicalVolume;
 class ZqMaterial;
@@ -140,6 +145,16 @@ private:
   void HandleSecondary(std::unique_ptr<ZqTrack> secondary, const ZqStep& step);
   const std::vector<ZqVProcess*>& ProcessesFor(const ZqParticleDefinition* particle);
   void RecordPhoton(const ZqParticleDefinition* type, const ZqTrack& secondary, const ZqStep& step);
+  // The photon records of a DoIt of `process`: to the observer, then to the transport.
+  void HandlePhotons(const std::vector<ZqGeneratedPhoton>& photons, const ZqVProcess& process,
+                     const ZqStep& step);
+  // Follows an optical photon of track `parentID` with the optical transport;
+  // a detected one goes to the observer as a hit.
+  void TransportOptical(const ZqGeneratedPhoton& photon, int parentID);
+  // What the photons of a step share: all but their own energy, directions,
+  // position and time.
+  ZqRecordedSecondary StepRecord(const ZqParticleDefinition* type, const ZqVProcess* creator,
+                                 int parentID, const ZqStep& step);
   void DepositIonisation(const ZqTrack& track, const ZqStep& step);
   // The charges of the layers with a read-out, from their event's deposits.
   void ReadOutCharges();

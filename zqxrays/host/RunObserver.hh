@@ -1,13 +1,14 @@
 // What a run reports as it goes: override the calls of interest.
 #pragma once
 
+#include "zqxrays/host/RecordedPhotons.hh"
+
 class ZqDetectorSignals;
 class ZqStep;
 class ZqTrack;
 struct ZqOpticalTransportCounts;
 struct ZqRecordedGenstep;
 struct ZqRecordedHit;
-struct ZqRecordedSecondary;
 
 class ZqRunObserver {
 public:
@@ -15,6 +16,13 @@ public:
   virtual void BeginEvent(int /*eventID*/) {}
   // An optical photon or gamma at its creation (then killed).
   virtual void RecordSecondary(const ZqRecordedSecondary& /*secondary*/) {}
+  // The optical photons of one DoIt at their creation (then killed), made
+  // without tracks; by default each goes to RecordSecondary in turn.
+  virtual void RecordPhotons(const ZqRecordedPhotons& photons) {
+    for (std::size_t i = 0; i < photons.Size(); ++i) {
+      RecordSecondary(photons.Secondary(i));
+    }
+  }
   // A generation record of optical photons made in place of their tracks
   // (genstep mode of the optical processes).
   virtual void RecordGenstep(const ZqRecordedGenstep& /*genstep*/) {}

@@ -58,6 +58,9 @@ ZqSteppingManager::ZqSteppingManager(ZqNavigator* navigator) : fNavigator(naviga
   fStep.SetSecondaryBatchHandler([this](std::vector<std::unique_ptr<ZqTrack>>& batch) {
     HandOver(*fActiveTrack, batch, fActiveProcess);
   });
+  fStep.SetPhotonBatchHandler([this](const std::vector<ZqGeneratedPhoton>& batch) {
+    HandOverPhotons(batch, fActiveProcess);
+  });
 }
 
 void ZqSteppingManager::TakeSettingsOf(const ZqSteppingManager& other) {
@@ -436,6 +439,10 @@ void ZqSteppingManager::Apply(ZqTrack& track, ZqParticleChange* change, const Zq
   }
   std::vector<std::unique_ptr<ZqTrack>> secondaries = change->TakeSecondaries();
   HandOver(track, secondaries, process);
+  if (!change->GetPhotons().empty()) {
+    HandOverPhotons(change->GetPhotons(), process);
+    change->ClearPhotons();
+  }
   if (!change->GetGensteps().empty()) {
     for (const ZqOpticalGenstep& genstep : change->TakeGensteps()) {
       if (fGenstepHandler && process != nullptr) {
@@ -459,4 +466,11 @@ void ZqSteppingManager::HandOver(const ZqTrack& track,
     }
   }
   secondaries.clear();
+}
+
+void ZqSteppingManager::HandOverPhotons(const std::vector<ZqGeneratedPhoton>& photons,
+                                        const ZqVProcess* process) {
+  if (fPhotonHandler && process != nullptr) {
+    fPhotonHandler(photons, *process, fStep);
+  }
 }

@@ -47,6 +47,7 @@
 
 class ZqNavigator;
 class ZqParticleChange;
+struct ZqGeneratedPhoton;
 class ZqParticleDefinition;
 struct ZqOpticalGenstep;
 class ZqTrack;
@@ -57,6 +58,11 @@ public:
   // Receives each secondary as it is created, with the step that created it;
   // parent ID and creator process are set, the track ID is the receiver's.
   using SecondaryHandler = std::function<void(std::unique_ptr<ZqTrack>, const ZqStep&)>;
+  // Receives the photon records of a process's particle change (optical
+  // photons made without tracks, ZqVProcess::SetPhotonRecords), all of one
+  // DoIt at once, with that process and the step.
+  using PhotonHandler =
+      std::function<void(const std::vector<ZqGeneratedPhoton>&, const ZqVProcess&, const ZqStep&)>;
   // Receives each generation record a process handed over in place of photon
   // tracks, with that process and the step.
   using GenstepHandler =
@@ -75,6 +81,7 @@ public:
   ZqSteppingManager& operator=(const ZqSteppingManager&) = delete;
 
   void SetSecondaryHandler(SecondaryHandler handler) { fSecondaryHandler = std::move(handler); }
+  void SetPhotonHandler(PhotonHandler handler) { fPhotonHandler = std::move(handler); }
   void SetGenstepHandler(GenstepHandler handler) { fGenstepHandler = std::move(handler); }
   void SetStepAction(StepAction action) { fStepAction = std::move(action); }
   void SetMaxStepsPerTrack(long maxSteps) { fMaxSteps = maxSteps; }
@@ -147,11 +154,14 @@ private:
   // at once). Leaves the vector empty.
   void HandOver(const ZqTrack& track, std::vector<std::unique_ptr<ZqTrack>>& secondaries,
                 const ZqVProcess* process);
+  // Gives the photon records of a DoIt (or of a batch of one) to the photon handler.
+  void HandOverPhotons(const std::vector<ZqGeneratedPhoton>& photons, const ZqVProcess* process);
   void Locate(ZqTrack& track, const CLHEP::Hep3Vector& direction, bool crossedBoundary);
 
   ZqNavigator* fNavigator;
   ZqStep fStep;
   SecondaryHandler fSecondaryHandler;
+  PhotonHandler fPhotonHandler;
   GenstepHandler fGenstepHandler;
   StepAction fStepAction;
   long fMaxSteps = kDefaultMaxSteps;

@@ -16,6 +16,7 @@
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
 #include "zqxrays/optical/CerenkovGenerator.hh"
+#include "zqxrays/optical/PhotonEmission.hh"
 
 #include <CLHEP/Vector/ThreeVector.h>
 
@@ -249,18 +250,9 @@ ZqParticleChange* ZqCerenkov::PostStepDoIt(const ZqTrack& track, const ZqStep& s
       fParticleChange.ProposeTrackStatus(fSuspend);
     }
     const ZqCerenkovGenerator generate(*genstep, *rindex);
-    CLHEP::HepRandomEngine& engine = PhotonEngine(*genstep);
-    const ZqParticleDefinition* opticalPhoton = ZqOpticalPhoton::OpticalPhoton();
-    const ZqTouchableHandle& touchable = step.GetPreStepPoint()->GetTouchableHandle();
-    for (int i = 0; i < genstep->numberOfPhotons; ++i) {
-      const ZqGeneratedPhoton photon = generate(engine);
-      auto* particle = new ZqDynamicParticle(opticalPhoton, ZqDynamicParticle::UnitDirection(),
-                                             photon.direction, photon.energy, photon.polarization);
-      auto* secondary = new ZqTrack(particle, photon.time, photon.position);
-      secondary->SetTouchableHandle(touchable);
-      secondary->SetParentID(genstep->parentID);
-      fParticleChange.AddSecondary(secondary);
-    }
+    ZqEmitPhotons(generate, genstep->numberOfPhotons, PhotonEngine(*genstep), GetPhotonRecords(),
+                  fParticleChange, step.GetPreStepPoint()->GetTouchableHandle(), genstep->parentID,
+                  [](const ZqCerenkovGenerator&, const ZqGeneratedPhoton&) {});
   }
 
   if (fVerboseLevel > 0) {

@@ -26,11 +26,11 @@
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/Types.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
 
 #include <memory>
 #include <optional>

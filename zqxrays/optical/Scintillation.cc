@@ -14,6 +14,7 @@
 #include "zqxrays/binding/support/Ios.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 #include "zqxrays/binding/tables/PhysicsTable.hh"
+#include "zqxrays/optical/PhotonEmission.hh"
 #include "zqxrays/optical/ScintillationGenerator.hh"
 
 #include <algorithm>
@@ -425,22 +426,15 @@ void ZqScintillation::EmitComponent(const Component& component, int count,
   }
 
   ZqScintillationGenerator generate(genstep, *integral);
-  CLHEP::HepRandomEngine& engine = PhotonEngine(genstep);
-  const ZqParticleDefinition* opticalPhoton = ZqOpticalPhoton::OpticalPhoton();
-  const ZqTouchableHandle& touchable = pre->GetTouchableHandle();
-  for (int i = 0; i < count; ++i) {
-    const ZqGeneratedPhoton photon = generate(engine);
-    if (fVerboseLevel > 1) {
-      Zqcout << "sampledEnergy = " << photon.energy << std::endl;
-      Zqcout << "CIIvalue =        " << generate.GetLastIntegralValue() << std::endl;
-    }
-    auto* particle = new ZqDynamicParticle(opticalPhoton, ZqDynamicParticle::UnitDirection(),
-                                           photon.direction, photon.energy, photon.polarization);
-    auto* secondary = new ZqTrack(particle, photon.time, photon.position);
-    secondary->SetTouchableHandle(touchable);
-    secondary->SetParentID(genstep.parentID);
-    fParticleChange.AddSecondary(secondary);
-  }
+  const int verbose = fVerboseLevel;
+  ZqEmitPhotons(generate, count, PhotonEngine(genstep), GetPhotonRecords(), fParticleChange,
+                pre->GetTouchableHandle(), genstep.parentID,
+                [verbose](const ZqScintillationGenerator& made, const ZqGeneratedPhoton& photon) {
+                  if (verbose > 1) {
+                    Zqcout << "sampledEnergy = " << photon.energy << std::endl;
+                    Zqcout << "CIIvalue =        " << made.GetLastIntegralValue() << std::endl;
+                  }
+                });
 }
 
 CLHEP::HepRandomEngine& ZqScintillation::PhotonEngine(const ZqOpticalGenstep& genstep) {

@@ -34,11 +34,11 @@
 #pragma once
 
 #include "zqxrays/binding/process/FiniteGuard.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VRestDiscreteProcess.hh"
 #include "zqxrays/binding/support/ReportOnce.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
 
 #include <memory>
 #include <optional>

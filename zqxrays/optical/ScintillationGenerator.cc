@@ -1,8 +1,9 @@
 #include "zqxrays/optical/ScintillationGenerator.hh"
 
+#include "zqxrays/binding/numerics/MersenneTwister.hh"
 #include "zqxrays/binding/numerics/SinCosTurn.hh"
+#include "zqxrays/binding/numerics/VectorMath.hh"
 
-#include <CLHEP/Random/RandomEngine.h>
 #include <vdt/log.h>
 
 #include <cmath>
@@ -21,44 +22,83 @@ ZqScintillationGenerator::ZqScintillationGenerator(const ZqOpticalGenstep& genst
       fNeutral(genstep.charge == 0.0), fIntegralMax(integral.GetLastValue()),
       fRise(genstep.riseTime), fDecay(genstep.decayTime) {}
 
-ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine& engine) {
-  ZqGeneratedPhoton photon;
-  fLastIntegralValue = engine.flat() * fIntegralMax;
-  photon.energy = fSpectrum.Energy(fLastIntegralValue);
-
-  const double cost = 1.0 - 2.0 * engine.flat();
-  const double sint = std::sqrt((1.0 - cost) * (1.0 + cost));
-  const double turn = engine.flat(); // the azimuth, in turns
-  double sinp;
-  double cosp;
-  ZqSinCosTurn(turn, sinp, cosp);
-  photon.direction.set(sint * cosp, sint * sinp, cost);
-
-  // Linear polarisation at a uniform angle in the plane perpendicular to the direction.
-  const CLHEP::Hep3Vector theta(cost * cosp, cost * sinp, -sint);
-  const CLHEP::Hep3Vector phiHat = photon.direction.cross(theta);
-  double sina;
-  double cosa;
-  ZqSinCosTurn(engine.flat(), sina, cosa);
-  photon.polarization = cosa * theta + sina * phiHat;
-  const double norm = photon.polarization.mag();
-  if (norm > 0.0) {
-    photon.polarization *= 1.0 / norm;
+template <class Engine>
+void ZqScintillationGenerator::Draw(Engine& engine, int n, Draws& draws) const {
+  for (int i = 0; i < n; ++i) {
+    draws.integral[i] = engine.flat() * fIntegralMax;
+    draws.cost[i] = 1.0 - 2.0 * engine.flat();
+    draws.turn[i] = engine.flat();
+    draws.twist[i] = engine.flat();
+    // A neutral parent leaves its energy through its secondaries at the end of the step.
+    draws.fraction[i] = fNeutral ? 1.0 : engine.flat();
+    draws.delay[i] = fRise != 0.0 ? SampleDelay(fRise, fDecay, engine) : engine.flat();
   }
+}
 
-  // A neutral parent leaves its energy through its secondaries at the end of the step.
-  const double fraction = fNeutral ? 1.0 : engine.flat();
+namespace {
+// The sines and cosines of the azimuths and the polarisation angles, the
+// travel times along the chord and the decay delays of a chunk, a vector
+// register of photons at a time.
+ZQ_VECTOR_KERNEL void Arithmetic(const double* __restrict turns, const double* __restrict twists,
+                                 const double* __restrict fractions, double length, double speed,
+                                 double decay, bool pureDecay, double* __restrict sinPhi,
+                                 double* __restrict cosPhi, double* __restrict sinTwist,
+                                 double* __restrict cosTwist, double* __restrict travel,
+                                 double* __restrict delay, int n) {
+  for (int i = 0; i < n; ++i) {
+    ZqSinCosTurn(turns[i], sinPhi[i], cosPhi[i]);
+    ZqSinCosTurn(twists[i], sinTwist[i], cosTwist[i]);
+  }
   // A particle at rest (zero speed) takes no time to cover a zero length.
-  double dt = fMeanSpeed > 0.0 ? fraction * fLength / fMeanSpeed : 0.0;
-  // VDT's inline log, within 1 ulp of log.
-  dt += fRise != 0.0 ? SampleDelay(fRise, fDecay, engine) : -fDecay * vdt::fast_log(engine.flat());
-  photon.time = fStartTime + dt;
-  photon.position = fStart + fraction * fChord;
+  for (int i = 0; i < n; ++i) {
+    travel[i] = speed > 0.0 ? fractions[i] * length / speed : 0.0;
+  }
+  if (pureDecay) {
+    for (int i = 0; i < n; ++i) {
+      delay[i] = -decay * vdt::fast_log(delay[i]); // VDT's inline log, within 1 ulp of log
+    }
+  }
+}
+} // namespace
+
+void ZqScintillationGenerator::Photons(Draws& d, int n, ZqGeneratedPhoton* photons) const {
+  Arithmetic(d.turn, d.twist, d.fraction, fLength, fMeanSpeed, fDecay, fRise == 0.0, d.sinPhi,
+             d.cosPhi, d.sinTwist, d.cosTwist, d.travel, d.delay, n);
+  for (int i = 0; i < n; ++i) {
+    ZqGeneratedPhoton& photon = photons[i];
+    photon.energy = fSpectrum.Energy(d.integral[i]);
+    const double cost = d.cost[i];
+    const double sint = std::sqrt((1.0 - cost) * (1.0 + cost));
+    const double sinp = d.sinPhi[i];
+    const double cosp = d.cosPhi[i];
+    photon.direction.set(sint * cosp, sint * sinp, cost);
+
+    // Linear polarisation at a uniform angle in the plane perpendicular to the direction.
+    const CLHEP::Hep3Vector theta(cost * cosp, cost * sinp, -sint);
+    const CLHEP::Hep3Vector phiHat = photon.direction.cross(theta);
+    photon.polarization = d.cosTwist[i] * theta + d.sinTwist[i] * phiHat;
+    const double norm = photon.polarization.mag();
+    if (norm > 0.0) {
+      photon.polarization *= 1.0 / norm;
+    }
+    double dt = d.travel[i];
+    dt += d.delay[i];
+    photon.time = fStartTime + dt;
+    photon.position = fStart + d.fraction[i] * fChord;
+  }
+}
+
+template <class Engine> ZqGeneratedPhoton ZqScintillationGenerator::operator()(Engine& engine) {
+  Draws draws;
+  Draw(engine, 1, draws);
+  ZqGeneratedPhoton photon;
+  Photons(draws, 1, &photon);
+  fLastIntegralValue = draws.integral[0];
   return photon;
 }
 
-double ZqScintillationGenerator::SampleDelay(double tau1, double tau2,
-                                             CLHEP::HepRandomEngine& engine) {
+template <class Engine>
+double ZqScintillationGenerator::SampleDelay(double tau1, double tau2, Engine& engine) {
   if (!(tau2 > 0.0) || std::isinf(tau2)) {
     return 0.0; // the density narrows to t = 0 as the decay time goes to 0
   }
@@ -82,3 +122,10 @@ double ZqScintillationGenerator::SampleDelay(double tau1, double tau2,
     }
   }
 }
+
+template ZqGeneratedPhoton ZqScintillationGenerator::operator()(CLHEP::HepRandomEngine&);
+template ZqGeneratedPhoton ZqScintillationGenerator::operator()(ZqMersenneTwister&);
+template double ZqScintillationGenerator::SampleDelay(double, double, CLHEP::HepRandomEngine&);
+template double ZqScintillationGenerator::SampleDelay(double, double, ZqMersenneTwister&);
+template void ZqScintillationGenerator::Draw(CLHEP::HepRandomEngine&, int, Draws&) const;
+template void ZqScintillationGenerator::Draw(ZqMersenneTwister&, int, Draws&) const;

@@ -13,9 +13,9 @@
 // A generator holds no shared mutable state: one per record, on any thread.
 #pragma once
 
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
 
 namespace CLHEP {
 class HepRandomEngine;
@@ -30,7 +30,25 @@ public:
   ZqScintillationGenerator(const ZqOpticalGenstep& genstep,
                            const ZqPhysicsOrderedFreeVector& integral);
 
-  ZqGeneratedPhoton operator()(CLHEP::HepRandomEngine& engine);
+  // For Engine CLHEP::HepRandomEngine, and ZqMersenneTwister, whose draws are inline.
+  template <class Engine> ZqGeneratedPhoton operator()(Engine& engine);
+  // The photons of `count` calls, each handed to emit(photon) in turn: the
+  // same numbers drawn in the same order, but the numbers of a few dozen
+  // photons first, then their arithmetic (sines and cosines, logarithms,
+  // times) a vector register of photons at a time.
+  template <class Engine, class Emit> void Generate(Engine& engine, int count, Emit&& emit) {
+    Draws draws;
+    ZqGeneratedPhoton photons[kChunk];
+    for (int first = 0; first < count; first += kChunk) {
+      const int n = count - first < kChunk ? count - first : kChunk;
+      Draw(engine, n, draws);
+      Photons(draws, n, photons);
+      for (int i = 0; i < n; ++i) {
+        fLastIntegralValue = draws.integral[i];
+        emit(photons[i]);
+      }
+    }
+  }
   // The integral value the last photon's energy was drawn at (for verbose lines).
   double GetLastIntegralValue() const { return fLastIntegralValue; }
 
@@ -41,9 +59,27 @@ public:
   // for tau1 above 100 tau2 as the sum of two exponential times (two
   // numbers). A tau2 of 0 or below or not finite gives 0 (no number); a tau1
   // below 0 or not finite the pure decay (one number).
-  static double SampleDelay(double tau1, double tau2, CLHEP::HepRandomEngine& engine);
+  template <class Engine> static double SampleDelay(double tau1, double tau2, Engine& engine);
 
 private:
+  static constexpr int kChunk = 32;
+  // What the numbers of up to kChunk photons decide, then what follows.
+  struct Draws {
+    double integral[kChunk]; // the integral value of the energy
+    double cost[kChunk];     // cos(theta)
+    double turn[kChunk];     // the azimuth, in turns
+    double twist[kChunk];    // the polarisation's angle, in turns
+    double fraction[kChunk]; // of the chord
+    double delay[kChunk];    // ns; before Photons, the number of the decay without a rise time
+    double sinPhi[kChunk];
+    double cosPhi[kChunk];
+    double sinTwist[kChunk];
+    double cosTwist[kChunk];
+    double travel[kChunk]; // ns, from the pre-step point
+  };
+  template <class Engine> void Draw(Engine& engine, int n, Draws& draws) const;
+  void Photons(Draws& draws, int n, ZqGeneratedPhoton* photons) const;
+
   ZqPhysicsOrderedFreeVector::EnergyCursor fSpectrum; // the inverse of the integral
   CLHEP::Hep3Vector fStart;                           // mm
   CLHEP::Hep3Vector fChord;                           // mm

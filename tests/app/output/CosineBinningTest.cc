@@ -42,6 +42,11 @@ TEST(CosineBinningTest, AnglesFromCosinesFillTheBinsOfTheArccosine) {
       cosines.push_back(std::cos(centre + jitter(engine)));
     }
   }
+  // Scattered angles of a Cerenkov cone, on the fine default axis below.
+  std::uniform_real_distribution<double> cone(0.72, 0.74);
+  for (int i = 0; i < 5000; ++i) {
+    cosines.push_back(std::cos(cone(engine)));
+  }
   // The ends of every axis below, and cosines that are no cosines.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
@@ -50,11 +55,13 @@ TEST(CosineBinningTest, AnglesFromCosinesFillTheBinsOfTheArccosine) {
     cosines.push_back(extra);
   }
   const std::vector<ZqHistogramAxis> axes = {
-      {50, 0.0, 0.74, false}, // the Cerenkov default
-      {7, 0.3, 2.0, false},   // angles below and above
-      {20, 0.01, 1.0, true},  // log-spaced
-      {1, 0.0, M_PI, false},  // one bin of every angle
-      {10, -0.5, 1.0, false}, // beyond [0, pi]: through the arccosine
+      {50, 0.0, 0.74, false},      // the Cerenkov default of old
+      {1000, 0.722, 0.736, false}, // and of now: a bin of 14 microradians
+      {1000, 0.0, M_PI, false},    // bins crowded in cosine near 1
+      {7, 0.3, 2.0, false},        // angles below and above
+      {20, 0.01, 1.0, true},       // log-spaced
+      {1, 0.0, M_PI, false},       // one bin of every angle
+      {10, -0.5, 1.0, false},      // beyond [0, pi]: through the arccosine
       {10, 0.0, 4.0, false},
   };
   for (const ZqHistogramAxis& axis : axes) {

@@ -67,6 +67,49 @@ TEST(Histogram1DTest, ValuesLandInTheBinsOfTheirEdges) {
   }
 }
 
+// The bin of a value is that of the general rule, ((f(x) - f(min)) / (f(max) -
+// f(min))) bins truncated (f the identity or the logarithm), also right at the
+// edges of awkward axes, where a product with the inverse width may round to
+// the other side.
+TEST(Histogram1DTest, BinsAreThoseOfTheGeneralRuleAtEveryEdge) {
+  const ZqHistogramAxis axes[] = {{50, 2.0, 3.5, false},
+                                  {7, 0.1, 0.7, false},
+                                  {49, -3.3, 0.0, false},
+                                  {13, 1e-3, 1e12, true},
+                                  {99, 0.3, 7.7, true}};
+  std::mt19937_64 random(5);
+  for (const ZqHistogramAxis& axis : axes) {
+    const ZqHistogram1D histogram(axis);
+    const auto f = [&](double x) { return axis.log ? std::log(x) : x; };
+    const auto rule = [&](double x) {
+      return std::min(
+          static_cast<int>((f(x) - f(axis.min)) / (f(axis.max) - f(axis.min)) * axis.bins),
+          axis.bins - 1);
+    };
+    std::vector<double> values;
+    for (int edge = 0; edge <= axis.bins; ++edge) {
+      double x = histogram.GetBinLow(edge);
+      for (int step = 0; step < 4; ++step) {
+        x = std::nextafter(x, -kInf);
+      }
+      for (int step = 0; step < 9; ++step, x = std::nextafter(x, kInf)) {
+        values.push_back(x);
+      }
+    }
+    std::uniform_real_distribution<double> uniform(axis.min, axis.max);
+    for (int i = 0; i < 10000; ++i) {
+      values.push_back(uniform(random));
+    }
+    int wrong = 0;
+    for (const double x : values) {
+      if (x >= axis.min && x <= axis.max && histogram.Bin(x) != rule(x)) {
+        ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << axis.bins << " bins from " << axis.min << " to " << axis.max;
+  }
+}
+
 TEST(Histogram1DTest, EdgesAreEquallySpacedInValueOrInLogarithm) {
   const ZqHistogram1D linear({4, 2.0, 3.0, false});
   const ZqHistogram1D log({4, 1.0, 1.0e4, true});

@@ -68,7 +68,7 @@ TEST(EventEngineTest, EventStreamsAreTheMersenneTwisterOfTheDocumentedState) {
     SCOPED_TRACE(std::to_string(seed) + ", event " + std::to_string(event));
     engine.StartEvent(seed, event);
     std::mt19937 reference = Reference(seed, event);
-    auto& twister = static_cast<CLHEP::MTwistEngine&>(engine.GetEngine());
+    ZqMersenneTwister& twister = engine.GetEngine();
     // 700 words: across the twist of the whole state.
     for (int i = 0; i < 700; ++i) {
       ASSERT_EQ(static_cast<unsigned int>(twister), reference()) << "word " << i;
@@ -87,7 +87,7 @@ TEST(EventEngineTest, RecordStreamsAreTheMersenneTwisterOfTheirSeed) {
     SCOPED_TRACE(key);
     engine.StartStream(key);
     std::mt19937 reference = StreamOf(key);
-    auto& twister = static_cast<CLHEP::MTwistEngine&>(engine.GetEngine());
+    ZqMersenneTwister& twister = engine.GetEngine();
     for (int i = 0; i < 700; ++i) {
       ASSERT_EQ(static_cast<unsigned int>(twister), reference()) << "word " << i;
     }

@@ -16,12 +16,40 @@ public:
   // A binning of any axis through the arccosine.
   ZqCosineBinning() = default;
 
-  void Fill(ZqHistogram1D& angles, double cosine);
+  void Fill(ZqHistogram1D& angles, double cosine) {
+    const int bin = Bin(angles, cosine);
+    if (bin != ZqHistogram1D::kNotCounted) {
+      angles.FillBin(bin, 1);
+    }
+  }
+  // The bin of acos(cosine) in `angles`, as ZqHistogram1D::Bin numbers them.
+  // Inline for a cosine in the bin found last or in one beside it (the next
+  // photon's, mostly).
+  int Bin(const ZqHistogram1D& angles, double cosine) {
+    const auto k = static_cast<std::size_t>(fLast);
+    if (!fCosines.empty() && cosine <= fCosines[k] && cosine > fCosines[k + 1]) {
+      return fLast;
+    }
+    if (k > 0 && cosine <= fCosines[k - 1] && cosine > fCosines[k]) {
+      return --fLast;
+    }
+    if (k + 2 < fCosines.size() && cosine <= fCosines[k + 1] && cosine > fCosines[k + 2]) {
+      return ++fLast;
+    }
+    return OtherBin(angles, cosine);
+  }
 
 private:
-  // The bin of a cosine within [fCosines.back(), fCosines.front()].
-  int Bin(double cosine);
+  int OtherBin(const ZqHistogram1D& angles, double cosine);
+  static constexpr int kCellsPerBin = 4;
+  // The bin of a cosine within [fCosines.back(), fCosines.front()]: from a
+  // table over equal cells of the cosines, a few steps at most.
+  int InnerBin(double cosine);
+  // The same by a binary search of the edges.
+  int SearchedBin(double cosine) const;
 
   std::vector<double> fCosines; // of the edges, falling; empty: through the arccosine
+  std::vector<int> fCellBins;   // the bin of each cell's lower end
+  double fCellScale = 0.0;      // cells per unit cosine
   int fLast = 0;                // the bin found last (the next photon's, mostly)
 };

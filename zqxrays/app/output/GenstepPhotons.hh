@@ -8,8 +8,8 @@
 #pragma once
 
 #include "zqxrays/app/output/RecordTable.hh"
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/OpticalGenstep.hh"
-#include "zqxrays/optical/GeneratedPhoton.hh"
 
 #include <cstddef>
 #include <map>

@@ -27,23 +27,9 @@ ZqHistogram1D::Histogram ZqHistogram1D::Make(const ZqHistogramAxis& axis) {
   return Histogram(std::tuple<Axis>(binning));
 }
 
-ZqHistogram1D::ZqHistogram1D(const ZqHistogramAxis& axis) : fAxis(axis), fHistogram(Make(axis)) {}
-
-void ZqHistogram1D::Fill(double x) {
-  if (!std::isfinite(x)) {
-    return;
-  }
-  // Flows are decided against the edges as given, the bin inside by the axis.
-  int index = fAxis.bins;
-  if (x < fAxis.min) {
-    index = -1;
-  } else if (x <= fAxis.max) {
-    index = std::clamp(static_cast<int>(fHistogram.axis().index(x)), 0, fAxis.bins - 1);
-  }
-  // Indices run from -1 (underflow) to bins (overflow); operator[] takes
-  // them unchecked, which is needed for flows of a variant axis.
-  ++fHistogram[index];
-}
+ZqHistogram1D::ZqHistogram1D(const ZqHistogramAxis& axis)
+    : fAxis(axis), fHistogram(Make(axis)), fLow(axis.log ? std::log(axis.min) : axis.min),
+      fSpan((axis.log ? std::log(axis.max) : axis.max) - fLow), fInverseWidth(axis.bins / fSpan) {}
 
 void ZqHistogram1D::FillBin(int bin) {
   ++fHistogram[std::clamp(bin, -1, fAxis.bins)];

@@ -9,7 +9,11 @@
 #include "zqxrays/app/output/HistogramAxis.hh"
 
 #include <boost/histogram.hpp>
+#include <boost/histogram/unsafe_access.hpp>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -20,10 +24,39 @@ public:
   // (std::invalid_argument otherwise).
   explicit ZqHistogram1D(const ZqHistogramAxis& axis);
 
-  void Fill(double x);
+  // The bin of x: -1 for the underflow, `bins` for the overflow, kNotCounted
+  // for a value that is not finite. Inline, as the summary bins millions. The
+  // bin is that of the axis's general rule, ((f(x) - f(min)) / (f(max) -
+  // f(min))) bins truncated (f the identity or the logarithm), found with a
+  // stored inverse width: only an x within rounding of an edge takes the
+  // division.
+  static constexpr int kNotCounted = -2;
+  int Bin(double x) const {
+    if (x >= fAxis.min && x <= fAxis.max) {
+      const double offset = (fAxis.log ? std::log(x) : x) - fLow;
+      const double z = offset * fInverseWidth;
+      const int bin = static_cast<int>(z);
+      const double fraction = z - bin;
+      const double margin = 8.0 * DBL_EPSILON * (z + 1.0);
+      return std::min(fraction > margin && fraction < 1.0 - margin ? bin : GeneralBin(offset),
+                      fAxis.bins - 1);
+    }
+    if (x < fAxis.min && x > -DBL_MAX) {
+      return -1;
+    }
+    return x > fAxis.max && x < DBL_MAX ? fAxis.bins : kNotCounted;
+  }
+  void Fill(double x) {
+    const int bin = Bin(x);
+    if (bin != kNotCounted) {
+      ++Counts()[1 + bin];
+    }
+  }
   // Counts one entry in a bin the caller found: -1 is the underflow, `bins`
   // the overflow.
   void FillBin(int bin);
+  // Counts `count` entries in a bin of Bin (-1 to bins), unchecked.
+  void FillBin(int bin, long long count) { Counts()[1 + bin] += count; }
   // Adds the counts of a histogram of the same axis (std::invalid_argument
   // for another axis, std::overflow_error for a count beyond 2^63 - 1).
   void Merge(const ZqHistogram1D& other);
@@ -57,7 +90,14 @@ private:
       boost::histogram::histogram<std::tuple<Axis>, boost::histogram::dense_storage<long long>>;
 
   static Histogram Make(const ZqHistogramAxis& axis);
+  // The bin of f(x) - f(min) by the general rule.
+  int GeneralBin(double offset) const { return static_cast<int>(offset / fSpan * fAxis.bins); }
+  // Underflow, the bins, overflow.
+  long long* Counts() { return &boost::histogram::unsafe_access::storage(fHistogram)[0]; }
 
   ZqHistogramAxis fAxis;
   Histogram fHistogram;
+  double fLow;          // f(min)
+  double fSpan;         // f(max) - f(min)
+  double fInverseWidth; // bins / fSpan
 };

@@ -6,6 +6,7 @@
 #include "zqxrays/app/output/StateReader.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/RecordedGenstep.hh"
+#include "zqxrays/host/RecordedPhotons.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <algorithm>
@@ -23,14 +24,23 @@ using ZqPhysicalConstants::kElectronVolt;
 // is far below the rounding of the sum printed, coarse enough for 2^87 eV.
 constexpr double kEnergyQuantum = 0x1p-40;
 
-// A photon energy (eV) in those units; one that is not finite, or too large
-// to be a photon's (beyond 2^80 eV), adds nothing.
-__int128 EnergyQuanta(double energy) {
-  const double quanta = std::round(energy / kEnergyQuantum);
-  if (std::abs(quanta) < 0x1p63) {
-    return static_cast<long long>(quanta); // the photons' range, without a 128-bit conversion
+// A photon energy (eV) in those units, rounded half away from zero (as
+// std::round, without its call); one that is not finite, or too large to be a
+// photon's (beyond 2^80 eV), adds nothing.
+__int128 LargeEnergyQuanta(double quanta) {
+  const double rounded = std::round(quanta);
+  return std::abs(rounded) < 0x1p120 ? static_cast<__int128>(rounded) : 0;
+}
+
+inline __int128 EnergyQuanta(double energy) {
+  const double quanta = energy / kEnergyQuantum;
+  if (std::abs(quanta) < 0x1p62) {
+    // The photons' range: the whole part and the exact remainder.
+    const auto whole = static_cast<long long>(quanta);
+    const double rest = quanta - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
   }
-  return std::abs(quanta) < 0x1p120 ? static_cast<__int128>(quanta) : 0;
+  return LargeEnergyQuanta(quanta);
 }
 
 std::string Format(double x) {
@@ -185,30 +195,75 @@ void ZqRunSummary::RecordGenstep(const ZqRecordedGenstep& genstep) {
   Stats(genstep.creatorProcess).eventCount += genstep.genstep.numberOfPhotons;
 }
 
-void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
+ZqRunSummary::ProcessStats& ZqRunSummary::StatsOf(const ZqRecordedSecondary& secondary) {
   const bool listed = secondary.creatorIndex >= 0 && secondary.creatorIndex < fListed;
-  ProcessStats& stats = listed ? fStats[static_cast<std::size_t>(secondary.creatorIndex)]
-                               : Stats(secondary.CreatorName());
-  const double energy = secondary.kineticEnergy;
+  return listed ? fStats[static_cast<std::size_t>(secondary.creatorIndex)]
+                : Stats(secondary.CreatorName());
+}
+
+inline void ZqRunSummary::AddPhoton(ProcessStats& stats, EnergyTally& tally, double energy,
+                                    double time, const CLHEP::Hep3Vector& direction,
+                                    const CLHEP::Hep3Vector& stepDirection, bool hasAngle) {
+  tally.min = std::min(tally.min, energy);
+  tally.max = std::max(tally.max, energy);
+  const double energyEV = energy / kElectronVolt;
+  tally.sum += EnergyQuanta(energyEV);
+  stats.energy.Fill(energyEV);
+  stats.time.Fill(time);
+  // A photon of a step of no length has no reference direction: no angle.
+  if (hasAngle) {
+    stats.angleBinning.Fill(stats.angle, direction.dot(stepDirection));
+  }
+}
+
+ZqRunSummary::EnergyTally ZqRunSummary::StartTally(ProcessStats& stats, double energy,
+                                                   long long photons) {
   if (stats.total == 0 && stats.eventCount == 0) {
     stats.minEnergy = stats.maxEnergy = energy;
   }
-  stats.minEnergy = std::min(stats.minEnergy, energy);
-  stats.maxEnergy = std::max(stats.maxEnergy, energy);
-  ++stats.eventCount;
-  stats.energySum += EnergyQuanta(energy / kElectronVolt);
-  stats.energy.Fill(energy / kElectronVolt);
-  stats.time.Fill(secondary.time);
+  stats.eventCount += photons;
+  return {stats.minEnergy, stats.maxEnergy, 0};
+}
+
+void ZqRunSummary::EndTally(ProcessStats& stats, const EnergyTally& tally) {
+  stats.minEnergy = tally.min;
+  stats.maxEnergy = tally.max;
+  stats.energySum += tally.sum;
+}
+
+void ZqRunSummary::RecordSecondary(const ZqRecordedSecondary& secondary) {
+  ProcessStats& stats = StatsOf(secondary);
+  EnergyTally tally = StartTally(stats, secondary.kineticEnergy, 1);
+  AddPhoton(stats, tally, secondary.kineticEnergy, secondary.time, secondary.direction,
+            secondary.parentStepDirection, secondary.parentStepDirection.mag2() > 0.0);
+  EndTally(stats, tally);
   if (stats.scale) {
     const double unit = stats.scale(secondary);
     if (unit > 0.0 && std::isfinite(unit)) {
-      stats.scaledEnergy->Fill(energy / unit);
+      stats.scaledEnergy->Fill(secondary.kineticEnergy / unit);
     }
   }
-  // A photon of a step of no length has no reference direction: no angle.
-  if (secondary.parentStepDirection.mag2() > 0.0) {
-    stats.angleBinning.Fill(stats.angle, secondary.direction.dot(secondary.parentStepDirection));
+}
+
+void ZqRunSummary::RecordPhotons(const ZqRecordedPhotons& photons) {
+  if (photons.Size() == 0) {
+    return;
   }
+  ProcessStats& stats = StatsOf(photons.common);
+  if (stats.scale) {
+    ZqRunObserver::RecordPhotons(photons); // the scale takes each photon's record
+    return;
+  }
+  // What the photons share, once: their process and step direction; the
+  // energy range and sum in registers.
+  const std::vector<ZqGeneratedPhoton>& made = *photons.photons;
+  EnergyTally tally = StartTally(stats, made.front().energy, static_cast<long long>(made.size()));
+  const CLHEP::Hep3Vector& stepDirection = photons.common.parentStepDirection;
+  const bool hasAngle = stepDirection.mag2() > 0.0;
+  for (const ZqGeneratedPhoton& photon : made) {
+    AddPhoton(stats, tally, photon.energy, photon.time, photon.direction, stepDirection, hasAngle);
+  }
+  EndTally(stats, tally);
 }
 
 void ZqRunSummary::EndEvent(int) {

@@ -58,6 +58,9 @@ public:
 
   void BeginEvent(int eventID) override;
   void RecordSecondary(const ZqRecordedSecondary& secondary) override;
+  // The photons of one DoIt: the same statistics as each to RecordSecondary,
+  // with their process and step direction found once.
+  void RecordPhotons(const ZqRecordedPhotons& photons) override;
   // Counts the photons of a generation record (made in place of photon
   // tracks): they add to the process's photons but, never made, to none of
   // its histograms and energies.
@@ -141,6 +144,22 @@ private:
   };
 
   ProcessStats& Stats(const std::string& name);
+  // The statistics of the photon's process.
+  ProcessStats& StatsOf(const ZqRecordedSecondary& secondary);
+  // The energy range and sum of the photons being counted.
+  struct EnergyTally {
+    double min;
+    double max;
+    __int128 sum;
+  };
+  // Starts counting `photons` photons, the first of this energy (MeV).
+  static EnergyTally StartTally(ProcessStats& stats, double energy, long long photons);
+  // Counts one photon of those: energy (MeV), time (ns), direction and, when
+  // hasAngle, the angle to the unit step direction.
+  static void AddPhoton(ProcessStats& stats, EnergyTally& tally, double energy, double time,
+                        const CLHEP::Hep3Vector& direction, const CLHEP::Hep3Vector& stepDirection,
+                        bool hasAngle);
+  static void EndTally(ProcessStats& stats, const EnergyTally& tally);
   ProcessStats& Add(const std::string& name, const ZqHistogramAxes& axes);
   double Mean(const ProcessStats& stats) const;
   double Rms(const ProcessStats& stats) const;

@@ -1,12 +1,6 @@
 #include "zqxrays/binding/numerics/EventEngine.hh"
 
-#include <cstddef>
-
-namespace {
-constexpr std::size_t kStateWords = 624; // 32-bit words of the Mersenne Twister
-} // namespace
-
-ZqEventEngine::ZqEventEngine() : fState(fEngine.put()) {}
+ZqEventEngine::ZqEventEngine() = default;
 
 std::uint64_t ZqEventEngine::SplitMix64(std::uint64_t& state) {
   state += 0x9e3779b97f4a7c15ULL;
@@ -22,14 +16,17 @@ void ZqEventEngine::StartEvent(std::uint64_t seed, std::uint64_t event) {
 }
 
 void ZqEventEngine::StartStream(std::uint64_t key) {
+  FillState(key, fEngine);
+}
+
+void ZqEventEngine::FillState(std::uint64_t key, ZqMersenneTwister& engine) {
   std::uint64_t generator = key;
-  // fState[0] is the engine's id; the words follow; the last entry is the
-  // position, at the end so that the first draw twists the new state.
-  for (std::size_t i = 0; i < kStateWords; i += 2) {
+  std::uint32_t words[ZqMersenneTwister::kWords];
+  for (int i = 0; i < ZqMersenneTwister::kWords; i += 2) {
     const std::uint64_t word = SplitMix64(generator);
-    fState[1 + i] = static_cast<unsigned long>(word & 0xffffffffULL);
-    fState[2 + i] = static_cast<unsigned long>(word >> 32);
+    words[i] = static_cast<std::uint32_t>(word & 0xffffffffULL);
+    words[i + 1] = static_cast<std::uint32_t>(word >> 32);
   }
-  fState[1 + kStateWords] = kStateWords;
-  fEngine.get(fState);
+  // At the end of the words, so that the first draw twists the new state.
+  engine.SetState(words, ZqMersenneTwister::kWords);
 }

@@ -8,7 +8,10 @@
 //   1. r = SplitMix64(s), the first output of SplitMix64 started at s;
 //   2. the first 312 outputs of SplitMix64 started at r XOR k, each split into
 //      its low and then its high 32 bits, are the 624 words of the state of a
-//      Mersenne Twister (CLHEP's MTwistEngine), which its first draw twists.
+//      Mersenne Twister, which its first draw twists. The engine is
+//      ZqMersenneTwister, whose numbers are those of CLHEP's MTwistEngine in
+//      that state, bit for bit, drawn inline where the caller holds it as
+//      itself.
 // One SplitMix64 step is x += 0x9e3779b97f4a7c15; z = x;
 // z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9; z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
 // output z ^ (z >> 31). Each output is a bijection of the generator's state,
@@ -31,13 +34,13 @@
 // generation-record seed (ZqStreamSeed), so that the record alone reproduces
 // the step's photons.
 //
-// One object per thread; StartEvent and StartStream cost about a microsecond.
+// One object per thread; StartEvent and StartStream cost about half a
+// microsecond.
 #pragma once
 
-#include <CLHEP/Random/MTwistEngine.h>
+#include "zqxrays/binding/numerics/MersenneTwister.hh"
 
 #include <cstdint>
-#include <vector>
 
 class ZqEventEngine {
 public:
@@ -49,14 +52,13 @@ public:
   // Puts the engine into the state of the stream of key `key`; StartEvent(s,
   // k) is StartStream(SplitMix64(s) XOR k), SplitMix64 started at s.
   void StartStream(std::uint64_t key);
-  CLHEP::HepRandomEngine& GetEngine() { return fEngine; }
+  ZqMersenneTwister& GetEngine() { return fEngine; }
 
   // One step of SplitMix64: advances the state and returns the output.
   static std::uint64_t SplitMix64(std::uint64_t& state);
+  // Puts `engine` into the state of the stream of key `key`.
+  static void FillState(std::uint64_t key, ZqMersenneTwister& engine);
 
 private:
-  CLHEP::MTwistEngine fEngine;
-  // The engine's saved form (its id, the 624 state words, the position in
-  // them), filled anew for every event.
-  std::vector<unsigned long> fState;
+  ZqMersenneTwister fEngine;
 };

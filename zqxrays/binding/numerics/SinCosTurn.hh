@@ -39,8 +39,11 @@ inline void ZqSinCosTurn(double u, double& s, double& c) {
   const double sinX = x + x * z * (kS1 + z * sinPoly);
   const double cosX = 1.0 - (0.5 * z - z * z * cosPoly);
   // Quadrant q: (sin, cos) = (s, c), (c, -s), (-s, -c), (-c, s).
+  // Selected and negated in registers (a negation is the product by -1).
   const int q = n & 3;
-  const double pair[2] = {sinX, cosX};
-  s = (1 - (q & 2)) * pair[q & 1];
-  c = (1 - ((q + 1) & 2)) * pair[(q & 1) ^ 1];
+  const bool swap = (q & 1) != 0;
+  const double first = swap ? cosX : sinX;
+  const double second = swap ? sinX : cosX;
+  s = (q & 2) != 0 ? -first : first;
+  c = ((q + 1) & 2) != 0 ? -second : second;
 }

@@ -24,10 +24,12 @@ ZqParticleChange::~ZqParticleChange() = default;
 void ZqParticleChange::Initialize(const ZqTrack& track) {
   fTrack = &track;
   fSecondaries.clear();
+  fPhotons.clear();
   fGensteps.clear();
   fDeclared = 0;
   fToCome = 0;
   fBatchHandler = nullptr;
+  fPhotonBatchHandler = nullptr;
   fRefused = false;
   const ZqDynamicParticle* particle = track.GetDynamicParticle();
   fEnergy = particle->GetKineticEnergy();
@@ -40,8 +42,10 @@ void ZqParticleChange::Initialize(const ZqTrack& track) {
 
 void ZqParticleChange::SetNumberOfSecondaries(int n) {
   fSecondaries.clear();
+  fPhotons.clear();
   fToCome = 0;
   fBatchHandler = nullptr;
+  fPhotonBatchHandler = nullptr;
   fRefused = n > gMaxSecondariesPerStep;
   if (fRefused) {
     fDeclared = 0;
@@ -72,15 +76,37 @@ bool ZqParticleChange::DeclareSecondaries(int n, const ZqStep& step) {
   SetNumberOfSecondaries(gMaxSecondariesPerStep);
   fToCome = static_cast<long long>(n) - gMaxSecondariesPerStep;
   fBatchHandler = &step.GetSecondaryBatchHandler();
+  fPhotonBatchHandler = &step.GetPhotonBatchHandler();
   return true;
 }
 
+bool ZqParticleChange::NextBatch() {
+  if (fRefused || fToCome <= 0 || fBatchHandler == nullptr) {
+    return false;
+  }
+  (*fBatchHandler)(fSecondaries);
+  fSecondaries.clear();
+  if (!fPhotons.empty() && fPhotonBatchHandler != nullptr && *fPhotonBatchHandler) {
+    (*fPhotonBatchHandler)(fPhotons);
+  }
+  fPhotons.clear();
+  fDeclared = static_cast<int>(std::min<long long>(fToCome, gMaxSecondariesPerStep));
+  fToCome -= fDeclared;
+  return true;
+}
+
+void ZqParticleChange::AddPhotonBeyondBatch(const ZqGeneratedPhoton& photon) {
+  if (NextBatch()) {
+    fPhotons.push_back(photon);
+  } else if (!fRefused) {
+    ZqException("ZqParticleChange::AddPhoton", "pc001", JustWarning,
+                "More secondaries than declared with SetNumberOfSecondaries (" +
+                    std::to_string(fDeclared) + "); the extra photon is dropped.");
+  }
+}
+
 void ZqParticleChange::AddBeyondBatch(ZqTrack* secondary) {
-  if (!fRefused && fToCome > 0 && fBatchHandler != nullptr) {
-    (*fBatchHandler)(fSecondaries);
-    fSecondaries.clear();
-    fDeclared = static_cast<int>(std::min<long long>(fToCome, gMaxSecondariesPerStep));
-    fToCome -= fDeclared;
+  if (NextBatch()) {
     fSecondaries.reserve(static_cast<std::size_t>(fDeclared));
     fSecondaries.emplace_back(secondary);
     return;
@@ -113,6 +139,7 @@ std::vector<std::unique_ptr<ZqTrack>> ZqParticleChange::TakeSecondaries() {
   fDeclared = 0;
   fToCome = 0;
   fBatchHandler = nullptr;
+  fPhotonBatchHandler = nullptr;
   fRefused = false;
   return taken;
 }

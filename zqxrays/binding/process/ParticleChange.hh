@@ -14,8 +14,18 @@
 // A process that hands the generation of its photons to the host (genstep
 // mode of the optical processes) adds generation records instead of photon
 // tracks: one record per step, whatever its number of photons.
+//
+// A host that records every optical photon where it is made and tracks none
+// asks the processes for photon records instead of tracks
+// (ZqVProcess::SetPhotonRecords): the optical processes then add each photon
+// as a ZqGeneratedPhoton, which is an optical photon of the current track's
+// step, made by the process, without a track, a dynamic particle or a
+// touchable of its own. Photon records count among the declared secondaries
+// and are handed over in batches as tracks are (the step's photon batch
+// handler).
 #pragma once
 
+#include "zqxrays/binding/process/GeneratedPhoton.hh"
 #include "zqxrays/binding/process/OpticalGenstep.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
@@ -53,7 +63,10 @@ public:
   // change). False, with nothing declared and nothing reported, when n exceeds
   // the bound and the host takes no batches: the caller reports the cause.
   bool DeclareSecondaries(int n, const ZqStep& step);
-  int GetNumberOfSecondaries() const { return static_cast<int>(fSecondaries.size()); }
+  // Tracks and photon records.
+  int GetNumberOfSecondaries() const {
+    return static_cast<int>(fSecondaries.size() + fPhotons.size());
+  }
   int GetDeclaredNumberOfSecondaries() const { return fDeclared; }
   // Takes ownership. A secondary beyond the declared number is refused with a
   // warning and deleted. Inline: the photon loops add thousands per step.
@@ -66,8 +79,22 @@ public:
   }
   // A new track at the current track's position, time and touchable.
   void AddSecondary(ZqDynamicParticle* particle, bool isGoodForTracking = false);
+  // The i-th secondary track (photon records are not tracks).
   ZqTrack* GetSecondary(int i) const { return fSecondaries[static_cast<std::size_t>(i)].get(); }
   std::vector<std::unique_ptr<ZqTrack>> TakeSecondaries();
+
+  // A photon record, counted, batched and refused as a secondary track is.
+  // Inline, as AddSecondary.
+  void AddPhoton(const ZqGeneratedPhoton& photon) {
+    if (!fRefused && fSecondaries.size() + fPhotons.size() < static_cast<std::size_t>(fDeclared)) {
+      fPhotons.push_back(photon); // the room of earlier steps is kept
+    } else {
+      AddPhotonBeyondBatch(photon);
+    }
+  }
+  const std::vector<ZqGeneratedPhoton>& GetPhotons() const { return fPhotons; }
+  // Forgets the photon records once the host has taken them (keeping their room).
+  void ClearPhotons() { fPhotons.clear(); }
 
   // Generation records of the step's optical photons (not photon tracks).
   void AddGenstep(const ZqOpticalGenstep& genstep) { fGensteps.push_back(genstep); }
@@ -97,13 +124,20 @@ private:
   // full one is handed over, or one beyond the declared number (deleted with
   // a warning) or of a refused declaration (deleted silently).
   void AddBeyondBatch(ZqTrack* secondary);
+  // The same for a photon record.
+  void AddPhotonBeyondBatch(const ZqGeneratedPhoton& photon);
+  // Hands the full batch to the host and declares the next one; false when
+  // none is to come.
+  bool NextBatch();
 
   const ZqTrack* fTrack = nullptr;
   std::vector<std::unique_ptr<ZqTrack>> fSecondaries;
+  std::vector<ZqGeneratedPhoton> fPhotons;
   std::vector<ZqOpticalGenstep> fGensteps;
   int fDeclared = 0;     // in the batch held
   long long fToCome = 0; // declared for the batches after it
   const ZqStep::SecondaryBatchHandler* fBatchHandler = nullptr;
+  const ZqStep::PhotonBatchHandler* fPhotonBatchHandler = nullptr;
   bool fRefused = false; // the last declaration was beyond the bound
   double fEnergy = 0.0;
   CLHEP::Hep3Vector fDirection;

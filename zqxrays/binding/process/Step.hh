@@ -9,12 +9,16 @@
 #include <memory>
 #include <vector>
 
+struct ZqGeneratedPhoton;
 class ZqTrack;
 
 class ZqStep {
 public:
   // Takes the secondaries of the batch, leaving the vector empty.
   using SecondaryBatchHandler = std::function<void(std::vector<std::unique_ptr<ZqTrack>>& batch)>;
+  // Takes the photon records of the batch (ZqParticleChange::AddPhoton); the
+  // particle change clears them after.
+  using PhotonBatchHandler = std::function<void(const std::vector<ZqGeneratedPhoton>& batch)>;
 
   ZqStepPoint* GetPreStepPoint() { return &fPre; }
   const ZqStepPoint* GetPreStepPoint() const { return &fPre; }
@@ -36,6 +40,11 @@ public:
     fBatchHandler = std::move(handler);
   }
   const SecondaryBatchHandler& GetSecondaryBatchHandler() const { return fBatchHandler; }
+  // The same for the photon records of a host that takes them.
+  void SetPhotonBatchHandler(PhotonBatchHandler handler) {
+    fPhotonBatchHandler = std::move(handler);
+  }
+  const PhotonBatchHandler& GetPhotonBatchHandler() const { return fPhotonBatchHandler; }
 
 private:
   ZqStepPoint fPre;
@@ -44,4 +53,5 @@ private:
   double fTotalDeposit = 0.0;
   double fNonIonizingDeposit = 0.0;
   SecondaryBatchHandler fBatchHandler;
+  PhotonBatchHandler fPhotonBatchHandler;
 };

@@ -11,10 +11,10 @@ ZqVProcess::ZqVProcess(const ZqString& name, ZqProcessType type)
     : fProcessName(name), fProcessType(type) {}
 
 ZqVProcess::ZqVProcess(const ZqVProcess& master)
-    : fVerboseLevel(master.fVerboseLevel), fReportsOnce(master.fReportsOnce),
-      fProcessName(master.fProcessName), fProcessType(master.fProcessType),
-      fProcessSubType(master.fProcessSubType), fWorkerInstance(true),
-      fTableThreads(master.fTableThreads) {}
+    : fVerboseLevel(master.fVerboseLevel), fPhotonRecords(master.fPhotonRecords),
+      fReportsOnce(master.fReportsOnce), fProcessName(master.fProcessName),
+      fProcessType(master.fProcessType), fProcessSubType(master.fProcessSubType),
+      fWorkerInstance(true), fTableThreads(master.fTableThreads) {}
 
 ZqVProcess::~ZqVProcess() = default;
 

@@ -102,6 +102,12 @@ public:
   void SetProcessSubType(int subType) { fProcessSubType = subType; }
   int GetVerboseLevel() const { return fVerboseLevel; }
   void SetVerboseLevel(int level) { fVerboseLevel = level; }
+  // Set by a host that records every optical photon where it is made and
+  // tracks none: the optical processes then add their photons to the particle
+  // change as records (ZqParticleChange::AddPhoton), not as tracks. Off by
+  // default; a clone for another thread has it as its master.
+  void SetPhotonRecords(bool records) { fPhotonRecords = records; }
+  bool GetPhotonRecords() const { return fPhotonRecords; }
 
   double GetNumberOfInteractionLengthLeft() const { return fNumberOfInteractionLengthLeft; }
   double GetCurrentInteractionLength() const { return fCurrentInteractionLength; }
@@ -124,6 +130,7 @@ protected:
 
   ZqParticleChange* fpParticleChange = nullptr; // the change the process embeds
   int fVerboseLevel = 0;
+  bool fPhotonRecords = false;
   double fNumberOfInteractionLengthLeft = -1.0; // negative: none drawn
   double fCurrentInteractionLength = -1.0;      // mm, of the last query
   // Reports made once (ZqReportOnce::First(code)), by this instance and its

@@ -1,4 +1,6 @@
-// An optical photon as a generator makes it: what its track is built from.
+// An optical photon as a generator makes it: what its track is built from, or
+// what a host that records every photon at its creation and tracks none takes
+// instead of the track (ZqParticleChange::AddPhoton).
 #pragma once
 
 #include <CLHEP/Vector/ThreeVector.h>
