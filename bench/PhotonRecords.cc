@@ -99,10 +99,8 @@ void RunSteps(benchmark::State& state, ZqRunObserver& observer) {
 
 ZqRunSummary Summary() {
   // The example's default axes: energy, angle over the cone, time.
-  const ZqHistogramAxes axes{{1000, 2.0, 3.5, false},
-                             {1000, 0.722, 0.736, false},
-                             {1000, 3.0, 6.4, false},
-                             std::nullopt};
+  const ZqHistogramAxes axes{
+      {1000, 2.0, 3.5, false}, {1000, 0.722, 0.736, false}, {1000, 3.0, 6.4, false}, std::nullopt};
   return ZqRunSummary({"Cerenkov"}, {axes}, axes);
 }
 

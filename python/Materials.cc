@@ -4,6 +4,7 @@
 #include "Module.hh"
 
 #include "zqxrays/app/config/ConfiguredMaterial.hh"
+#include "zqxrays/app/config/PropertyChecks.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/binding/materials/IonisationParameters.hh"
 #include "zqxrays/binding/materials/Material.hh"
@@ -122,24 +123,32 @@ ZqMaterialPropertiesTable& Properties(ZqMaterial& material) {
   return *material.GetMaterialPropertiesTable();
 }
 
-std::vector<double> ToVector(const Doubles& array, const std::string& argument, double unit) {
+std::vector<double> ToVector(const Doubles& array, const std::string& argument) {
   if (array.ndim() != 1) {
     Refuse(argument, "must be a one-dimensional array");
   }
-  std::vector<double> values(array.data(), array.data() + array.size());
-  for (double& value : values) {
-    if (!std::isfinite(value)) {
-      Refuse(argument, "must hold finite numbers");
-    }
-    value *= unit;
-  }
-  return values;
+  return {array.data(), array.data() + array.size()};
 }
 
+// A property vector over the abscissa of `argument` ("energy_eV" or
+// "energy_MeV"), checked as the configuration reader checks it.
 void AddVector(Material& m, const std::string& key, const Doubles& energies,
-               const std::string& argument, double unit, const Doubles& values) {
-  const std::vector<double> x = ToVector(energies, argument, unit);
-  const std::vector<double> y = ToVector(values, "values", 1.0);
+               const std::string& argument, const Doubles& values) {
+  std::vector<double> x = ToVector(energies, argument);
+  const std::vector<double> y = ToVector(values, "values");
+  const auto known = ZqPropertyVectorKeys().find(key);
+  const bool photon = argument == "energy_eV";
+  if (known != ZqPropertyVectorKeys().end() &&
+      (std::string(known->second) == "energies_eV") != photon) {
+    Refuse(key, photon ? "a yield over deposited energy: give it with set_yield_property"
+                       : "a property over photon energy: give it with set_property");
+  }
+  if (const auto problem = ZqCheckPropertyVector(key, x, y)) {
+    Refuse(problem->where.empty() ? key : key + "." + problem->where, problem->message);
+  }
+  for (double& energy : x) {
+    energy *= photon ? CLHEP::eV : CLHEP::MeV;
+  }
   ReportCapture reports;
   if (Properties(*m.material).AddProperty(key, x, y) == nullptr) {
     throw py::value_error(reports.Last("the property vector is refused"));
@@ -190,15 +199,18 @@ Python process). Made by nist_material, formula_material or element_material.)do
       .def(
           "photo_absorption_per_mm",
           [](const Material& self, const Doubles& energy) {
-            const LibraryLock lock;
+            const ReadingLock lock;
             Doubles mu(energy.request().shape);
             const ZqSandiaTable& table = *self.material->GetSandiaTable();
             for (py::ssize_t i = 0; i < energy.size(); ++i) {
-              const double e = energy.data()[i];
-              if (!(e > 0.0) || !std::isfinite(e)) {
-                Refuse("energy_eV", "photon energies must be finite and greater than 0");
+              const double e = energy.data()[i] * CLHEP::eV;
+              if (!(e >= ZqRunLimits::kMinPhotonEnergy && e <= ZqRunLimits::kMaxPhotonEnergy)) {
+                Refuse("energy_eV",
+                       "photon energies must be from " +
+                           NumberText(ZqRunLimits::kMinPhotonEnergy / CLHEP::eV) + " to " +
+                           NumberText(ZqRunLimits::kMaxPhotonEnergy / CLHEP::eV) + " eV");
               }
-              mu.mutable_data()[i] = table.GetLinearAbsorption(e * CLHEP::eV);
+              mu.mutable_data()[i] = table.GetLinearAbsorption(e);
             }
             return mu;
           },
@@ -210,17 +222,19 @@ sections (0.1 to 800 keV; a power law beyond).)doc")
           "set_property",
           [](Material& self, const std::string& key, const Doubles& energy, const Doubles& values) {
             const LibraryLock lock;
-            AddVector(self, key, energy, "energy_eV", CLHEP::eV, values);
+            AddVector(self, key, energy, "energy_eV", values);
           },
           py::arg("key"), py::arg("energy_eV"), py::arg("values"),
           R"doc(Sets (or replaces) a property over photon energy, e.g. "RINDEX",
-"FASTCOMPONENT", "SLOWCOMPONENT": energies in eV, strictly increasing, and the
-values in the property's unit. Processes made after this call see it.)doc")
+"FASTCOMPONENT", "SLOWCOMPONENT", "ABSLENGTH", "EFFICIENCY": energies in eV
+(0.1 to 100 eV: an optical photon carries 1.2 to 12 eV), strictly increasing,
+and the values in the property's unit, refused where a configuration's
+property would be. Processes made after this call see it.)doc")
       .def(
           "set_yield_property",
           [](Material& self, const std::string& key, const Doubles& energy, const Doubles& values) {
             const LibraryLock lock;
-            AddVector(self, key, energy, "energy_MeV", CLHEP::MeV, values);
+            AddVector(self, key, energy, "energy_MeV", values);
           },
           py::arg("key"), py::arg("energy_MeV"), py::arg("values"),
           R"doc(Sets a scintillation yield by particle type over the deposited energy, e.g.
@@ -230,8 +244,8 @@ photons of such a deposit.)doc")
           "set_constant",
           [](Material& self, const std::string& key, double value) {
             const LibraryLock lock;
-            if (!std::isfinite(value)) {
-              Refuse("value", "must be finite");
+            if (const auto problem = ZqCheckConstantProperty(key, value)) {
+              Refuse(key, problem->message);
             }
             Properties(*self.material).AddConstProperty(key, value);
           },
@@ -239,16 +253,19 @@ photons of such a deposit.)doc")
           R"doc(Sets a constant property in the library's units: "SCINTILLATIONYIELD"
 (photons per MeV), "RESOLUTIONSCALE", "YIELDRATIO", and the time constants
 "FASTTIMECONSTANT", "SLOWTIMECONSTANT", "FASTSCINTILLATIONRISETIME",
-"SLOWSCINTILLATIONRISETIME" in ns.)doc")
+"SLOWSCINTILLATIONRISETIME" in ns; every value finite and 0 or more.)doc")
       .def(
           "clear_properties",
-          [](Material& self) { self.material->SetMaterialPropertiesTable(nullptr); },
+          [](Material& self) {
+            const LibraryLock lock;
+            self.material->SetMaterialPropertiesTable(nullptr);
+          },
           "Removes every property and constant of the material.")
       .def("__repr__", [](const Material& self) {
         return "<zqxrays.Material \"" + self.material->GetName() + "\">";
       });
 
-  m.def("nist_names", &ZqMaterial::GetNistNames, py::call_guard<LibraryLock>(),
+  m.def("nist_names", &ZqMaterial::GetNistNames, py::call_guard<ReadingLock>(),
         "The compound names of xraylib's NIST list, in its order.");
   m.def("nist_material", &Nist, py::call_guard<LibraryLock>(), py::arg("name"),
         py::arg("state") = py::none(),

@@ -10,13 +10,23 @@
 
 #include <CLHEP/Random/Random.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+#include <stdexcept>
+#include <vector>
 
 namespace zqpy {
 
 void Refuse(const std::string& argument, const std::string& why) {
   throw py::value_error(argument + ": " + why);
+}
+
+std::string NumberText(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", x);
+  return text;
 }
 
 const ZqParticleDefinition* ParticleArgument(const std::string& name) {
@@ -60,6 +70,90 @@ void Seed(const py::object& seed) {
 }
 
 namespace {
+// The call under way whose progress callable this thread runs, or null.
+thread_local const char* gCallback = nullptr;
+} // namespace
+
+CallbackScope::CallbackScope(const char* call) : fPrevious(gCallback) {
+  gCallback = call;
+}
+
+CallbackScope::~CallbackScope() {
+  gCallback = fPrevious;
+}
+
+namespace {
+
+// Two arrays broadcast against each other: the broadcast shape, and each
+// array's step along every axis of it (0 where it has size 1 or lacks it).
+struct Broadcasting {
+  Doubles x, y;
+  std::vector<py::ssize_t> shape, xStep, yStep;
+  py::ssize_t total = 1;
+
+  Broadcasting(const py::handle& a, const py::handle& b, const char* names)
+      : x(py::reinterpret_borrow<py::object>(a)), y(py::reinterpret_borrow<py::object>(b)) {
+    const auto ndim = static_cast<std::size_t>(std::max(x.ndim(), y.ndim()));
+    shape.assign(ndim, 1);
+    xStep.assign(ndim, 0);
+    yStep.assign(ndim, 0);
+    py::ssize_t xSize = 1, ySize = 1;
+    const auto size = [ndim](const Doubles& array, std::size_t k) {
+      const auto lacking = ndim - static_cast<std::size_t>(array.ndim());
+      return k < lacking ? py::ssize_t(1) : array.shape(static_cast<py::ssize_t>(k - lacking));
+    };
+    for (std::size_t k = ndim; k-- > 0;) {
+      const py::ssize_t n = size(x, k);
+      const py::ssize_t m = size(y, k);
+      if (n != m && n != 1 && m != 1) {
+        Refuse(names, "the shapes do not broadcast against each other");
+      }
+      shape[k] = std::max(n, m);
+      xStep[k] = n == 1 ? 0 : xSize;
+      yStep[k] = m == 1 ? 0 : ySize;
+      xSize *= n;
+      ySize *= m;
+      total *= shape[k];
+    }
+  }
+
+  // f(element, x, y) in the order of a C array of the broadcast shape.
+  template <class F> void Walk(F f) const {
+    std::vector<py::ssize_t> index(shape.size(), 0);
+    py::ssize_t i = 0, j = 0;
+    for (py::ssize_t element = 0; element < total; ++element) {
+      f(element, x.data()[i], y.data()[j]);
+      for (std::size_t k = shape.size(); k-- > 0;) {
+        i += xStep[k];
+        j += yStep[k];
+        if (++index[k] < shape[k]) {
+          break;
+        }
+        i -= xStep[k] * shape[k];
+        j -= yStep[k] * shape[k];
+        index[k] = 0;
+      }
+    }
+  }
+};
+
+} // namespace
+
+void ForEachBroadcast(const py::handle& a, const py::handle& b, const char* names,
+                      const std::function<void(double, double)>& f) {
+  Broadcasting(a, b, names).Walk([&f](py::ssize_t, double x, double y) { f(x, y); });
+}
+
+Doubles Broadcast(const py::handle& a, const py::handle& b, const char* names,
+                  const std::function<double(double, double)>& f) {
+  const Broadcasting both(a, b, names);
+  Doubles result(both.shape); // MemoryError when it cannot be had
+  double* out = result.mutable_data();
+  both.Walk([&](py::ssize_t k, double x, double y) { out[k] = f(x, y); });
+  return result;
+}
+
+namespace {
 std::recursive_mutex& LibraryMutex() {
   static std::recursive_mutex mutex;
   return mutex;
@@ -72,7 +166,14 @@ int& LockDepth() {
 }
 } // namespace
 
-LibraryLock::LibraryLock(bool console) {
+LibraryLock::LibraryLock(bool console, bool reading) {
+  if (console && !reading && gCallback != nullptr) {
+    throw std::runtime_error(std::string("zqxrays was called from the progress callable of ") +
+                             gCallback +
+                             ", which is still under way: the module takes one call at a time; "
+                             "call it after " +
+                             gCallback + " has returned");
+  }
   if (!LibraryMutex().try_lock()) {
     py::gil_scoped_release released;
     LibraryMutex().lock();
@@ -162,4 +263,5 @@ so that a seed reproduces a result.)doc";
   zqpy::BindSynchrotron(m);
   zqpy::BindTables(m);
   zqpy::BindRun(m);
+  zqpy::BindRecords(m);
 }

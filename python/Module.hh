@@ -12,6 +12,8 @@
 
 #include <CLHEP/Vector/ThreeVector.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +49,9 @@ struct ArrayLike { // numbers of any array shape
 
 // An argument that cannot be used: raised as ValueError with "name: why".
 [[noreturn]] void Refuse(const std::string& argument, const std::string& why);
+
+// A number as the program's messages print it (%g).
+std::string NumberText(double x);
 
 // A failure of the library met outside a report: raised as FatalError.
 [[noreturn]] void RaiseFatal(const std::string& why);
@@ -99,21 +104,58 @@ void Seed(const py::object& seed);
 // Held by every call into the library: one call at a time, whichever Python
 // thread makes it. A thread that must wait lets go of the interpreter lock
 // meanwhile, so that a call which released it (a table build, a run) can take
-// it back for its callbacks and warnings. The same thread may enter again.
-// While it is held, the calling thread's Zqcerr writes to Python's sys.stderr
-// (so that a notebook shows it), and when the outermost lock is let go the
-// library's console lines go to Python's logging (LogLibraryLines), unless
-// the lock is taken without the console (by destructors, which may run while
-// the interpreter shuts down).
+// it back for its callbacks and warnings. The same thread may enter again,
+// but not from a progress callable (see CallbackScope). While it is held, the
+// calling thread's Zqcerr writes to Python's sys.stderr (so that a notebook
+// shows it), and when the outermost lock is let go the library's console
+// lines go to Python's logging (LogLibraryLines), unless the lock is taken
+// without the console (by destructors, which may run while the interpreter
+// shuts down).
 class LibraryLock {
 public:
-  explicit LibraryLock(bool console = true);
+  // `reading`: a call that only reads (a pure function, a material's data),
+  // which may be made from a progress callable too; every other call is
+  // refused there (see CallbackScope).
+  explicit LibraryLock(bool console = true, bool reading = false);
   ~LibraryLock();
   LibraryLock(const LibraryLock&) = delete;
   LibraryLock& operator=(const LibraryLock&) = delete;
 
 private:
   std::unique_ptr<py::scoped_ostream_redirect> fErr; // by the outermost lock only
+};
+
+// Calls f(x, y) for every pair of elements of a and b (arrays or numbers)
+// broadcast against each other as numpy broadcasts them, without copying
+// either to the broadcast shape: numpy's own error (MemoryError, TypeError)
+// when one cannot be read as an array of numbers, ValueError naming the
+// arguments when the shapes do not broadcast.
+void ForEachBroadcast(const py::handle& a, const py::handle& b, const char* names,
+                      const std::function<void(double, double)>& f);
+// The array of f(x, y) over the broadcast shape; MemoryError when it cannot
+// be allocated.
+Doubles Broadcast(const py::handle& a, const py::handle& b, const char* names,
+                  const std::function<double(double, double)>& f);
+
+// Marks the time a progress callable given to the module runs, called from a
+// run or a table build that is under way: the module refuses calls that would
+// change what the call under way uses (its thread's geometry and random
+// engine, the materials) meanwhile, with a RuntimeError naming the call under
+// way; calls that only read (ReadingLock) go on.
+class CallbackScope {
+public:
+  explicit CallbackScope(const char* call);
+  ~CallbackScope();
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+
+private:
+  const char* fPrevious;
+};
+
+// The lock of a call that only reads.
+struct ReadingLock : LibraryLock {
+  ReadingLock() : LibraryLock(true, true) {}
 };
 
 // Hands the library's console lines (Zqcout of every thread) written since
@@ -138,6 +180,7 @@ void BindOptical(py::module_& m);
 void BindSynchrotron(py::module_& m);
 void BindTables(py::module_& m);
 void BindRun(py::module_& m);
+void BindRecords(py::module_& m);
 
 } // namespace zqpy
 

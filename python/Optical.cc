@@ -4,6 +4,8 @@
 // the materials with the properties they have at that moment.
 #include "Module.hh"
 
+#include "zqxrays/app/config/PropertyChecks.hh"
+#include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
@@ -37,8 +39,11 @@ const ZqPhysicsOrderedFreeVector& RefractiveIndex(const ZqMaterial& material) {
 Doubles PhotonsPerMm(const MaterialLike& materialArgument, const Doubles& beta, double charge) {
   const Material material = MaterialArgument(materialArgument, "material");
   const ZqPhysicsOrderedFreeVector& rindex = RefractiveIndex(*material.material);
-  if (!std::isfinite(charge)) {
-    Refuse("charge", "must be finite");
+  if (!(std::abs(charge) <= ZqRunLimits::kMaxIonZ)) {
+    Refuse("charge", "must be a number from -" + std::to_string(ZqRunLimits::kMaxIonZ) + " to " +
+                         std::to_string(ZqRunLimits::kMaxIonZ) +
+                         " (positron charges; the gun's ions go up to Z = " +
+                         std::to_string(ZqRunLimits::kMaxIonZ) + ")");
   }
   const ZqCerenkov cerenkov;
   Doubles photons(beta.request().shape);
@@ -137,8 +142,9 @@ py::dict CerenkovStep(const MaterialLike& material, const std::string& particle,
 py::dict ScintillationStep(const MaterialLike& material, const std::string& particle,
                            double kineticEnergy, double length, double deposit,
                            const VectorLike& start, const VectorLike& direction,
-                           const std::optional<double>& birks, double yieldFactor, double fastShare,
-                           bool riseTime, bool byParticleType, const std::string& yieldTable,
+                           const std::optional<double>& birks, double yieldFactor,
+                           const std::optional<double>& fastShare, bool riseTime,
+                           bool byParticleType, const std::string& yieldTable,
                            const py::object& seed) {
   const StepArguments step = Step(material, particle, kineticEnergy, length, start, direction);
   if (step.material->GetMaterialPropertiesTable() == nullptr) {
@@ -150,8 +156,8 @@ py::dict ScintillationStep(const MaterialLike& material, const std::string& part
   if (!(yieldFactor >= 0.0) || !std::isfinite(yieldFactor)) {
     Refuse("yield_factor", "must be a finite number, 0 or more");
   }
-  if (!(fastShare >= 0.0 && fastShare <= 1.0)) {
-    Refuse("fast_yield_share", "must lie in 0 to 1");
+  if (fastShare && !(*fastShare >= 0.0 && *fastShare <= 1.0)) {
+    Refuse("fast_yield_share", "must be a number from 0 to 1");
   }
   if (birks && !(*birks >= 0.0 && std::isfinite(*birks))) {
     Refuse("birks_mm_MeV", "must be a finite number, 0 or more");
@@ -166,7 +172,7 @@ py::dict ScintillationStep(const MaterialLike& material, const std::string& part
   ZqScintillation scintillation;
   scintillation.SetVerboseLevel(0);
   scintillation.SetYieldFactor(yieldFactor);
-  scintillation.SetFastYieldShare(fastShare);
+  scintillation.SetFastYieldShare(ZqFastYieldShareSetting(fastShare));
   scintillation.SetUseRiseTime(riseTime);
   scintillation.SetScintillationByParticleType(byParticleType);
   scintillation.SetYieldTable(yieldTable == "stopping" ? ZqScintillation::YieldTable::kStopping
@@ -213,15 +219,15 @@ max_photons_per_step caps the mean photon count (0: no cap).)doc") +
         py::arg("length_mm"), py::arg("energy_deposit_MeV"),
         py::arg("start_mm") = std::vector<double>{0, 0, 0},
         py::arg("direction") = std::vector<double>{0, 0, 1}, py::arg("birks_mm_MeV") = py::none(),
-        py::arg("yield_factor") = 1.0, py::arg("fast_yield_share") = 1.0,
+        py::arg("yield_factor") = 1.0, py::arg("fast_yield_share") = py::none(),
         py::arg("use_rise_time") = false, py::arg("by_particle_type") = false,
         py::arg("yield_table") = "deposit", py::arg("seed") = py::none(),
         (std::string(R"doc(The scintillation photons of one straight step that deposits
 energy_deposit_MeV in a scintillating material (its "SCINTILLATIONYIELD",
 "FASTCOMPONENT", ... properties). birks_mm_MeV: the Birks constant for the
 saturation of the deposit (None: no saturation). yield_factor scales the
-yield; fast_yield_share is the fast component's share (1: the material's
-"YIELDRATIO"); use_rise_time adds the rise times; by_particle_type takes the
+yield; fast_yield_share is the fast component's share, 0 to 1 (None: the
+material's "YIELDRATIO"); use_rise_time adds the rise times; by_particle_type takes the
 yields by particle type instead of the constant yield; yield_table says what
 those vectors give: "deposit", the photons of the step's deposit (read at
 energy_deposit_MeV), or "stopping", the photons of a particle stopping from a

@@ -158,6 +158,7 @@ public:
         }
         ++fReported;
         if (fProgress) {
+          const CallbackScope callback("zqxrays.run");
           (*fProgress)(fReported, fEvents);
         }
       }
@@ -289,9 +290,10 @@ events run on the calling thread, with more on as many worker threads, as
 calling thread as progress(events done, events) once per event, in order;
 the run releases the interpreter lock meanwhile, and an interrupt (Ctrl-C)
 or an exception of progress ends it (on several threads within about 50 ms,
-the events under way finishing first). On several threads the events go on
-while progress runs, so progress must not call into the module then. A run
-that fails raises FatalError with the reason.)doc");
+the events under way finishing first). progress may call the module's
+functions that only compute; any other call (a run, a table build, a
+material, drawn numbers) raises RuntimeError naming the run, which ends it.
+A run that fails raises FatalError with the reason.)doc");
 }
 
 } // namespace zqpy

@@ -3,6 +3,8 @@
 // spectral and angular functions of the in-matter process.
 #include "Module.hh"
 
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiation.hh"
 #include "zqxrays/synchrotron/SynchrotronRadiationInMat.hh"
 
@@ -21,19 +23,6 @@ template <class F, class Check> Doubles Map(const Doubles& x, F f, Check check) 
   for (py::ssize_t i = 0; i < x.size(); ++i) {
     check(x.data()[i]);
     result.mutable_data()[i] = f(x.data()[i]);
-  }
-  return result;
-}
-
-// Applies f to every pair of a and b broadcast against each other.
-template <class F> Doubles Map2(const ArrayLike& a, const ArrayLike& b, F f) {
-  const py::tuple both = py::module_::import("numpy").attr("broadcast_arrays")(
-      Doubles::ensure(a.value), Doubles::ensure(b.value));
-  const Doubles x = Doubles::ensure(both[0]);
-  const Doubles y = Doubles::ensure(both[1]);
-  Doubles result(x.request().shape);
-  for (py::ssize_t i = 0; i < x.size(); ++i) {
-    result.mutable_data()[i] = f(x.data()[i], y.data()[i]);
   }
   return result;
 }
@@ -73,21 +62,26 @@ Doubles Energies(const ArrayLike& gamma, const ArrayLike& field, const py::objec
   }
   ZqSynchrotronRadiation inField;
   inField.SetVerboseLevel(0);
+  // The Lorentz factors of the gun's particles (electrons up to the gun's
+  // bound), the fields of a configuration.
+  constexpr double kMaxLorentzFactor =
+      1.0 + ZqRunLimits::kMaxGunEnergy / ZqPhysicalConstants::kElectronMass;
   const auto check = [](double g, double b) {
-    if (!(g >= 1.0) || !std::isfinite(g)) {
-      Refuse("lorentz_factor", "must hold finite numbers, 1 or more");
+    if (!(g >= 1.0 && g <= kMaxLorentzFactor)) {
+      Refuse("lorentz_factor", "must hold numbers from 1 to " + NumberText(kMaxLorentzFactor) +
+                                   " (an electron of " + NumberText(ZqRunLimits::kMaxGunEnergy) +
+                                   " MeV)");
     }
-    if (!(b >= 0.0) || !std::isfinite(b)) {
-      Refuse("perpendicular_field_tesla", "must hold finite numbers, 0 or more");
+    if (!(b >= 0.0 && b <= ZqRunLimits::kMaxMagnitude)) {
+      Refuse("perpendicular_field_tesla",
+             "must hold numbers from 0 to " + NumberText(ZqRunLimits::kMaxMagnitude));
     }
   };
   // Checked before anything is drawn, so that a refusal leaves the engine as it was.
-  Map2(gamma, field, [&](double g, double b) {
-    check(g, b);
-    return 0.0;
-  });
+  constexpr const char* kNames = "lorentz_factor, perpendicular_field_tesla";
+  ForEachBroadcast(gamma.value, field.value, kNames, check);
   Seed(seed);
-  return Map2(gamma, field, [&](double g, double b) {
+  return Broadcast(gamma.value, field.value, kNames, [&](double g, double b) {
     return model == "field" ? inField.GetRandomEnergySR(g, b * kTesla)
                             : InMatter().GetRandomEnergySR(g, b * kTesla);
   });
@@ -114,7 +108,7 @@ Doubles ProbabilityAbove(const Doubles& xi) {
 }
 
 Doubles AngularDensity(const ArrayLike& xi, const ArrayLike& gammaPsi) {
-  return Map2(xi, gammaPsi, [](double x, double g) {
+  return Broadcast(xi.value, gammaPsi.value, "xi, gamma_psi", [](double x, double g) {
     CheckFinite(x, "xi");
     CheckFinite(g, "gamma_psi");
     if (!(x > 0.0)) {
@@ -131,27 +125,27 @@ Doubles AngularDensity(const ArrayLike& xi, const ArrayLike& gammaPsi) {
 } // namespace
 
 void BindSynchrotron(py::module_& m) {
-  m.def("inv_syn_frac_int", &InvSynFracInt, py::call_guard<LibraryLock>(), py::arg("x"),
+  m.def("inv_syn_frac_int", &InvSynFracInt, py::call_guard<ReadingLock>(), py::arg("x"),
         R"doc(The photon energy, in units of the critical energy, below which a fraction x
 (0 <= x < 1, any array shape) of synchrotron photons lie: the inverse of the
 cumulative universal photon-number spectrum, from its Chebyshev fits.)doc");
-  m.def("synchrotron_energies_MeV", &Energies, py::arg("lorentz_factor"),
-        py::arg("perpendicular_field_tesla"), py::arg("seed") = py::none(),
-        py::arg("model") = "field",
+  m.def("synchrotron_energies_MeV", &Energies, py::call_guard<LibraryLock>(),
+        py::arg("lorentz_factor"), py::arg("perpendicular_field_tesla"),
+        py::arg("seed") = py::none(), py::arg("model") = "field",
         R"doc(One sampled synchrotron photon energy (MeV) per element of lorentz_factor
 and perpendicular_field_tesla (the field across the direction of motion),
 broadcast against each other. model "field" samples the universal spectrum
 of the process in a field (Chebyshev fits), "matter" the table of the
 in-matter process.)doc");
-  m.def("synchrotron_power_spectrum", &PowerSpectrum, py::call_guard<LibraryLock>(), py::arg("xi"),
+  m.def("synchrotron_power_spectrum", &PowerSpectrum, py::call_guard<ReadingLock>(), py::arg("xi"),
         R"doc(The normalised power spectrum (9 sqrt 3 / 8 pi) xi int_xi^inf K_5/3 at
 xi = E / Ecr (any array shape); its integral over xi is 1, and it is 1 for
 xi <= 0.)doc");
-  m.def("synchrotron_probability_above", &ProbabilityAbove, py::call_guard<LibraryLock>(),
+  m.def("synchrotron_probability_above", &ProbabilityAbove, py::call_guard<ReadingLock>(),
         py::arg("xi"),
         R"doc(The probability that a synchrotron photon's E / Ecr exceeds xi: (3 / 5 pi)
 int_xi^inf int_x^inf K_5/3 (1 for xi <= 0).)doc");
-  m.def("synchrotron_angular_density", &AngularDensity, py::call_guard<LibraryLock>(),
+  m.def("synchrotron_angular_density", &AngularDensity, py::call_guard<ReadingLock>(),
         py::arg("xi"), py::arg("gamma_psi"),
         R"doc(The angular density of the energy radiated at xi = E / Ecr (> 0) at
 g = gamma psi, psi the angle out of the orbit plane (broadcast against each

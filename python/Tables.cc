@@ -43,14 +43,15 @@ using Progress = std::function<void(int done, int total)>;
 // interpreter lock held (the build runs without it), after the library's
 // lines so far have gone to logging; an interrupt (Ctrl-C) ends the build
 // there, with or without a callable.
-ZqTableProgress PythonProgress(const std::optional<Progress>& progress) {
-  return [&progress](int done, int total) {
+ZqTableProgress PythonProgress(const std::optional<Progress>& progress, const char* call) {
+  return [&progress, call](int done, int total) {
     py::gil_scoped_acquire gil;
     LogLibraryLines();
     if (PyErr_CheckSignals() != 0) {
       throw py::error_already_set();
     }
     if (progress) {
+      const CallbackScope callback(call);
       (*progress)(done, total);
     }
   };
@@ -60,7 +61,7 @@ ZqTableProgress PythonProgress(const std::optional<Progress>& progress) {
 // reporting to progress; an exception of the callable abandons the build.
 std::vector<ZqXTRTableBin> BuildWithProgress(const ZqRunConfig& config, ZqVXTRenergyLoss& radiator,
                                              const std::optional<Progress>& progress) {
-  radiator.SetTableProgress(PythonProgress(progress));
+  radiator.SetTableProgress(PythonProgress(progress, "an XTR table build"));
   std::vector<ZqXTRTableBin> bins;
   try {
     py::gil_scoped_release released;
@@ -509,7 +510,8 @@ std::unique_ptr<ForwardTRTables> ForwardFromParameters(const MaterialLike& first
     {
       py::gil_scoped_release released;
       tables->process = std::make_unique<ZqForwardXrayTR>(
-          tables->first, tables->second, "ForwardXrayTR", PythonProgress(progress));
+          tables->first, tables->second, "ForwardXrayTR",
+          PythonProgress(progress, "a forward X-ray TR table build"));
     }
     tables->process->SetTableProgress({});
     tables->tables = tables->process.get();

@@ -55,7 +55,7 @@ def scintillation_step(material: Material | str, particle: str, kinetic_energy_M
                        length_mm: float, energy_deposit_MeV: float,
                        start_mm: Sequence[float] = ..., direction: Sequence[float] = ...,
                        birks_mm_MeV: float | None = None, yield_factor: float = 1.0,
-                       fast_yield_share: float = 1.0, use_rise_time: bool = False,
+                       fast_yield_share: float | None = None, use_rise_time: bool = False,
                        by_particle_type: bool = False, yield_table: str = "deposit",
                        seed: int | None = None) -> dict[str, _Floats]: ...
 
@@ -113,3 +113,5 @@ def forward_tr_tables_from_config(config: _Config, process: str | None = None) -
 
 def run(config: _Config, events: int | None = None, seed: int | None = None, threads: int = 1,
         progress: _Progress | None = None) -> dict[str, Any]: ...
+def photons_from_gensteps(results: str | os.PathLike[str],
+                          records: Sequence[int] | None = None) -> dict[str, numpy.ndarray]: ...

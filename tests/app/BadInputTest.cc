@@ -185,6 +185,26 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          return Dump(c);
        },
        2, "processes[0].name: must be at most 100 characters"},
+      {"a sensitive layer's name of 300 bytes (a file name beyond the file system's)",
+       "cerenkov-water.json",
+       [](json c) {
+         c["layers"][0]["name"] = std::string(300, 'a');
+         c["layers"][0]["sensitive"] = true;
+         return Dump(c);
+       },
+       2, "layers[0].name: makes the output file name \"layer_aaa"},
+      {"a photodetector's name of 190 bytes", "cerenkov-water.json",
+       [](json c) {
+         c["layers"][0]["name"] = std::string(190, 'a');
+         c["layers"][0]["photodetector"] = true;
+         c["materials"][0]["properties"]["EFFICIENCY"] = {{"energies_eV", {2.0, 3.0}},
+                                                          {"values", {0.2, 0.2}}};
+         c["transport"] = {{"optical", true}};
+         return Dump(c);
+       },
+       2,
+       "a_detected.csv\" of 209 bytes, beyond the 200 bytes of a file name: give a name of "
+       "at most 181 bytes"},
       {"zero direction", "cerenkov-water.json",
        [](json c) {
          c["gun"]["direction"] = {0, 0, 0};
@@ -273,7 +293,22 @@ TEST_F(BadInputTest, EachBadInputHasItsStatusAndAMessageNamingTheField) {
          scintillator(c)["properties"]["FASTCOMPONENT"]["energies_eV"].back() = 2e9;
          return Dump(c);
        },
-       2, "materials[0].properties.FASTCOMPONENT.energies_eV[14]: must be from 0.001 to 1e+09 eV"},
+       2, "materials[0].properties.FASTCOMPONENT.energies_eV[14]: must be from 0.1 to 100 eV"},
+      {"an index over wavelengths in nm", "cerenkov-water.json",
+       [](json c) {
+         c["materials"][0]["properties"]["RINDEX"] = {{"energies_eV", {354.0, 420.0, 620.0}},
+                                                      {"values", {1.33, 1.34, 1.35}}};
+         return Dump(c);
+       },
+       2,
+       "materials[0].properties.RINDEX.energies_eV[0]: must be from 0.1 to 100 eV, not 354 eV: "
+       "an optical photon carries 1.2-12 eV (1000-100 nm); were wavelengths in nm given?"},
+      {"a fast share beyond 1", "scintillator-muon.json",
+       [](json c) {
+         c["processes"][0]["fast_yield_share"] = 1.5;
+         return Dump(c);
+       },
+       2, "processes[0].fast_yield_share: must be a number from 0 to 1"},
       {"stack mixture without a stack radiator", "xtr-straw.json",
        [](json c) {
          c["layers"][0]["material"] = "stack mixture";

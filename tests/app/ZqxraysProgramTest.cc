@@ -308,7 +308,15 @@ TEST_F(ZqxraysProgramTest, BrokenJsonAndBadOptionsExitWithTwo) {
   EXPECT_NE(fStderr.find("not valid JSON"), std::string::npos) << fStderr;
   EXPECT_EQ(Run(BaseConfig().dump(), "out", "--events 0"), 2);
   EXPECT_NE(fStderr.find("--events"), std::string::npos) << fStderr;
+  // Counts and seeds in decimal digits only, whatever the option parser reads.
+  for (const char* option :
+       {"--seed 0x10", "--seed 1e3", "--events 0b11", "--threads 0x2", "--first-event -0"}) {
+    EXPECT_EQ(Run(BaseConfig().dump(), "out", option), 2) << option;
+    EXPECT_NE(fStderr.find("must be a decimal integer"), std::string::npos) << option << fStderr;
+  }
   EXPECT_FALSE(fs::exists(fDir / "out"));
+  ASSERT_EQ(Run(BaseConfig().dump(), "out", "--seed 010"), 0) << fStderr;
+  EXPECT_EQ(json::parse(ReadFile(fDir / "out/summary.json"))["provenance"]["seed"], 10);
 }
 
 TEST_F(ZqxraysProgramTest, SameSeedGivesIdenticalFilesAndAnotherSeedDiffers) {

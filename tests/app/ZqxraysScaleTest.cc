@@ -399,8 +399,8 @@ TEST_F(ZqxraysScaleTest, MergeRefusesFoldersItCannotReadNamingTheFolder) {
       {"a damaged", "damaged: merge.json: not as this program writes it"},
       {"a empty", "empty: no merge.json"},
       {"a nowhere", "nowhere: not a folder"},
-      {"escaping", "escaping: merge.json: not as this program writes it (a record file "
-                   "\"../b/summary.csv\" of format \"csv\")"}};
+      {"escaping", "escaping: merge.json: record_tables[0].summary.file: a record file "
+                   "\"../b/summary.csv\" of format \"csv\""}};
   for (const auto& [folders, cause] : cases) {
     EXPECT_EQ(Merge("merged " + folders), 2) << folders;
     EXPECT_NE(fStderr.find(cause), std::string::npos) << folders << ": " << fStderr;
@@ -408,6 +408,32 @@ TEST_F(ZqxraysScaleTest, MergeRefusesFoldersItCannotReadNamingTheFolder) {
   }
   EXPECT_EQ(names("b"), before) << "a file written out of the merged folder";
   EXPECT_EQ(Merge("merged b a"), 0) << fStderr;
+}
+
+// The ranks other than 0 keep their records in scratch folders of $TMPDIR
+// until they send them: none is left after the run, and the folder that a
+// killed rank left (its process ended) goes at the next run.
+TEST_F(ZqxraysScaleTest, MpiRunLeavesNoScratchFolderAndRemovesThoseOfKilledRanks) {
+  const std::string mpirun = MpiRunTwo();
+  if (mpirun.empty()) {
+    GTEST_SKIP() << "zqxrays is built without MPI";
+  }
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  const fs::path temporary = fRun.Dir() / "tmp";
+  const fs::path killed = temporary / ("zqxrays-rank-999999999-" + std::string(host) + "-Ab3dE5");
+  fs::create_directories(killed);
+  json config = json::parse(ZqReadFile(fs::path(ZQ_EXAMPLES_DIR) / "cerenkov-counter.json"));
+  config["output"] = {{"photons", {{"format", "csv"}}}};
+  fRun.Write("config.json", config.dump());
+  EXPECT_EQ(RunAtOnce({"TMPDIR=" + ZqShellQuote(temporary) + " " + mpirun + " " + Zqxrays() +
+                       " run config.json --events 4 --output out"}),
+            std::vector<int>{0})
+      << fStderr;
+  EXPECT_TRUE(Exists("out/photons.csv"));
+  for (const auto& entry : fs::directory_iterator(temporary)) {
+    EXPECT_NE(entry.path().filename().string().rfind("zqxrays-rank-", 0), 0u) << entry.path();
+  }
 }
 
 // A refusal under MPI ends every process with the status of one run, said

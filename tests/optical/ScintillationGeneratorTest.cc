@@ -1,7 +1,8 @@
 // Scintillation generation records: the photons regenerated from the records
 // of a run in genstep mode (one per emitting component of a step) equal, bit
 // for bit, the photons the same steps make at once with streams of their
-// own; both modes take the same numbers from the event's engine.
+// own; both modes take the same numbers from the event's engine, and each
+// record's seed is the draw the documentation names.
 #include "zqxrays/optical/ScintillationGenerator.hh"
 
 #include "support/CountingEngine.hh"
@@ -17,7 +18,9 @@
 #include <CLHEP/Units/SystemOfUnits.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr double eV = ZqPhysicalConstants::kElectronVolt; // the unit, in MeV
@@ -108,6 +111,30 @@ TEST(ScintillationGeneratorTest, RegeneratedPhotonsEqualTheDirectOnes) {
     EXPECT_EQ(change->GetGensteps().size(), made.size() > 10 ? 2u : 1u) << c.what;
     ExpectSamePhotons(made, regenerated, c.what);
   }
+}
+
+// The documented seed of each record: the number u drawn right after the
+// step's photon count, one per emitting component, fast first, as floor(u
+// 2^53); nothing else is drawn in record mode after the count.
+TEST(ScintillationGeneratorTest, RecordSeedsAreTheDrawsRightAfterTheCountFastFirst) {
+  GenstepPlastic();
+  ZqScintillation recording;
+  recording.SetRecordGensteps(true);
+  CountingEngine engine(31);
+  ScopedEngine use(engine);
+  CaseStep step({"muon, both components", ZqMuonMinus::Definition(), 1.0, 6.0, false});
+  const auto& gensteps = step.PostStepDoIt(recording)->GetGensteps();
+  ASSERT_EQ(gensteps.size(), 2u);
+  CLHEP::HepJamesRandom same(31); // the numbers the counting engine served
+  std::vector<double> drawn;
+  for (long i = 0; i < engine.Draws(); ++i) {
+    drawn.push_back(same.flat());
+  }
+  ASSERT_GE(drawn.size(), 3u);
+  const double twoTo53 = 9007199254740992.0;
+  EXPECT_EQ(gensteps[0].seed, static_cast<std::uint64_t>(drawn[drawn.size() - 2] * twoTo53));
+  EXPECT_EQ(gensteps[1].seed, static_cast<std::uint64_t>(drawn.back() * twoTo53));
+  EXPECT_EQ(gensteps[0].component, 1);
 }
 
 TEST(ScintillationGeneratorTest, RecordsOfOtherProcessesGiveNoPhotons) {

@@ -140,3 +140,40 @@ def test_scintillation_refuses_what_it_cannot_use(scintillator):
     with pytest.raises(ValueError, match="by_particle_type"):
         zqxrays.scintillation_step(scintillator, "e-", 1.0, 1.0, 0.5, birks_mm_MeV=0.1,
                                    by_particle_type=True)
+
+
+# Fast light at 2.0-2.4 eV, slow at 3.0-3.4 eV, YIELDRATIO 0.5: a share of 1 puts
+# every photon into the fast component, none takes YIELDRATIO, beyond 1 is
+# refused; the step and a configured run alike.
+def test_fast_yield_share_of_one_is_all_fast():
+    material = zqxrays.formula_material("Test two-component plastic", "C9H10", 1.03, "solid")
+    material.set_property("FASTCOMPONENT", [2.0, 2.4], [1.0, 1.0])
+    material.set_property("SLOWCOMPONENT", [3.0, 3.4], [1.0, 1.0])
+    constants = {"SCINTILLATIONYIELD": 2000.0, "RESOLUTIONSCALE": 1.0, "YIELDRATIO": 0.5,
+                 "FASTTIMECONSTANT": 2.0, "SLOWTIMECONSTANT": 20.0}
+    for key, value in constants.items():
+        material.set_constant(key, value)
+    for share, fast in [(1.0, 1.0), (0.0, 0.0), (None, 0.5), (0.25, 0.25)]:
+        energies = zqxrays.scintillation_step(material, "e-", 10.0, 1.0, 1.0,
+                                              fast_yield_share=share, seed=3)["energy_eV"]
+        assert len(energies) > 1500
+        assert np.mean(energies < 2.7) == pytest.approx(fast, abs=0.002), share
+    with pytest.raises(ValueError, match="fast_yield_share: must be a number from 0 to 1"):
+        zqxrays.scintillation_step(material, "e-", 10.0, 1.0, 1.0, fast_yield_share=1.5)
+
+    properties = {key: {"energies_eV": low_high, "values": [1.0, 1.0]}
+                  for key, low_high in (("FASTCOMPONENT", [2.0, 2.4]),
+                                        ("SLOWCOMPONENT", [3.0, 3.4]))}
+    config = {"materials": [dict(material.config_entry, properties=properties,
+                                 constants=constants)],
+              "world": {"material": material.name, "size_mm": [100, 100, 100]},
+              "gun": {"particle": "e-", "kinetic_energy_MeV": 1.0, "position_mm": [0, 0, 0],
+                      "direction": [0, 0, 1]},
+              "processes": [{"type": "Scintillation", "fast_yield_share": 1,
+                             "histograms": {"energy": {"min": 1.5, "max": 3.5, "bins": 2}}}]}
+    counts = zqxrays.run(config, events=2)["histograms"]["Scintillation"]["energy"]["count"]
+    assert counts[0] > 1000 and counts[1] == 0
+    config["processes"][0]["fast_yield_share"] = 1.5
+    with pytest.raises(ValueError,
+                       match=r"processes\[0\].fast_yield_share: must be a number from 0 to 1"):
+        zqxrays.run(config, events=1)

@@ -269,3 +269,80 @@ def test_electrons_deposit_and_scintillate_their_collision_loss_only():
     assert light / 8200 == pytest.approx(12.0, rel=0.1)
     # The layer keeps it but for the delta electrons whose range exceeds its 1 cm.
     assert 0.75 * light / 8200 < deposit < 1.05 * light / 8200
+
+
+def _in_a_child(code, source_dir, timeout=120):
+    """Runs Python code in a child interpreter with this module (a crash ends the child
+    only): its exit status and its output."""
+    import subprocess
+    import sys
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          timeout=timeout, env=environment, cwd=source_dir)
+    return done.returncode, done.stdout + done.stderr
+
+
+# A progress callable that calls the module again (a run inside a run, a table
+# build inside a run, a run inside a table build, a material made, numbers
+# drawn) is refused with a RuntimeError naming the call under way, which ends
+# the outer call; the interpreter goes on, and the module with it. Functions
+# that only compute may be called.
+@pytest.mark.parametrize("threads", [1, 2])
+def test_calls_from_a_progress_callable_are_refused(cerenkov_config, source_dir, threads):
+    code = f"""
+import json, zqxrays
+config = json.loads({json.dumps(json.dumps(cerenkov_config))})
+xtr = json.load(open("examples/xtr-regular.json"))
+inner = {{"run": lambda: zqxrays.run(config, events=1),
+         "tables": lambda: zqxrays.xtr_tables_from_config(xtr),
+         "material": lambda: zqxrays.nist_material("Water, Liquid"),
+         "draws": lambda: zqxrays.synchrotron_energies_MeV(1e4, 1.0)}}
+read = []
+zqxrays.run(config, events=2, threads={threads},
+            progress=lambda done, total: read.append(zqxrays.inv_syn_frac_int(0.5)))
+print("reads from progress:", len(read))
+for name, call in inner.items():
+    try:
+        zqxrays.run(config, events=3, threads={threads}, progress=lambda done, total: call())
+        print(name, "not refused")
+    except RuntimeError as error:
+        print(name, "refused:", error)
+try:
+    zqxrays.xtr_tables_from_config(xtr, progress=lambda done, total: zqxrays.run(config, events=1))
+    print("run in tables not refused")
+except RuntimeError as error:
+    print("run in tables refused:", error)
+print("after:", zqxrays.run(config, events=1)["summary"]["events"])
+"""
+    status, output = _in_a_child(code, source_dir)
+    assert status == 0, output
+    assert "reads from progress: 2" in output, output  # a pure function may be called
+    for name in ("run", "tables", "material", "draws"):
+        assert (f"{name} refused: zqxrays was called from the progress callable of zqxrays.run, "
+                "which is still under way") in output, output
+    assert ("run in tables refused: zqxrays was called from the progress callable of an XTR "
+            "table build") in output, output
+    assert "after: 1" in output, output
+
+
+# Under an address-space limit the broadcast result of (50000, 1) and
+# (1, 50000) cannot be had: MemoryError, not a crash, in every function that
+# broadcasts; the arguments themselves are never copied to that shape.
+def test_broadcasts_beyond_memory_raise_memory_error(source_dir):
+    code = """
+import resource, numpy as np, zqxrays
+resource.setrlimit(resource.RLIMIT_AS, (6 << 30, 6 << 30))
+column, row = np.full((50000, 1), 1000.0), np.full((1, 50000), 1.0)
+for name, call in [("energies", lambda: zqxrays.synchrotron_energies_MeV(column, row, seed=1)),
+                   ("angular", lambda: zqxrays.synchrotron_angular_density(column, row))]:
+    try:
+        call()
+        print(name, "computed")
+    except MemoryError:
+        print(name, "MemoryError")
+print(zqxrays.synchrotron_energies_MeV(column[:3], row[:, :2], seed=1).shape)
+"""
+    status, output = _in_a_child(code, source_dir)
+    assert status == 0, output
+    assert "energies MemoryError" in output and "angular MemoryError" in output, output
+    assert "(3, 2)" in output, output

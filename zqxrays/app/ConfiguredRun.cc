@@ -26,17 +26,6 @@ struct Block : ZqObserverList {
   ZqEventLog events;
 };
 
-// The names of the layers with this read-out role.
-template <class Role> std::vector<std::string> LayersWhere(const ZqRunConfig& config, Role role) {
-  std::vector<std::string> names;
-  for (const ZqLayerConfig& layer : config.layers) {
-    if (role(layer)) {
-      names.push_back(layer.name);
-    }
-  }
-  return names;
-}
-
 // The stack mixtures the set-up built, named in summary.json ("stack_mixtures":
 // per layer its "layer", "material", "density_g_cm3" and "plate_mass_share")
 // and on the console.
@@ -94,13 +83,15 @@ ZqConfiguredRun::ZqConfiguredRun(const ZqRunConfig& config, std::unique_ptr<ZqRu
                                  const std::vector<ZqHistogramAxes>& axes)
     : fConfig(config), fSetup(std::move(setup)),
       fSummary(fSetup->GetProcessNames(), axes, ZqGenericHistogramAxes(fConfig)) {
-  const auto readOut = [](const ZqLayerConfig& l) { return l.sensitive || l.photodetector; };
-  if (!LayersWhere(fConfig, readOut).empty()) {
-    fDetector.emplace(LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.sensitive; }),
-                      LayersWhere(fConfig, [](const ZqLayerConfig& l) { return l.photodetector; }),
-                      fConfig.gun.kineticEnergy, LayersWhere(fConfig, [](const ZqLayerConfig& l) {
-                        return l.readout.has_value();
-                      }));
+  const auto sensitive = [](const ZqLayerConfig& l) { return l.sensitive; };
+  const auto photodetector = [](const ZqLayerConfig& l) { return l.photodetector; };
+  if (!ZqLayerNamesWhere(fConfig, [&](const ZqLayerConfig& l) {
+         return sensitive(l) || photodetector(l);
+       }).empty()) {
+    fDetector.emplace(
+        ZqLayerNamesWhere(fConfig, sensitive), ZqLayerNamesWhere(fConfig, photodetector),
+        fConfig.gun.kineticEnergy,
+        ZqLayerNamesWhere(fConfig, [](const ZqLayerConfig& l) { return l.readout.has_value(); }));
   }
   if (fConfig.transport.optical) {
     fOptical.emplace(fConfig.transport.maxOpticalBounces);

@@ -30,6 +30,8 @@
 
 #include <map>
 #include <memory>
+
+class ZqProcessFactory;
 #include <string>
 #include <vector>
 
@@ -43,9 +45,14 @@ public:
             std::vector<ZqRecordTable> recordTables);
 
   // The part written as `files` (name and content, those of StateFiles at
-  // least), or null with the reason.
+  // least), or null with the reason: the file and the member that is not as
+  // this program writes it. Every member is read whole and within its range,
+  // and the part must agree with itself: its summary with its configuration
+  // (the same processes and read-out layers, the record files it asks for),
+  // its totals with its histograms (ZqRunSummary::CheckConsistency) and with
+  // its records' photons, the rows of its event table with its range.
   static std::unique_ptr<ZqRunPart> FromFiles(const std::map<std::string, std::string>& files,
-                                              std::string& error);
+                                              const ZqProcessFactory& factory, std::string& error);
 
   // merge.json and, with read-out layers, events.csv: what FromFiles needs.
   std::map<std::string, std::string> StateFiles() const;

@@ -132,8 +132,11 @@ std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
 }
 
 ZqRunSetup::~ZqRunSetup() {
-  if (fField) {
-    ZqTransportationManager::GetTransportationManager()->SetWorldField(nullptr);
+  // The thread's field, when it is still this set-up's (a later set-up may
+  // have given it its own).
+  ZqTransportationManager* transport = ZqTransportationManager::GetTransportationManager();
+  if (fField && transport->GetFieldManager()->GetDetectorField() == fField.get()) {
+    transport->SetWorldField(nullptr);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "zqxrays/app/RankGroup.hh"
 #include "zqxrays/app/RunInfo.hh"
 #include "zqxrays/app/RunPart.hh"
+#include "zqxrays/app/ScratchFolder.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/app/output/HitRecords.hh"
@@ -67,6 +68,19 @@ constexpr const char* kVerboseHelp =
 // A value of an option that must not be empty (a folder or a name).
 std::string NotEmpty(const std::string& value) {
   return value.empty() ? "must not be empty" : "";
+}
+
+// A count or a seed is written in decimal digits: the option parser alone
+// would also read 0x10 as 16, 0b11 as 3 and 010 as 8. Leading zeros are
+// dropped here, so that 010 is ten.
+std::string Decimal(std::string& value) {
+  const bool digits = !value.empty() && std::all_of(value.begin(), value.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    return "must be a decimal integer, not \"" + value + "\"";
+  }
+  value.erase(0, std::min(value.find_first_not_of('0'), value.size() - 1));
+  return "";
 }
 
 // The options of the tables that `run` and `xtr` build.
@@ -135,6 +149,7 @@ void AddTableOptions(CLI::App& command, TableOptions& options) {
       .add_option("--table-threads", options.threads,
                   "threads of the XTR table builds (default 0: one per CPU this process may "
                   "use; the tables do not depend on it)")
+      ->transform(CLI::Validator(Decimal, "DECIMAL"))
       ->check(CLI::Range(0, 4096));
 }
 
@@ -244,31 +259,6 @@ private:
   std::streambuf* fPrevious;
 };
 
-// A fresh folder of this machine's temporary files, removed with the object:
-// where a process other than rank 0 keeps its records until it sends them.
-class ScratchFolder {
-public:
-  bool Make(std::string& error) {
-    std::string name = (std::filesystem::temp_directory_path() / "zqxrays-rank-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) {
-      error = "cannot make a temporary folder for the records";
-      return false;
-    }
-    fPath = name;
-    return true;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!fPath.empty()) {
-      std::filesystem::remove_all(fPath, ignored);
-    }
-  }
-  const std::string& Path() const { return fPath; }
-
-private:
-  std::string fPath;
-};
-
 // A table of records that the run writes as its events end: the photon
 // records, the optical photons' generation records or counts, or the hits.
 struct RecordFile {
@@ -349,7 +339,8 @@ struct Records {
 // Rank 0 merges the other processes' parts into its own in rank order, which
 // is event order, with their records after its own, table by table, and
 // writes the result folder.
-int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& part,
+int WriteMerged(const ZqRankGroup& group, const RunOptions& options,
+                const ZqProcessFactory& factory, ZqRunPart& part,
                 const std::vector<std::map<std::string, std::string>>& others, Records& records,
                 ZqResultFolder& output, ZqRunInfo& info, const ZqLibraryLog& log) {
   // Every block is received, whatever follows, so that no process waits.
@@ -363,7 +354,7 @@ int WriteMerged(const ZqRankGroup& group, const RunOptions& options, ZqRunPart& 
   }
   std::string why;
   for (std::size_t rank = 1; rank < others.size(); ++rank) {
-    const auto next = ZqRunPart::FromFiles(others[rank], why);
+    const auto next = ZqRunPart::FromFiles(others[rank], factory, why);
     if (!next) {
       std::cerr << "zqxrays: the results of process " << rank << ": " << why
                 << "\nzqxrays: nothing was written" << std::endl;
@@ -435,7 +426,7 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
   share.events = count;
   share.configuration["events"] = count;
   std::string why;
-  ScratchFolder scratch;
+  ZqScratchFolder scratch;
   Records records;
   const bool wanted = config.output.photons || config.output.hits ||
                       config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks;
@@ -478,7 +469,7 @@ int Run(const RunOptions& options, const ZqRankGroup& group) {
                                             : std::vector<std::map<std::string, std::string>>();
   int written = 0;
   if (group.GetRank() == 0) {
-    written = WriteMerged(group, options, part, gathered, records, output, info, *log);
+    written = WriteMerged(group, options, factory, part, gathered, records, output, info, *log);
   } else if (!SendRecords(group, records, scratch.Path(), why)) {
     std::cerr << "zqxrays: " << why << '\n';
     written = kExitOutputFailed;
@@ -510,18 +501,22 @@ int Plot(const std::string& folder, const std::string& output) {
 int Main(int argc, char** argv, const ZqRankGroup& group) {
   CLI::App app{"zqxrays: photon-emitting processes on a particle gun through layers"};
   const CLI::Validator notEmpty(NotEmpty, "NOT EMPTY");
+  const CLI::Validator decimal(Decimal, "DECIMAL");
   app.require_subcommand(1);
   app.set_version_flag("--version", ZqProgramVersion());
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "run the events of a JSON configuration");
   run->add_option("config", options.config, "the configuration (JSON)")->required();
   run->add_option("--events", options.events, "number of events (overrides the config)")
+      ->transform(decimal)
       ->check(CLI::Range(1, 1000000000));
   run->add_option("--first-event", options.firstEvent,
                   "run the events from this one on (default 0), each drawn as in the run of "
                   "all the events; result folders of consecutive ranges merge with `merge`")
+      ->transform(decimal)
       ->check(CLI::Range(0, std::numeric_limits<int>::max()));
   run->add_option("--seed", options.seed, "random seed (overrides the config)")
+      ->transform(decimal)
       ->check(CLI::Range(0L, 2147483647L));
   run->add_option("--output", options.output,
                   "output folder, replaced as a whole by the result (created if missing)")
@@ -533,6 +528,7 @@ int Main(int argc, char** argv, const ZqRankGroup& group) {
   run->add_option("--threads", options.threads,
                   "threads that run the events (default: the CPUs this process may use, "
                   "shared by the MPI processes on its machine; the results do not depend on it)")
+      ->transform(decimal)
       ->check(CLI::Range(1, 1024));
   ZqXTRTableReportOptions xtr;
   xtr.output = "zqxrays-output";

@@ -3,12 +3,14 @@
 // way the writing can fail (the name taken by a file or by a folder of other
 // files, a parent one may not write into, a full disk) leaves the previous
 // result byte for byte and no temporary folder.
+#include "zqxrays/app/output/ResultFolder.hh"
 #include "support/ProgramConfigs.hh"
 #include "support/ZqxraysRun.hh"
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -112,3 +114,118 @@ TEST(ResultFolderTest, FailuresLeaveThePreviousResultAndNoTemporaryFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// The commands, joined by the shell, in a mount namespace of their own (the
+// mounts go with it), from the scratch folder; the status of the last, or -1
+// where no mount namespace can be made (no privilege for it).
+int InMountNamespace(ZqxraysRun& run, const std::string& commands) {
+  if (std::system("unshare -m true 2>/dev/null") != 0) {
+    return -1;
+  }
+  run.Write("script.sh", "set -u\ncd " + ZqShellQuote(run.Dir()) + "\nexport XDG_CACHE_HOME=" +
+                             ZqShellQuote(run.Dir() / "cache") + "\nzqxrays() { " +
+                             ZqShellQuote(ZQXRAYS_BINARY) + " \"$@\"; }\n" + commands + "\n");
+  const int status =
+      std::system(("unshare -m sh " + ZqShellQuote(run.Dir() / "script.sh")).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+} // namespace
+
+// A mount point (a container's mounted volume) cannot be exchanged for a new
+// folder: run, merge and validate write inside it, file by file, the
+// completion marker last, replacing the previous result's files; what cannot
+// be replaced is refused before anything runs.
+TEST(ResultFolderTest, MountPointsAreWrittenInsideWithACompletionMarkerLast) {
+  ZqxraysRun run;
+  run.Write("config.json", ZqCerenkovSlabConfig().dump());
+  const std::string mount = "mkdir -p vol && mount -t tmpfs none vol && ";
+  const std::string copy = " ; status=$?; mkdir -p copy && cp -a vol/. copy/; exit $status";
+  const auto inside = [&](const std::string& commands) {
+    fs::remove_all(run.Dir() / "copy");
+    return InMountNamespace(run, mount + commands + copy);
+  };
+  if (inside("true") < 0) {
+    GTEST_SKIP() << "no mount namespace may be made here";
+  }
+  ASSERT_EQ(run.Run("run config.json --seed 3 --output alone"), 0) << run.Stderr();
+  // A first result with a file of another, then the run in its place.
+  ASSERT_EQ(inside("zqxrays run config.json --seed 4 --output vol >/dev/null 2>err.txt && "
+                   "echo x >vol/Other_energy.csv && "
+                   "zqxrays run config.json --seed 3 --output vol >/dev/null 2>>err.txt"),
+            0)
+      << ZqReadFile(run.Dir() / "err.txt");
+  auto files = ZqFolderContent(run.Dir() / "copy");
+  ASSERT_EQ(files.count(ZqResultFolder::kCompletionMarker), 1u);
+  const json marker = json::parse(files.at(ZqResultFolder::kCompletionMarker));
+  files.erase(ZqResultFolder::kCompletionMarker);
+  std::set<std::string> listed;
+  for (const json& file : marker.at("files")) {
+    listed.insert(file.at("name").get<std::string>());
+    EXPECT_EQ(file.at("bytes").get<std::size_t>(),
+              files.at(file.at("name").get<std::string>()).size());
+  }
+  std::set<std::string> present = Names(run.Dir() / "copy");
+  present.erase(ZqResultFolder::kCompletionMarker);
+  EXPECT_EQ(listed, present);
+  auto alone = ZqFolderContent(run.Dir() / "alone");
+  EXPECT_EQ(alone.erase("run.json") + files.erase("run.json"), 2u);
+  EXPECT_EQ(files, alone) << "the result of the run, and none of the earlier one's files";
+
+  // merge and validate alike; a folder of other files is refused first.
+  ASSERT_EQ(run.Run("run config.json --events 1 --output p0"), 0) << run.Stderr();
+  ASSERT_EQ(run.Run("run config.json --events 1 --first-event 1 --output p1"), 0) << run.Stderr();
+  EXPECT_EQ(inside("zqxrays merge vol p1 p0 >/dev/null 2>err.txt"), 0)
+      << ZqReadFile(run.Dir() / "err.txt");
+  EXPECT_EQ(Names(run.Dir() / "copy").count("merge.json"), 1u);
+  EXPECT_EQ(Names(run.Dir() / "copy").count(ZqResultFolder::kCompletionMarker), 1u);
+  EXPECT_EQ(inside("zqxrays validate --quick --only cerenkov --output vol >/dev/null "
+                   "2>err.txt"),
+            0)
+      << ZqReadFile(run.Dir() / "err.txt");
+  EXPECT_EQ(Names(run.Dir() / "copy").count("report.md"), 1u);
+  EXPECT_EQ(Names(run.Dir() / "copy").count("summary.json"), 0u);
+  EXPECT_EQ(inside("echo mine >vol/notes.txt && zqxrays run config.json --output vol "
+                   ">/dev/null 2>err.txt"),
+            2);
+  EXPECT_NE(ZqReadFile(run.Dir() / "err.txt").find("holds \"notes.txt\""), std::string::npos);
+  EXPECT_EQ(Names(run.Dir() / "copy"), std::set<std::string>{"notes.txt"});
+}
+
+// An output that is a link naming no folder yet stands for the folder it
+// would name: run, merge and validate make it there and leave the link.
+TEST(ResultFolderTest, DanglingLinksStandForTheFolderTheyName) {
+  ZqxraysRun run;
+  run.Write("config.json", ZqCerenkovSlabConfig().dump());
+  fs::create_directory(run.Dir() / "results");
+  struct Case {
+    const char* command;
+    const char* file; // that the result holds
+  };
+  for (const Case& c :
+       {Case{"run config.json --output out", "summary.json"}, Case{"merge out p0", "merge.json"},
+        Case{"validate --quick --only cerenkov --output out", "report.md"}}) {
+    SCOPED_TRACE(c.command);
+    fs::remove_all(run.Dir() / "results");
+    fs::remove(run.Dir() / "out");
+    fs::remove(run.Dir() / "hop");
+    fs::create_directory_symlink("results/deeper/one", run.Dir() / "hop");
+    fs::create_directory_symlink("hop", run.Dir() / "out");
+    if (std::string(c.command).rfind("merge", 0) == 0 && !fs::exists(run.Dir() / "p0")) {
+      ASSERT_EQ(run.Run("run config.json --events 1 --output p0"), 0) << run.Stderr();
+    }
+    EXPECT_EQ(run.Run(c.command), 0) << run.Stderr();
+    EXPECT_TRUE(fs::is_symlink(run.Dir() / "out"));
+    EXPECT_TRUE(fs::exists(run.Dir() / "results/deeper/one" / c.file));
+  }
+}

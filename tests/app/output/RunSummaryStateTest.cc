@@ -1,9 +1,10 @@
 // A summary rebuilt from its state is the summary that wrote it: the same
 // files and the same state, with sums of squares beyond 64 bits kept whole;
-// a state of another form is refused.
+// a state of another form is refused naming the member.
 #include "zqxrays/app/output/RunSummary.hh"
 
 #include "support/NamedProcess.hh"
+#include "zqxrays/app/output/StateReader.hh"
 #include "zqxrays/host/RecordedSecondary.hh"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,19 @@ TEST(RunSummaryStateTest, StateOfAnotherFormIsRefused) {
   counts["processes"][0]["energy"]["counts"].push_back(1);
   nlohmann::json twice = good;
   twice["processes"][1]["name"] = "Cerenkov";
-  EXPECT_THROW(ZqRunSummary::FromState(missing), nlohmann::json::exception);
-  EXPECT_THROW(ZqRunSummary::FromState(counts), std::invalid_argument);
-  EXPECT_THROW(ZqRunSummary::FromState(twice), std::invalid_argument);
+  // Each refusal names the member, below the path given.
+  const std::vector<std::pair<nlohmann::json, std::string>> cases = {
+      {missing, "summary.processes[0].photons_total: missing"},
+      {counts, "summary.processes[0].energy.counts: 8 counts for 7 bins"},
+      {twice, "summary.processes[1].name: process \"Cerenkov\" given twice"}};
+  for (const auto& [state, message] : cases) {
+    try {
+      ZqRunSummary::FromState(state, "summary");
+      ADD_FAILURE() << message;
+    } catch (const ZqStateError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
 }
 
 } // namespace

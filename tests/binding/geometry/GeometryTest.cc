@@ -271,3 +271,148 @@ TEST_F(GeometryNavigatorTest, ComputesBoundariesThroughNestedRotatedVolumes) {
   fNavigator.GetGlobalExitNormal(point, &valid);
   EXPECT_FALSE(valid);
 }
+
+namespace {
+
+// A box that counts the look-ups made of it (Inside and both DistanceToIn).
+class CountingBox : public ZqBox {
+public:
+  CountingBox(double halfXY, double halfZ, long& looks)
+      : ZqBox("layer", halfXY, halfXY, halfZ), fLooks(looks) {}
+  ZqEInside Inside(const Hep3Vector& p) const override {
+    ++fLooks;
+    return ZqBox::Inside(p);
+  }
+  double DistanceToIn(const Hep3Vector& p, const Hep3Vector& v) const override {
+    ++fLooks;
+    return ZqBox::DistanceToIn(p, v);
+  }
+  double DistanceToIn(const Hep3Vector& p) const override {
+    ++fLooks;
+    return ZqBox::DistanceToIn(p);
+  }
+
+private:
+  long& fLooks;
+};
+
+// 2000 layers stacked along z in a world box: thicknesses of 0.1 to 0.5 mm, a
+// gap of world after every tenth, every seventh layer narrower than the rest.
+class LayerStackTest : public ::testing::Test {
+protected:
+  static constexpr int kLayers = 2000;
+  LayerStackTest()
+      : fWorldSolid("world", 1000, 1000, 1000), fWorldLogical(&fWorldSolid, nullptr, "World"),
+        fWorld(nullptr, Hep3Vector(), &fWorldLogical, "World", nullptr) {
+    double z = -400.0;
+    for (int i = 0; i < kLayers; ++i) {
+      const double thickness = 0.1 + 0.1 * ((7 * i) % 5);
+      const double half = i % 7 == 3 ? 50.0 : 900.0;
+      fSolids.push_back(std::make_unique<CountingBox>(half, 0.5 * thickness, fLooks));
+      fLogicals.push_back(std::make_unique<ZqLogicalVolume>(fSolids.back().get(), nullptr, "L"));
+      fPlacements.push_back(std::make_unique<ZqPVPlacement>(
+          nullptr, Hep3Vector(0, 0, z + 0.5 * thickness), fLogicals.back().get(),
+          "layer" + std::to_string(i), &fWorldLogical));
+      fLow.push_back(z);
+      z += thickness + (i % 10 == 9 ? 0.05 : 0.0);
+    }
+    fNavigator.SetWorldVolume(&fWorld);
+  }
+
+  long fLooks = 0;
+  ZqBox fWorldSolid;
+  ZqLogicalVolume fWorldLogical;
+  ZqPVPlacement fWorld;
+  std::vector<std::unique_ptr<CountingBox>> fSolids;
+  std::vector<std::unique_ptr<ZqLogicalVolume>> fLogicals;
+  std::vector<std::unique_ptr<ZqPVPlacement>> fPlacements;
+  std::vector<double> fLow;
+  ZqNavigator fNavigator;
+};
+
+} // namespace
+
+// Along the stack and back, every layer and every gap is entered in turn, each
+// step ending at the next boundary; a step looks at a few layers, not at all
+// 2000 (the cost of a step must not grow with the layers).
+TEST_F(LayerStackTest, WalksThroughEveryLayerLookingAtAFew) {
+  for (const double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    const Hep3Vector direction(0, 0, sign);
+    Hep3Vector point(10, -20, sign > 0 ? -450.0 : 450.0);
+    fNavigator.LocateGlobalPointAndSetup(point, &direction);
+    std::vector<int> entered;
+    long steps = 0;
+    fLooks = 0;
+    while (const ZqVPhysicalVolume* volume =
+               fNavigator.LocateGlobalPointAndSetup(point, &direction, steps > 0)) {
+      if (volume != &fWorld) {
+        entered.push_back(std::stoi(volume->GetName().substr(5)));
+        const double low = fLow[static_cast<std::size_t>(entered.back())];
+        const double thickness =
+            2.0 * fSolids[static_cast<std::size_t>(entered.back())]->GetZHalfLength();
+        EXPECT_NEAR(point.z(), sign > 0 ? low : low + thickness, 1e-9) << entered.back();
+      }
+      double safety = 0.0;
+      const double step = fNavigator.ComputeStep(point, direction, 1e4, safety);
+      ASSERT_LT(step, 1e4);
+      point += step * direction;
+      ++steps;
+    }
+    ASSERT_EQ(entered.size(), std::size_t(kLayers));
+    for (int i = 0; i < kLayers; ++i) {
+      EXPECT_EQ(entered[static_cast<std::size_t>(i)], sign > 0 ? i : kLayers - 1 - i);
+    }
+    EXPECT_LT(static_cast<double>(fLooks) / steps, 8.0);
+  }
+}
+
+// Random points and directions: the volume located, the distance to the next
+// boundary, its normal and the safety are those of a look at every layer.
+TEST_F(LayerStackTest, FindsWhatALookAtEveryLayerFinds) {
+  CLHEP::HepJamesRandom engine(17);
+  int checked = 0; // points in the world, between layers
+  for (int n = 0; n < 2000; ++n) {
+    const Hep3Vector point(1900 * engine.flat() - 950, 1900 * engine.flat() - 950,
+                           900 * engine.flat() - 450);
+    const double cosine = 2 * engine.flat() - 1;
+    const double phi = 2 * ZqPhysicalConstants::kPi * engine.flat();
+    const double sine = std::sqrt(1 - cosine * cosine);
+    const Hep3Vector direction(sine * std::cos(phi), sine * std::sin(phi),
+                               n % 5 == 0 ? 0.0 : cosine);
+    const Hep3Vector unit = direction.unit();
+    // The look at every layer.
+    const ZqVPhysicalVolume* holder = &fWorld;
+    for (const auto& placement : fPlacements) {
+      const Hep3Vector local = point - placement->GetTranslation();
+      if (placement->GetLogicalVolume()->GetSolid()->Inside(local) != kOutside) {
+        holder = placement.get();
+        break;
+      }
+    }
+    ASSERT_EQ(fNavigator.LocateGlobalPointAndSetup(point, &unit), holder) << n;
+    if (holder != &fWorld) {
+      continue;
+    }
+    double expected = fWorldSolid.DistanceToOut(point, unit);
+    double expectedSafety = fWorldSolid.DistanceToOut(point);
+    const ZqPVPlacement* hit = nullptr;
+    for (const auto& placement : fPlacements) {
+      const ZqVSolid* solid = placement->GetLogicalVolume()->GetSolid();
+      const Hep3Vector local = point - placement->GetTranslation();
+      expectedSafety = std::min(expectedSafety, solid->DistanceToIn(local));
+      const double distance = solid->DistanceToIn(local, unit);
+      if (distance < expected) {
+        expected = distance;
+        hit = placement.get();
+      }
+    }
+    double safety = -1.0;
+    EXPECT_EQ(fNavigator.ComputeStep(point, unit, 1e4, safety), expected) << n;
+    EXPECT_EQ(safety, expectedSafety) << n;
+    const Hep3Vector end = point + expected * unit;
+    EXPECT_EQ(fNavigator.LocateGlobalPointAndSetup(end, &unit, true), hit) << n; // null: out
+    ++checked;
+  }
+  EXPECT_GT(checked, 300);
+}

@@ -21,20 +21,25 @@ std::uint64_t SplitMix64(std::uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-// std::mt19937 in the state the derivation gives event k of seed s: its text
-// form is the 624 words and the position.
-std::mt19937 Reference(std::uint64_t seed, std::uint64_t event) {
-  std::uint64_t x = seed;
-  std::uint64_t generator = SplitMix64(x) ^ event;
+// std::mt19937 whose 624 words are the first 312 outputs of SplitMix64
+// started at the key, low half first: its text form is the words and the
+// position.
+std::mt19937 StreamOf(std::uint64_t key) {
   std::ostringstream state;
   for (int i = 0; i < 312; ++i) {
-    const std::uint64_t word = SplitMix64(generator);
+    const std::uint64_t word = SplitMix64(key);
     state << (word & 0xffffffffULL) << ' ' << (word >> 32) << ' ';
   }
   state << 624;
   std::mt19937 engine;
   std::istringstream(state.str()) >> engine;
   return engine;
+}
+
+// The state the derivation gives event k of seed s.
+std::mt19937 Reference(std::uint64_t seed, std::uint64_t event) {
+  std::uint64_t x = seed;
+  return StreamOf(SplitMix64(x) ^ event);
 }
 
 std::vector<double> Numbers(CLHEP::HepRandomEngine& engine, int n) {
@@ -65,6 +70,24 @@ TEST(EventEngineTest, EventStreamsAreTheMersenneTwisterOfTheDocumentedState) {
     std::mt19937 reference = Reference(seed, event);
     ZqMersenneTwister& twister = engine.GetEngine();
     // 700 words: across the twist of the whole state.
+    for (int i = 0; i < 700; ++i) {
+      ASSERT_EQ(static_cast<unsigned int>(twister), reference()) << "word " << i;
+    }
+  }
+}
+
+// A step's stream (the optical processes' generation records) is the Mersenne
+// Twister whose 624 words are the first 312 outputs of SplitMix64 started at
+// the record's seed itself, low half first.
+TEST(EventEngineTest, RecordStreamsAreTheMersenneTwisterOfTheirSeed) {
+  ZqEventEngine engine;
+  for (const std::uint64_t key :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{4503599627370496},
+        std::uint64_t{9007199254740991}}) {
+    SCOPED_TRACE(key);
+    engine.StartStream(key);
+    std::mt19937 reference = StreamOf(key);
+    ZqMersenneTwister& twister = engine.GetEngine();
     for (int i = 0; i < 700; ++i) {
       ASSERT_EQ(static_cast<unsigned int>(twister), reference()) << "word " << i;
     }

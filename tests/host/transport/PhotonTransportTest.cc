@@ -1,8 +1,10 @@
 // The host's photon transport against closed forms: X-ray transmission
 // through 1 cm of xenon gas against Beer-Lambert with xraylib's attenuation
-// (below and above the K edge) and the K-fluorescence escape.
+// (below and above the K edge), the interaction types against the cross-section
+// shares and the K-fluorescence escape.
 #include "zqxrays/host/transport/PhotonTransport.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
+#include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/particles/StandardParticles.hh"
@@ -134,5 +136,60 @@ TEST(PhotonTransportTest, KFluorescenceCarriesTheLineEnergyAway) {
     // of tolerance covers that and the statistics.
     const double expected = fluorescence ? keV - kShare * yield * line : keV;
     EXPECT_NEAR(perPhoton, expected, fluorescence ? 0.015 * keV : 1e-9);
+  }
+}
+
+// The first interaction of a photon deep inside a block of material (the
+// scatterings counted as removal end it there): photo-absorption, Compton and
+// Rayleigh scattering in the shares of their cross sections, xraylib's per
+// element weighted by the material's mass fractions; a chi-square of 2
+// degrees of freedom below 13.8 (p = 0.001) for 20 000 photons. Carbon at
+// 20 keV, xenon above its K edge, water (two elements) at 30 keV.
+TEST(PhotonTransportTest, InteractionTypesFollowTheCrossSectionShares) {
+  struct Case {
+    const char* what;
+    const ZqMaterial* material;
+    double keV;
+  };
+  static const ZqMaterial* graphite = ZqMaterial::BuildElementary(
+      "PhotonTransportTest graphite", "C", 2.0 * CLHEP::g / CLHEP::cm3, kStateSolid);
+  static const ZqMaterial* denseXenon = ZqMaterial::BuildElementary(
+      "PhotonTransportTest liquid xenon", "Xe", 3.0 * CLHEP::g / CLHEP::cm3, kStateLiquid);
+  CLHEP::HepRandom::setTheSeed(77);
+  for (const Case c :
+       {Case{"carbon, 20 keV", graphite, 20.0}, Case{"xenon, 60 keV", denseXenon, 60.0},
+        Case{"water, 30 keV", ZqMaterial::BuildNist("Water, Liquid"), 30.0}}) {
+    SCOPED_TRACE(c.what);
+    double expected[3] = {0.0, 0.0, 0.0}; // photo, Compton, Rayleigh
+    for (std::size_t i = 0; i < c.material->GetNumberOfElements(); ++i) {
+      const int Z = c.material->GetElement(i)->GetZasInt();
+      const double w = c.material->GetFractionVector()[i];
+      expected[0] += w * CS_Photo(Z, c.keV, nullptr);
+      expected[1] += w * CS_Compt(Z, c.keV, nullptr);
+      expected[2] += w * CS_Rayl(Z, c.keV, nullptr);
+    }
+    const double total = expected[0] + expected[1] + expected[2];
+    ZqLayeredDetector block(c.material, 1000.0, 1000.0, 1000.0);
+    ZqDetectorSignals signals;
+    ZqTransportSettings settings;
+    settings.xrays = true;
+    settings.compton = settings.rayleigh = ZqScattering::kRemoved;
+    ZqPhotonTransport transport(block.GetWorldVolume(), settings, signals);
+    const int n = 20000;
+    double seen[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < n; ++k) {
+      const Fate fate =
+          transport.Transport(ZqGamma::Definition(), {0, 0, 0}, {0, 0, 1}, c.keV * kKeV, false);
+      ASSERT_NE(fate, Fate::kEscaped);
+      seen[fate == Fate::kAbsorbed ? 0 : fate == Fate::kComptonRemoved ? 1 : 2] += 1.0;
+    }
+    double chi2 = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const double mean = n * expected[i] / total;
+      ASSERT_GT(mean, 200.0) << "each type needs its share of the photons to be seen";
+      chi2 += (seen[i] - mean) * (seen[i] - mean) / mean;
+    }
+    EXPECT_LT(chi2, 13.8) << "photo " << seen[0] << ", Compton " << seen[1] << ", Rayleigh "
+                          << seen[2];
   }
 }

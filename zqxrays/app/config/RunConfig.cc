@@ -1,6 +1,7 @@
 #include "zqxrays/app/config/RunConfig.hh"
 
 #include "zqxrays/app/config/NistNames.hh"
+#include "zqxrays/app/config/PropertyChecks.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
@@ -30,33 +31,6 @@ using ZqPhysicalConstants::kTesla;
 const double kGramPerCm3 = CLHEP::g / CLHEP::cm3; // density unit of the configs
 constexpr const char* kProcessCommonKeys[] = {"type", "name", "verbose"};
 
-// The optical properties the processes read, with the unit of their abscissa.
-const std::map<std::string, const char*>& VectorKeys() {
-  static const std::map<std::string, const char*> keys = {
-      {"RINDEX", "energies_eV"},
-      {"ABSLENGTH", "energies_eV"},
-      {"EFFICIENCY", "energies_eV"},
-      {"RAYLEIGH", "energies_eV"},
-      {"REFLECTIVITY", "energies_eV"},
-      {"FASTCOMPONENT", "energies_eV"},
-      {"SLOWCOMPONENT", "energies_eV"},
-      {"PROTONSCINTILLATIONYIELD", "energies_MeV"},
-      {"DEUTERONSCINTILLATIONYIELD", "energies_MeV"},
-      {"TRITONSCINTILLATIONYIELD", "energies_MeV"},
-      {"ALPHASCINTILLATIONYIELD", "energies_MeV"},
-      {"IONSCINTILLATIONYIELD", "energies_MeV"},
-      {"ELECTRONSCINTILLATIONYIELD", "energies_MeV"}};
-  return keys;
-}
-
-const std::set<std::string>& ConstantKeys() {
-  static const std::set<std::string> keys = {
-      "SCINTILLATIONYIELD",       "RESOLUTIONSCALE",  "YIELDRATIO",
-      "FASTTIMECONSTANT",         "SLOWTIMECONSTANT", "FASTSCINTILLATIONRISETIME",
-      "SLOWSCINTILLATIONRISETIME"};
-  return keys;
-}
-
 // Thrown inside the reader only; ZqParseRunConfig turns it into its result.
 struct Failure {
   ZqConfigError error;
@@ -82,6 +56,11 @@ std::string Join(const std::string& path, const std::string& key) {
   const std::string shown =
       plain ? key : json(key).dump(-1, ' ', false, json::error_handler_t::replace);
   return path.empty() ? shown : path + "." + shown;
+}
+
+// A path inside a member ("values[2]", or "" for the member itself).
+std::string Within(const std::string& path, const std::string& where) {
+  return where.empty() ? path : path + "." + where;
 }
 
 std::string Index(const std::string& path, std::size_t i) {
@@ -228,69 +207,16 @@ ZqState State(const json& value, const std::string& path) {
   return it->second;
 }
 
-// The photon energies of optical and X-ray data lie in this range; deposited
-// energies up to the gun's bound.
-void CheckAbscissae(const std::vector<double>& energies, const std::string& path,
-                    const std::string& abscissa) {
-  const bool photon = abscissa == "energies_eV";
-  const double min = photon ? ZqRunLimits::kMinPhotonEnergy / kElectronVolt : 0.0;
-  const double max =
-      photon ? ZqRunLimits::kMaxPhotonEnergy / kElectronVolt : ZqRunLimits::kMaxGunEnergy;
-  const std::string unit = photon ? " eV" : " MeV";
-  for (std::size_t i = 0; i < energies.size(); ++i) {
-    if (!(energies[i] >= min && energies[i] <= max) || (!photon && energies[i] <= 0.0)) {
-      Fail(Index(path, i), std::string("must be ") + (photon ? "from " : "above ") + Text(min) +
-                               (photon ? " to " : " and at most ") + Text(max) + unit);
-    }
-  }
-}
-
-// What the processes and the photon transport need of a property's values: an
-// index is positive and has two points at least (the Cerenkov tables integrate
-// over its range), an absorption length (mm) is positive, an efficiency is
-// from 0 to 1, and a spectrum or a yield is never negative.
-void CheckPropertyValues(const std::string& key, const std::vector<double>& values,
-                         const std::string& path) {
-  if (key == "RINDEX" && values.size() < 2) {
-    Fail(path, "RINDEX needs 2 points at least (for a constant index give the same value at "
-               "two energies)");
-  }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (key == "RINDEX" && !(values[i] > 0.0)) {
-      Fail(Index(path, i), "must be greater than 0");
-    } else if (key == "ABSLENGTH" && !(values[i] > 0.0)) {
-      Fail(Index(path, i), "absorption lengths (mm) must be greater than 0");
-    } else if (key == "RAYLEIGH" && !(values[i] > 0.0)) {
-      Fail(Index(path, i), "scattering lengths (mm) must be greater than 0");
-    } else if (key == "EFFICIENCY" && !(values[i] >= 0.0 && values[i] <= 1.0)) {
-      Fail(Index(path, i), "efficiencies must be from 0 to 1");
-    } else if (key == "REFLECTIVITY" && !(values[i] >= 0.0 && values[i] <= 1.0)) {
-      Fail(Index(path, i), "reflectivities must be from 0 to 1");
-    } else if (!(values[i] >= 0.0)) {
-      Fail(Index(path, i), "must be 0 or more");
-    }
-  }
-}
-
 ZqPropertyVectorConfig PropertyVector(const json& value, const std::string& path,
                                       const std::string& key, const std::string& abscissa) {
   CheckKeys(value, path, std::vector<std::string>{abscissa, "values"});
   ZqPropertyVectorConfig vector;
-  const std::string energiesPath = Join(path, abscissa);
-  vector.energies = Numbers(Require(value, path, abscissa), energiesPath);
+  vector.energies = Numbers(Require(value, path, abscissa), Join(path, abscissa));
   vector.values = Numbers(Require(value, path, "values"), Join(path, "values"));
-  if (vector.values.size() != vector.energies.size()) {
-    Fail(Join(path, "values"), "must have as many entries as " + abscissa + " (" +
-                                   std::to_string(vector.energies.size()) + ")");
+  if (const auto problem = ZqCheckPropertyVector(key, vector.energies, vector.values)) {
+    Fail(Within(path, problem->where), problem->message);
   }
   const double unit = abscissa == "energies_eV" ? kElectronVolt : 1.0;
-  for (std::size_t i = 0; i < vector.energies.size(); ++i) {
-    if (vector.energies[i] <= 0.0 || (i > 0 && vector.energies[i] <= vector.energies[i - 1])) {
-      Fail(Index(energiesPath, i), "energies must be positive and strictly increasing");
-    }
-  }
-  CheckAbscissae(vector.energies, energiesPath, abscissa);
-  CheckPropertyValues(key, vector.values, Join(path, "values"));
   for (double& energy : vector.energies) {
     energy *= unit;
   }
@@ -372,10 +298,10 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
     const std::string propertiesPath = Join(path, "properties");
     RequireObject(value.at("properties"), propertiesPath);
     for (const auto& item : value.at("properties").items()) {
-      const auto known = VectorKeys().find(item.key());
-      if (known == VectorKeys().end()) {
+      const auto known = ZqPropertyVectorKeys().find(item.key());
+      if (known == ZqPropertyVectorKeys().end()) {
         Fail(Join(propertiesPath, item.key()),
-             "unknown property; allowed: " + KeysOf(VectorKeys()));
+             "unknown property; allowed: " + KeysOf(ZqPropertyVectorKeys()));
       }
       const std::string vectorPath = Join(propertiesPath, item.key());
       material.vectors[item.key()] =
@@ -386,9 +312,14 @@ ZqMaterialConfig Material(const json& value, const std::string& path) {
   }
   if (value.contains("constants")) {
     const std::string constantsPath = Join(path, "constants");
-    CheckKeys(value.at("constants"), constantsPath, ConstantKeys());
+    CheckKeys(value.at("constants"), constantsPath, ZqConstantPropertyKeys());
     for (const auto& item : value.at("constants").items()) {
-      material.constants[item.key()] = NotNegative(item.value(), Join(constantsPath, item.key()));
+      const std::string constantPath = Join(constantsPath, item.key());
+      const double constant = Number(item.value(), constantPath);
+      if (const auto problem = ZqCheckConstantProperty(item.key(), constant)) {
+        Fail(Within(constantPath, problem->where), problem->message);
+      }
+      material.constants[item.key()] = constant;
     }
   }
   if (value.contains("birks_mm_MeV")) {
@@ -690,7 +621,8 @@ ZqGunConfig Gun(const json& value, const std::string& path) {
     const std::string ionPath = Join(path, "ion");
     const json& ion = value.at("ion");
     CheckKeys(ion, ionPath, std::vector<std::string>{"Z", "A"});
-    gun.ionZ = static_cast<int>(Integer(Require(ion, ionPath, "Z"), Join(ionPath, "Z"), 1, 120));
+    gun.ionZ = static_cast<int>(
+        Integer(Require(ion, ionPath, "Z"), Join(ionPath, "Z"), 1, ZqRunLimits::kMaxIonZ));
     gun.ionA = static_cast<int>(
         Integer(Require(ion, ionPath, "A"), Join(ionPath, "A"), gun.ionZ, 3 * gun.ionZ + 10));
   }
@@ -942,6 +874,33 @@ void CheckRadiator(const ZqProcessConfig& process, const std::vector<ZqLayerConf
   }
 }
 
+// Every output file a process or a read-out layer names: the longest of
+// them within the bound, or the name is refused before anything runs.
+void CheckFileName(const std::string& file, const std::string& name, const std::string& field) {
+  const std::size_t bound = ZqRunLimits::kMaxFileNameLength;
+  if (file.size() > bound) {
+    Fail(field, "makes the output file name \"" + file + "\" of " + std::to_string(file.size()) +
+                    " bytes, beyond the " + std::to_string(bound) + " bytes of a file name: give " +
+                    "a name of at most " + std::to_string(bound - (file.size() - name.size())) +
+                    " bytes");
+  }
+}
+
+void CheckOutputFileNames(const ZqRunConfig& config) {
+  for (const ZqProcessConfig& process : config.processes) {
+    CheckFileName(ZqProcessFileName(process.name, "energy_scaled"), process.name,
+                  process.field + ".name");
+  }
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (layer.sensitive) {
+      CheckFileName(ZqLayerFileName(layer.name, "xtr_absorbed"), layer.name, layer.field + ".name");
+    }
+    if (layer.photodetector) {
+      CheckFileName(ZqLayerFileName(layer.name, "detected"), layer.name, layer.field + ".name");
+    }
+  }
+}
+
 // A setting of the radiator that a stack mixture is made of.
 const json& MixtureSetting(const ZqProcessConfig& radiator, const char* key) {
   if (!radiator.settings.contains(key)) {
@@ -1050,6 +1009,7 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
   }
   CheckProcessNeeds(config);
   CheckStackMixtures(config);
+  CheckOutputFileNames(config);
 }
 
 // Builds the document like nlohmann's own parser while it keeps the path of
@@ -1193,6 +1153,14 @@ std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
     return cannotRead("reading failed");
   }
   return ZqParseRunConfigText(text.str(), path, factory, config);
+}
+
+std::string ZqProcessFileName(const std::string& process, const std::string& histogram) {
+  return ZqSanitizedName(process) + "_" + histogram + ".csv";
+}
+
+std::string ZqLayerFileName(const std::string& layer, const std::string& histogram) {
+  return "layer_" + ZqSanitizedName(layer) + "_" + histogram + ".csv";
 }
 
 const ZqProcessConfig& ZqProcessEntry(const ZqRunConfig& config, const std::string& name) {

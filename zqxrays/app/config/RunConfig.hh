@@ -29,8 +29,15 @@ struct ZqRunLimits {
   static constexpr double kMaxGunEnergy = 1.0e20;    // MeV
   static constexpr double kMinPhotonEnergy = 1.0e-9; // MeV (1 meV), of optical and X-ray data
   static constexpr double kMaxPhotonEnergy = 1.0e3;  // MeV (1e9 eV)
-  static constexpr double kMaxMagnitude = 1.0e154;   // any number: its square stays finite
+  // The energies of optical property vectors: optical photons carry 1.2 to 12 eV.
+  static constexpr double kMinOpticalEnergy = 1.0e-7;       // MeV (0.1 eV)
+  static constexpr double kMaxOpticalEnergy = 1.0e-4;       // MeV (100 eV)
+  static constexpr double kMaxMagnitude = 1.0e154;          // any number: its square stays finite
+  static constexpr int kMaxIonZ = 120;                      // the gun's ions; the largest charge
   static constexpr std::size_t kMaxProcessNameLength = 100; // it names output files
+  // Bytes of an output file's name: within every file system's 255, with room
+  // for the hidden temporary name of a figure drawn from it.
+  static constexpr std::size_t kMaxFileNameLength = 200;
   static constexpr int kDefaultCerenkovPhotonsPerStep = 100000;
   static constexpr int kMaxCerenkovPhotonsPerStep = 1000000;
   static constexpr double kRadiatorTolerance = 1.0e-3; // relative, stack against envelope
@@ -180,6 +187,19 @@ std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
 std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
                                              const ZqProcessFactory& factory, ZqRunConfig& config);
 
+// The names of the configuration's layers for which role(layer) holds, in
+// order (the sensitive ones, say).
+template <class Role>
+std::vector<std::string> ZqLayerNamesWhere(const ZqRunConfig& config, Role role) {
+  std::vector<std::string> names;
+  for (const ZqLayerConfig& layer : config.layers) {
+    if (role(layer)) {
+      names.push_back(layer.name);
+    }
+  }
+  return names;
+}
+
 // The entry of the process of this name (std::out_of_range if none).
 const ZqProcessConfig& ZqProcessEntry(const ZqRunConfig& config, const std::string& name);
 
@@ -190,3 +210,10 @@ std::string ZqQuotedNames(const std::vector<std::string>& names);
 // A process name reduced to [A-Za-z0-9_-] (every other character becomes '_'),
 // fit to be part of a file name.
 std::string ZqSanitizedName(const std::string& name);
+
+// The files a run names after a process, "<process>_<histogram>.csv" (energy,
+// angle, time, energy_scaled), and after a read-out layer,
+// "layer_<layer>_<histogram>.csv" (deposit, xtr_absorbed, detected), the names
+// reduced as above. The reader keeps each to ZqRunLimits::kMaxFileNameLength.
+std::string ZqProcessFileName(const std::string& process, const std::string& histogram);
+std::string ZqLayerFileName(const std::string& layer, const std::string& histogram);

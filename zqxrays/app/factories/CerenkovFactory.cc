@@ -51,11 +51,13 @@ void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const Zq
   const auto window = path.Within(refractive);
   double smallest = std::numeric_limits<double>::infinity();
   double largest = 1.0;
-  for (const auto& [name, range] : indices) {
+  for (const auto& entry : indices) {
+    const auto& [name, range] = entry;
     const auto& segments = path.GetSegments();
+    // The lambda takes the entry, not the binding, which C++17 cannot capture.
     const bool crossed =
         std::any_of(segments.begin(), segments.end(),
-                    [&](const ZqGunPath::Segment& s) { return s.material == name; });
+                    [&entry](const ZqGunPath::Segment& s) { return s.material == entry.first; });
     if (!window || crossed) {
       smallest = std::min(smallest, range.first);
       largest = std::max(largest, range.second);

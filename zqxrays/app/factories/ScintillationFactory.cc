@@ -5,12 +5,14 @@
 // materials' Birks constants, and whether a step's photons are tracked before
 // their parent.
 #include "zqxrays/app/config/HistogramDefaults.hh"
+#include "zqxrays/app/config/PropertyChecks.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/optical/Scintillation.hh"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -50,7 +52,7 @@ void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const Zq
 void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
   ZqProcessFactoryEntry entry;
   entry.settings = {{"yield_factor", ZqSettingKind::Number, 0.0},
-                    {"fast_yield_share", ZqSettingKind::Number, 0.0},
+                    {"fast_yield_share", ZqSettingKind::Number, 0.0, 1.0},
                     {"use_rise_time", ZqSettingKind::Bool},
                     {"by_particle_type", ZqSettingKind::Bool},
                     {"birks_saturation", ZqSettingKind::Bool},
@@ -80,7 +82,10 @@ void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
     process->SetYieldTable(table == "stopping" ? ZqScintillation::YieldTable::kStopping
                                                : ZqScintillation::YieldTable::kStepDeposit);
     process->SetYieldFactor(settings.value("yield_factor", 1.0));
-    process->SetFastYieldShare(settings.value("fast_yield_share", 1.0));
+    process->SetFastYieldShare(ZqFastYieldShareSetting(
+        settings.contains("fast_yield_share")
+            ? std::optional<double>(settings.at("fast_yield_share").get<double>())
+            : std::nullopt));
     process->SetUseRiseTime(settings.value("use_rise_time", false));
     process->SetScintillationByParticleType(byParticleType);
     process->SetSaturationModel(birks ? &context.saturation : nullptr);

@@ -2,6 +2,7 @@
 
 #include "zqxrays/app/config/HistogramDefaults.hh"
 #include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/output/StateReader.hh"
 #include "zqxrays/host/transport/DetectorSignals.hh"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ std::string Csv(ZqHistogram1D& histogram, const std::string& header) {
 }
 
 std::string LayerFile(const std::string& layer, const std::string& what) {
-  return "layer_" + ZqSanitizedName(layer) + "_" + what + ".csv";
+  return ZqLayerFileName(layer, what);
 }
 
 } // namespace
@@ -160,12 +161,27 @@ nlohmann::json ZqDetectorSummary::GetState() const {
           {"deposit_max_MeV", fMaxDeposit}};
 }
 
-ZqDetectorSummary ZqDetectorSummary::FromState(const nlohmann::json& state,
-                                               const ZqEventTableCsv& table) {
-  ZqDetectorSummary summary(state.at("sensitive").get<std::vector<std::string>>(),
-                            state.at("photodetectors").get<std::vector<std::string>>(),
-                            state.at("deposit_max_MeV").get<double>(),
-                            state.value("readout", std::vector<std::string>()));
+ZqDetectorSummary ZqDetectorSummary::FromState(const nlohmann::json& json,
+                                               const ZqEventTableCsv& table,
+                                               const std::string& path) {
+  const ZqStateReader state(json, path);
+  const auto names = [&state](const char* key) {
+    std::vector<std::string> names;
+    if (std::string(key) == "readout" && !state.Value().contains(key)) {
+      return names; // none before chamber read-outs
+    }
+    const ZqStateReader list = state[key];
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+      names.push_back(list[i].String());
+    }
+    return names;
+  };
+  ZqDetectorSummary summary(names("sensitive"), names("photodetectors"),
+                            state["deposit_max_MeV"].Number(0.0, ZqRunLimits::kMaxGunEnergy),
+                            names("readout"));
+  if (table.GetColumns() != summary.fTable.GetColumns()) {
+    state.Fail("the event table's columns are not those of these layers");
+  }
   summary.Replay(table);
   return summary;
 }

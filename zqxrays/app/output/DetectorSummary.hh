@@ -54,9 +54,10 @@ public:
   // The summary of a state that GetState() wrote and of the event table of
   // its events (as Content() wrote it and Parse read it back), which are
   // replayed: the statistics are those of the summary that wrote both.
-  // Throws (nlohmann::json::exception, std::invalid_argument) on a state of
-  // another form or a table of other columns.
-  static ZqDetectorSummary FromState(const nlohmann::json& state, const ZqEventTableCsv& table);
+  // A ZqStateError names the member (below `path`) of another form, or the
+  // state when the table has other columns.
+  static ZqDetectorSummary FromState(const nlohmann::json& state, const ZqEventTableCsv& table,
+                                     const std::string& path = "");
   const ZqEventTableCsv& GetTable() const { return fTable; }
 
   nlohmann::json ToJson() override;

@@ -41,7 +41,12 @@ void ZqHistogram1D::Merge(const ZqHistogram1D& other) {
   }
   // Bin by bin, flows included (the axes are equal).
   for (int bin = -1; bin <= fAxis.bins; ++bin) {
-    fHistogram[bin] += other.fHistogram[bin];
+    long long sum = 0;
+    if (__builtin_add_overflow(static_cast<long long>(fHistogram[bin]),
+                               static_cast<long long>(other.fHistogram[bin]), &sum)) {
+      throw std::overflow_error("ZqHistogram1D: a count beyond the range of its sum");
+    }
+    fHistogram[bin] = sum;
   }
 }
 

@@ -58,7 +58,7 @@ public:
   // Counts `count` entries in a bin of Bin (-1 to bins), unchecked.
   void FillBin(int bin, long long count) { Counts()[1 + bin] += count; }
   // Adds the counts of a histogram of the same axis (std::invalid_argument
-  // for another axis).
+  // for another axis, std::overflow_error for a count beyond 2^63 - 1).
   void Merge(const ZqHistogram1D& other);
   // Adds `count` entries to a bin, -1 being the underflow and `bins` the
   // overflow (std::out_of_range beyond them), as a histogram is rebuilt from

@@ -2,6 +2,9 @@
 
 #include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/output/StateReader.hh"
+
+#include <limits>
 
 ZqProvenance ZqProvenance::Of(const std::string& command, const ZqRunConfig& config) {
   ZqProvenance provenance{command,     ZqProgramVersion(), config.document,
@@ -22,11 +25,23 @@ nlohmann::json ZqProvenance::ToJson() const {
           {"configuration", configuration}};
 }
 
-ZqProvenance ZqProvenance::FromJson(const nlohmann::json& json) {
-  return {json.at("command").get<std::string>(),
-          json.at("program_version").get<std::string>(),
-          json.at("configuration"),
-          json.at("seed").get<long>(),
-          json.at("events").get<int>(),
-          json.at("first_event").get<int>()};
+ZqProvenance ZqProvenance::FromJson(const nlohmann::json& json, const std::string& path) {
+  const ZqStateReader state(json, path);
+  constexpr long long kIntMax = std::numeric_limits<int>::max();
+  ZqProvenance provenance{state["command"].String(),
+                          state["program_version"].String(),
+                          state["configuration"].Value(),
+                          static_cast<long>(state["seed"].Integer(0, kIntMax)),
+                          static_cast<int>(state["events"].Integer(0, kIntMax)),
+                          static_cast<int>(state["first_event"].Integer(0, kIntMax))};
+  if (provenance.firstEvent > kIntMax - provenance.events) {
+    state["events"].Fail(
+        "events " + std::to_string(provenance.firstEvent) + " to " +
+        std::to_string(static_cast<long long>(provenance.firstEvent) + provenance.events - 1) +
+        " end beyond the last event number, " + std::to_string(kIntMax));
+  }
+  if (!provenance.configuration.is_object()) {
+    state["configuration"].Fail("must be an object");
+  }
+  return provenance;
 }

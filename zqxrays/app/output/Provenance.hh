@@ -31,7 +31,8 @@ struct ZqProvenance {
   // HDF5 ones: program, program_version, schema_version, command, seed,
   // events, first_event, configuration.
   nlohmann::json ToJson() const;
-  // The provenance that ToJson() wrote (nlohmann::json::exception for another
-  // form).
-  static ZqProvenance FromJson(const nlohmann::json& json);
+  // The provenance that ToJson() wrote, read whole: a ZqStateError names the
+  // member (below `path`) of another type or range (seeds, events and first
+  // events are those of a run: 0 to 2^31 - 1, the range ending there too).
+  static ZqProvenance FromJson(const nlohmann::json& json, const std::string& path = "");
 };

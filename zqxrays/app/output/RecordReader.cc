@@ -1,6 +1,7 @@
 #include "zqxrays/app/output/RecordReader.hh"
 
 #include "zqxrays/app/output/Hdf5Handle.hh"
+#include "zqxrays/app/output/RegularFile.hh"
 
 #include <hdf5.h>
 
@@ -140,6 +141,11 @@ bool SameFields(hid_t fileType, const std::vector<ZqRecordColumn>& columns) {
 
 bool ZqRecordReader::ReadCsv(const std::string& path, const std::vector<ZqRecordColumn>& columns,
                              std::size_t blockRows, const Sink& sink, std::string& error) {
+  std::string why;
+  if (!ZqCheckRegularFile(path, why)) {
+    error = "cannot read " + Quoted(path) + ": it " + why;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + Quoted(path);
@@ -201,6 +207,11 @@ bool ZqRecordReader::ReadCsv(const std::string& path, const std::vector<ZqRecord
 bool ZqRecordReader::ReadHdf5(const std::string& path, const std::string& dataset,
                               const std::vector<ZqRecordColumn>& columns, std::size_t blockRows,
                               const Sink& sink, std::string& error) {
+  std::string why;
+  if (!ZqCheckRegularFile(path, why)) {
+    error = "cannot read " + Quoted(path) + ": it " + why;
+    return false;
+  }
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   const ZqHdf5Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
   const ZqHdf5Handle table(file.valid() ? H5Dopen2(file.get(), dataset.c_str(), H5P_DEFAULT) : -1,

@@ -3,8 +3,10 @@
 #include "zqxrays/app/output/CsvRecordWriter.hh"
 #include "zqxrays/app/output/Hdf5RecordWriter.hh"
 #include "zqxrays/app/output/RecordReader.hh"
+#include "zqxrays/app/output/StateReader.hh"
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -51,32 +53,64 @@ nlohmann::json ZqRecordTable::ToJson() const {
           {"attributes", attributes}};
 }
 
-ZqRecordTable ZqRecordTable::FromJson(const nlohmann::json& json) {
-  ZqRecordTable table{json.at("entry").get<std::string>(),
-                      json.at("summary"),
+ZqRecordTable ZqRecordTable::FromJson(const nlohmann::json& json, const std::string& path) {
+  const ZqStateReader state(json, path);
+  const ZqStateReader summary = state["summary"];
+  ZqRecordTable table{state["entry"].String(),
+                      summary.Value(),
                       {},
-                      json.at("dataset").get<std::string>(),
-                      json.at("attributes")};
-  for (const nlohmann::json& column : json.at("columns")) {
-    table.columns.push_back({column.at("name").get<std::string>(),
-                             TypeOf(column.at("type").get<std::string>()),
-                             column.at("labels").get<std::vector<std::string>>()});
+                      state["dataset"].String(),
+                      state["attributes"].Value()};
+  if (table.entry != "photon_records" && table.entry != "optical_records" &&
+      table.entry != "hit_records") {
+    state["entry"].Fail("a record table \"" + table.entry +
+                        "\"; allowed: photon_records, optical_records, hit_records");
   }
-  const auto file = table.summary.at("file").get<std::string>();
-  const auto format = table.summary.at("format").get<std::string>();
+  if (!table.attributes.is_object()) {
+    state["attributes"].Fail("must be an object");
+  }
+  const auto file = summary["file"].String();
+  const auto format = summary["format"].String();
   const std::string extension = format == "csv" ? ".csv" : format == "hdf5" ? ".h5" : "";
   // A plain name of a record file in the folder, never a path out of it.
   if (extension.empty() || file.find('/') != std::string::npos || file.size() <= extension.size() ||
       file.compare(file.size() - extension.size(), extension.size(), extension) != 0) {
-    throw std::invalid_argument("a record file \"" + file + "\" of format \"" + format + "\"");
+    summary["file"].Fail("a record file \"" + file + "\" of format \"" + format + "\"");
   }
-  if (table.entry != "photon_records" && table.entry != "optical_records" &&
-      table.entry != "hit_records") {
-    throw std::invalid_argument("a record table \"" + table.entry + "\"");
+  const ZqStateReader columns = state["columns"];
+  for (std::size_t i = 0; i < columns.Size(); ++i) {
+    const ZqStateReader labels = columns[i]["labels"];
+    std::vector<std::string> names;
+    for (std::size_t j = 0; j < labels.Size(); ++j) {
+      names.push_back(labels[j].String());
+    }
+    ZqRecordType type = ZqRecordType::Integer;
+    try {
+      type = TypeOf(columns[i]["type"].String());
+    } catch (const std::invalid_argument& e) {
+      columns[i]["type"].Fail(e.what());
+    }
+    table.columns.push_back({columns[i]["name"].String(), type, names});
   }
-  if (!table.summary.at("records").is_number_integer() ||
-      !table.summary.at("photons").is_number_integer()) {
-    throw std::invalid_argument("record counts that are no integers");
+  // Every table starts with the events of its rows, whose range a merge checks.
+  if (table.columns.empty() || table.columns[0].name != "event" ||
+      table.columns[0].type != ZqRecordType::Integer) {
+    columns.Fail("the first column must be the integer \"event\"");
+  }
+  constexpr long long kMaxCount = std::numeric_limits<long long>::max();
+  const long long records = summary["records"].Integer(0, kMaxCount);
+  const long long photons = summary["photons"].Integer(0, kMaxCount);
+  if (table.entry == "hit_records" && records != photons) {
+    summary["records"].Fail(std::to_string(records) + " records of " + std::to_string(photons) +
+                            " detected photons, one a photon");
+  }
+  if (table.entry == "photon_records") {
+    // Every k-th photon is kept, from the first on.
+    const long long sample = summary["sample"].Integer(1, std::numeric_limits<int>::max());
+    if (records != photons / sample + (photons % sample != 0 ? 1 : 0)) {
+      summary["records"].Fail(std::to_string(records) + " records of " + std::to_string(photons) +
+                              " photons, every " + std::to_string(sample) + "th kept");
+    }
   }
   return table;
 }
@@ -89,7 +123,12 @@ bool ZqRecordTable::SameKind(const ZqRecordTable& other) const {
 
 void ZqRecordTable::AddCounts(const ZqRecordTable& next) {
   for (const char* count : {"records", "photons"}) {
-    summary[count] = summary.at(count).get<long long>() + next.summary.at(count).get<long long>();
+    long long sum = 0;
+    if (__builtin_add_overflow(summary.at(count).get<long long>(),
+                               next.summary.at(count).get<long long>(), &sum)) {
+      throw std::overflow_error(entry + " " + count + " beyond the range of its sum");
+    }
+    summary[count] = sum;
   }
 }
 

@@ -26,16 +26,20 @@ struct ZqRecordTable {
   nlohmann::json attributes;
 
   // All of it as JSON ("entry", "summary", "columns" each as "name", "type"
-  // integer, real or label, and "labels", "dataset", "attributes"), and back
-  // (nlohmann::json::exception or std::invalid_argument for another form: an
-  // entry other than "photon_records", "optical_records" or "hit_records", a file that is
-  // no plain .csv or .h5 name of its format, counts that are no integers).
+  // integer, real or label, and "labels", "dataset", "attributes"), and back,
+  // read whole: a ZqStateError names the member (below `path`) of another
+  // form (an entry other than "photon_records", "optical_records" or
+  // "hit_records", a file that is no plain .csv or .h5 name of its format,
+  // counts that are no integers from 0, photon records other than every
+  // `sample`-th photon, hit records other than one a photon, a first column
+  // other than the integer "event").
   nlohmann::json ToJson() const;
-  static ZqRecordTable FromJson(const nlohmann::json& json);
+  static ZqRecordTable FromJson(const nlohmann::json& json, const std::string& path = "");
 
   // Whether two parts of a run have tables of one kind (all but the counts).
   bool SameKind(const ZqRecordTable& other) const;
-  // Adds the counts ("records", "photons") of the table of the next part.
+  // Adds the counts ("records", "photons") of the table of the next part
+  // (std::overflow_error beyond 2^63 - 1).
   void AddCounts(const ZqRecordTable& next);
 
   // A writer of the file in `folder`, as the run makes it; null with the

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,7 +34,53 @@ bool IsResultFile(const fs::directory_entry& entry) {
   };
   return name == "summary.json" || name == "xtr-tables.json" || name == "run.json" ||
          name == "log.txt" || name == "validation.json" || name == "merge.json" ||
-         name == "report.md" || endsWith(".csv") || endsWith(".h5") || endsWith(".png");
+         name == "report.md" || name == ZqResultFolder::kCompletionMarker || endsWith(".csv") ||
+         endsWith(".h5") || endsWith(".png");
+}
+
+// The temporary folder inside a folder that is written inside, and its kind
+// left behind by a run that was killed.
+constexpr const char* kInsidePrefix = ".zqxrays-partial-";
+
+bool IsInsideTemporary(const fs::directory_entry& entry) {
+  std::error_code code;
+  return entry.is_directory(code) && !entry.is_symlink(code) &&
+         entry.path().filename().string().rfind(kInsidePrefix, 0) == 0;
+}
+
+// Whether a folder is the root of a mounted file system (a container's
+// volume, say), which no rename can move.
+bool IsMountPoint(const fs::path& folder) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &info) == 0 &&
+      (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+  struct stat own {};
+  struct stat parent {};
+  return ::stat(folder.c_str(), &own) == 0 && ::stat(folder.parent_path().c_str(), &parent) == 0 &&
+         own.st_dev != parent.st_dev;
+}
+
+// Whether a folder may be renamed in its parent: no mount point, and not a
+// folder of another user in a parent with the sticky bit (as /tmp).
+bool Renamable(const fs::path& folder, std::string& why) {
+  if (IsMountPoint(folder)) {
+    why = "a mount point";
+    return false;
+  }
+  struct stat own {};
+  struct stat parent {};
+  if (::stat(folder.c_str(), &own) != 0 || ::stat(folder.parent_path().c_str(), &parent) != 0) {
+    why = SystemError();
+    return false;
+  }
+  const uid_t user = ::geteuid();
+  if ((parent.st_mode & S_ISVTX) != 0 && user != 0 && own.st_uid != user && parent.st_uid != user) {
+    why = "another user's folder in a folder with the sticky bit";
+    return false;
+  }
+  return true;
 }
 
 // Writes the whole text and flushes it to the disk; false with errno set.
@@ -87,10 +135,10 @@ bool SyncFolder(const fs::path& folder) {
   return good;
 }
 
-// A fresh, empty folder beside `final`, named after it and hidden.
-bool MakeTemporary(const fs::path& final, const char* role, fs::path& folder) {
-  std::string name =
-      (final.parent_path() / ("." + final.filename().string() + "." + role + "-XXXXXX")).string();
+// A fresh, empty folder in `parent`, its name the prefix and six random
+// characters.
+bool MakeTemporary(const fs::path& parent, const std::string& prefix, fs::path& folder) {
+  std::string name = (parent / (prefix + "XXXXXX")).string();
   std::vector<char> text(name.begin(), name.end());
   text.push_back('\0');
   if (::mkdtemp(text.data()) == nullptr) {
@@ -114,13 +162,26 @@ ZqResultFolder::ZqResultFolder(const std::string& path) : fGiven(path) {
     return;
   }
   std::error_code code;
-  fs::path absolute = fs::absolute(path, code).lexically_normal();
-  if (!absolute.has_filename()) {
-    absolute = absolute.parent_path();
+  const auto plain = [](fs::path p) {
+    p = p.lexically_normal();
+    return p.has_filename() ? p : p.parent_path();
+  };
+  fs::path absolute = plain(fs::absolute(path, code));
+  // A link stands for the folder it names, one that names nothing yet for the
+  // folder it would name (made there, not in place of the link).
+  for (int hops = 0; hops < 40 && fs::is_symlink(absolute, code); ++hops) {
+    const fs::path target = fs::read_symlink(absolute, code);
+    if (code) {
+      break;
+    }
+    absolute = plain(target.is_absolute() ? target : absolute.parent_path() / target);
   }
-  // A link to a folder stands for the folder it names.
   const fs::path resolved = fs::weakly_canonical(absolute, code);
   fFinal = code ? absolute : resolved;
+}
+
+std::string ZqResultFolder::Hidden(const char* role) const {
+  return "." + fFinal.filename().string() + "." + role + "-";
 }
 
 ZqResultFolder::~ZqResultFolder() {
@@ -154,7 +215,7 @@ bool ZqResultFolder::CheckReplaceable(std::string& error) const {
     return false;
   }
   for (fs::directory_iterator it(fFinal, code), end; !code && it != end; it.increment(code)) {
-    if (!IsResultFile(*it)) {
+    if (!IsResultFile(*it) && !IsInsideTemporary(*it)) {
       error = Quoted(fGiven) + " holds " + Quoted(it->path().filename().string()) +
               ", which is not a zqxrays result; give a new folder or one of earlier results";
       return false;
@@ -167,21 +228,43 @@ bool ZqResultFolder::CheckReplaceable(std::string& error) const {
   return true;
 }
 
-bool ZqResultFolder::CheckTarget(std::string& error) const {
+ZqResultFolder::Way ZqResultFolder::FindWay(std::string& error) const {
   if (!CheckReplaceable(error)) {
-    return false;
+    return Way::kNone;
   }
   fs::path ancestor = fFinal.parent_path();
   std::error_code code;
   while (!fs::exists(ancestor, code) && ancestor != ancestor.root_path()) {
     ancestor = ancestor.parent_path();
   }
-  if (!fs::is_directory(ancestor, code) || ::access(ancestor.c_str(), W_OK | X_OK) != 0) {
-    error = "cannot create the output folder " + Quoted(fGiven) + ": " + ancestor.string() +
-            " is not a folder one may write into";
-    return false;
+  const bool writable =
+      fs::is_directory(ancestor, code) && ::access(ancestor.c_str(), W_OK | X_OK) == 0;
+  const std::string unwritable = "cannot create the output folder " + Quoted(fGiven) + ": " +
+                                 ancestor.string() + " is not a folder one may write into";
+  if (!fs::exists(fFinal, code)) {
+    if (!writable) {
+      error = unwritable;
+      return Way::kNone;
+    }
+    return Way::kExchange;
   }
-  return true;
+  // An existing folder is exchanged for the new one where its parent lets it
+  // be renamed, and written inside where it cannot be.
+  std::string why = "in a folder one may not write into";
+  if (writable && Renamable(fFinal, why)) {
+    return Way::kExchange;
+  }
+  if (::access(fFinal.c_str(), W_OK | X_OK) == 0) {
+    return Way::kInside;
+  }
+  error = writable ? Quoted(fGiven) + " cannot be exchanged (" + why +
+                         ") and is not a folder one may write into"
+                   : unwritable;
+  return Way::kNone;
+}
+
+bool ZqResultFolder::CheckTarget(std::string& error) const {
+  return FindWay(error) != Way::kNone;
 }
 
 bool ZqResultFolder::Fill(const fs::path& folder, const std::map<std::string, std::string>& files,
@@ -227,7 +310,8 @@ bool ZqResultFolder::Swap(const fs::path& temporary, std::string& error) const {
   // (onto an empty folder, which rename replaces), then the new one in, and
   // the previous one back if that fails.
   fs::path aside;
-  if (!MakeTemporary(fFinal, "previous", aside) || ::rename(fFinal.c_str(), aside.c_str()) != 0) {
+  if (!MakeTemporary(fFinal.parent_path(), Hidden("previous"), aside) ||
+      ::rename(fFinal.c_str(), aside.c_str()) != 0) {
     error = "cannot move the previous output folder " + Quoted(fGiven) + " aside: " + SystemError();
     fs::remove_all(aside, code);
     return false;
@@ -241,6 +325,59 @@ bool ZqResultFolder::Swap(const fs::path& temporary, std::string& error) const {
   return true;
 }
 
+bool ZqResultFolder::PutInside(const fs::path& temporary, std::string& error) const {
+  const auto failed = [&](const std::string& what) {
+    error = "cannot " + what + " in the output folder " + Quoted(fGiven) + ": " + SystemError();
+    return false;
+  };
+  // From here on the folder is incomplete until its marker is back.
+  const fs::path marker = fFinal / kCompletionMarker;
+  if ((::unlink(marker.c_str()) != 0 && errno != ENOENT) || !SyncFolder(fFinal)) {
+    return failed("remove " + Quoted(kCompletionMarker));
+  }
+  const auto entries = [](const fs::path& folder) {
+    std::vector<fs::directory_entry> all;
+    std::error_code code;
+    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+      all.push_back(*it);
+    }
+    return all;
+  };
+  std::map<std::string, std::uintmax_t> written;
+  for (const fs::directory_entry& entry : entries(temporary)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code code;
+    written[name] = entry.file_size(code);
+    if (::rename(entry.path().c_str(), (fFinal / name).c_str()) != 0) {
+      return failed("put " + Quoted(name) + " in place");
+    }
+  }
+  // The previous result's other files, and the temporary folders of runs
+  // that were killed.
+  for (const fs::directory_entry& entry : entries(fFinal)) {
+    if (entry.path() == temporary || written.count(entry.path().filename().string()) > 0) {
+      continue;
+    }
+    std::error_code ignored;
+    if (IsInsideTemporary(entry)) {
+      fs::remove_all(entry.path(), ignored);
+    } else if (IsResultFile(entry) && !fs::remove(entry.path(), ignored)) {
+      return failed("remove the previous " + Quoted(entry.path().filename().string()));
+    }
+  }
+  nlohmann::json files = nlohmann::json::array();
+  for (const auto& [name, bytes] : written) {
+    files.push_back({{"name", name}, {"bytes", bytes}});
+  }
+  const std::string content = nlohmann::json{{"files", files}}.dump(2) + "\n";
+  if (!WriteFile(temporary / kCompletionMarker, content) ||
+      ::rename((temporary / kCompletionMarker).c_str(), marker.c_str()) != 0 ||
+      !SyncFolder(fFinal)) {
+    return failed("write " + Quoted(kCompletionMarker));
+  }
+  return true;
+}
+
 bool ZqResultFolder::Write(const std::map<std::string, std::string>& files, std::string& error) {
   return Open(error) && Commit(files, error);
 }
@@ -249,12 +386,17 @@ bool ZqResultFolder::Open(std::string& error) {
   if (!fTemporary.empty()) {
     return true;
   }
-  if (!CheckTarget(error)) {
+  const Way way = FindWay(error);
+  if (way == Way::kNone) {
     return false;
   }
+  fInside = way == Way::kInside;
   std::error_code code;
-  fs::create_directories(fFinal.parent_path(), code);
-  if (code || !MakeTemporary(fFinal, "partial", fTemporary)) {
+  if (!fInside) {
+    fs::create_directories(fFinal.parent_path(), code);
+  }
+  if (code || !(fInside ? MakeTemporary(fFinal, kInsidePrefix, fTemporary)
+                        : MakeTemporary(fFinal.parent_path(), Hidden("partial"), fTemporary))) {
     error = "cannot create the output folder " + Quoted(fGiven) + ": " +
             (code ? code.message() : SystemError());
     fTemporary.clear();
@@ -267,9 +409,9 @@ bool ZqResultFolder::Commit(const std::map<std::string, std::string>& files, std
   if (fTemporary.empty()) {
     throw std::logic_error("ZqResultFolder::Commit: the folder is not open");
   }
-  const bool done =
-      Fill(fTemporary, files, error) && CheckReplaceable(error) && Swap(fTemporary, error);
-  if (done) {
+  const bool done = Fill(fTemporary, files, error) && CheckReplaceable(error) &&
+                    (fInside ? PutInside(fTemporary, error) : Swap(fTemporary, error));
+  if (done && !fInside) {
     SyncFolder(fFinal.parent_path());
   }
   // After the exchange the temporary name holds the previous result.

@@ -1,7 +1,9 @@
 #include "zqxrays/app/output/RunSummary.hh"
 
+#include "zqxrays/app/config/HistogramSettings.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/output/ResultFolder.hh"
+#include "zqxrays/app/output/StateReader.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/host/RecordedGenstep.hh"
 #include "zqxrays/host/RecordedPhotons.hh"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -78,20 +81,27 @@ nlohmann::json HistogramState(const ZqHistogram1D& histogram, const std::string&
 
 // The counts are checked against the bins before any bin is made, so that a
 // state claims no more memory than its own counts take.
-ZqHistogram1D HistogramFromState(const nlohmann::json& state, const std::string& unit) {
-  const auto counts = state.at("counts").get<std::vector<long long>>();
-  const int bins = state.at("bins").get<int>();
-  if (bins < 1 || counts.size() != static_cast<std::size_t>(bins)) {
-    throw std::invalid_argument(std::to_string(counts.size()) + " counts for " +
-                                std::to_string(bins) + " bins");
+ZqHistogram1D HistogramFromState(const ZqStateReader& state, const std::string& unit) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  constexpr long long kMaxCount = std::numeric_limits<long long>::max();
+  const int bins = static_cast<int>(state["bins"].Integer(1, ZqHistogramSettings::kMaxBins));
+  const ZqStateReader counts = state["counts"];
+  if (counts.Size() != static_cast<std::size_t>(bins)) {
+    counts.Fail(std::to_string(counts.Size()) + " counts for " + std::to_string(bins) + " bins");
   }
-  ZqHistogram1D histogram({bins, state.at("min" + unit).get<double>(),
-                           state.at("max" + unit).get<double>(), state.at("log").get<bool>()});
-  histogram.AddCount(-1, state.at("underflow").get<long long>());
-  for (std::size_t bin = 0; bin < counts.size(); ++bin) {
-    histogram.AddCount(static_cast<int>(bin), counts[bin]);
+  const ZqHistogramAxis axis{bins, state["min" + unit].Number(-kLargest, kLargest),
+                             state["max" + unit].Number(-kLargest, kLargest),
+                             state["log"].Boolean()};
+  if (!(axis.min < axis.max) || (axis.log && !(axis.min > 0.0))) {
+    state.Fail("not an axis: min" + unit + " must lie below max" + unit +
+               (axis.log ? " and above 0 (log)" : ""));
   }
-  histogram.AddCount(histogram.GetNumberOfBins(), state.at("overflow").get<long long>());
+  ZqHistogram1D histogram(axis);
+  histogram.AddCount(-1, state["underflow"].Integer(0, kMaxCount));
+  for (int bin = 0; bin < bins; ++bin) {
+    histogram.AddCount(bin, counts[static_cast<std::size_t>(bin)].Integer(0, kMaxCount));
+  }
+  histogram.AddCount(bins, state["overflow"].Integer(0, kMaxCount));
   return histogram;
 }
 
@@ -109,32 +119,6 @@ std::string SignedDecimalText(__int128 value) {
   const auto magnitude = value < 0 ? ~static_cast<unsigned __int128>(value) + 1
                                    : static_cast<unsigned __int128>(value);
   return (value < 0 ? "-" : "") + DecimalText(magnitude);
-}
-
-unsigned __int128 DecimalValue(const std::string& digits) {
-  constexpr auto kMax = ~static_cast<unsigned __int128>(0);
-  unsigned __int128 value = 0;
-  for (const char c : digits) {
-    const auto digit = static_cast<unsigned>(c - '0');
-    if (c < '0' || c > '9' || value > (kMax - digit) / 10) {
-      throw std::invalid_argument("\"" + digits + "\" is not a 128-bit count");
-    }
-    value = value * 10 + digit;
-  }
-  if (digits.empty()) {
-    throw std::invalid_argument("an empty count");
-  }
-  return value;
-}
-
-__int128 SignedDecimalValue(const std::string& text) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const unsigned __int128 magnitude = DecimalValue(negative ? text.substr(1) : text);
-  constexpr auto kLimit = static_cast<unsigned __int128>(1) << 127;
-  if (magnitude > (negative ? kLimit : kLimit - 1)) {
-    throw std::invalid_argument("\"" + text + "\" is not a signed 128-bit sum");
-  }
-  return negative ? static_cast<__int128>(~magnitude + 1) : static_cast<__int128>(magnitude);
 }
 
 } // namespace
@@ -293,7 +277,12 @@ void ZqRunSummary::EndEvent(int) {
 }
 
 void ZqRunSummary::Merge(const ZqRunSummary& later) {
-  fEvents += later.fEvents;
+  const auto add = [](auto& into, auto from, const std::string& what) {
+    if (__builtin_add_overflow(into, from, &into)) {
+      throw std::overflow_error(what + " beyond the range of its sum");
+    }
+  };
+  add(fEvents, later.fEvents, "events");
   for (const ProcessStats& from : later.fStats) {
     const auto it = fIndex.find(from.name);
     if (it == fIndex.end()) {
@@ -306,14 +295,137 @@ void ZqRunSummary::Merge(const ZqRunSummary& later) {
       into.minEnergy = into.total > 0 ? std::min(into.minEnergy, from.minEnergy) : from.minEnergy;
       into.maxEnergy = into.total > 0 ? std::max(into.maxEnergy, from.maxEnergy) : from.maxEnergy;
     }
-    into.total += from.total;
-    into.sumSquares += from.sumSquares;
-    into.energySum += from.energySum;
+    const std::string process = "process \"" + from.name + "\": ";
+    add(into.total, from.total, process + "photons_total");
+    add(into.sumSquares, from.sumSquares, process + "photons_squared_sum");
+    add(into.energySum, from.energySum, process + "energy_sum_quanta");
     into.energy.Merge(from.energy);
     into.angle.Merge(from.angle);
     into.time.Merge(from.time);
     if (into.scaledEnergy && from.scaledEnergy) {
       into.scaledEnergy->Merge(*from.scaledEnergy);
+    }
+  }
+}
+
+std::vector<std::string> ZqRunSummary::GetProcessNames() const {
+  std::vector<std::string> names;
+  for (const ProcessStats& stats : fStats) {
+    names.push_back(stats.name);
+  }
+  return names;
+}
+
+std::string ZqRunSummary::FindOtherAxis(const ZqRunSummary& other) const {
+  for (std::size_t i = 0; i < fStats.size() && i < other.fStats.size(); ++i) {
+    const ProcessStats& a = fStats[i];
+    const ProcessStats& b = other.fStats[i];
+    const std::string at = "processes[" + std::to_string(i) + "].";
+    if (a.energy.GetAxis() != b.energy.GetAxis()) {
+      return at + "energy";
+    }
+    if (a.angle.GetAxis() != b.angle.GetAxis()) {
+      return at + "angle";
+    }
+    if (a.time.GetAxis() != b.time.GetAxis()) {
+      return at + "time";
+    }
+    if (a.scaledEnergy.has_value() != b.scaledEnergy.has_value() ||
+        (a.scaledEnergy && a.scaledEnergy->GetAxis() != b.scaledEnergy->GetAxis())) {
+      return at + "energy_scaled";
+    }
+  }
+  return "";
+}
+
+namespace {
+
+// Entries of a histogram, flows included, summed without overflow.
+__int128 Entries(const ZqHistogram1D& histogram) {
+  __int128 entries = histogram.GetUnderflow() + static_cast<__int128>(histogram.GetOverflow());
+  for (int bin = 0; bin < histogram.GetNumberOfBins(); ++bin) {
+    entries += histogram.GetCount(bin);
+  }
+  return entries;
+}
+
+std::string Decimal(__int128 value) {
+  return SignedDecimalText(value);
+}
+
+} // namespace
+
+long long ZqRunSummary::GetTrackedPhotons(std::size_t process) const {
+  return static_cast<long long>(Entries(fStats.at(process).energy));
+}
+
+long long ZqRunSummary::GetTotalPhotons(std::size_t process) const {
+  return fStats.at(process).total;
+}
+
+void ZqRunSummary::CheckConsistency(const std::string& path) const {
+  for (std::size_t i = 0; i < fStats.size(); ++i) {
+    const ProcessStats& stats = fStats[i];
+    const std::string at =
+        path + (path.empty() ? "" : ".") + "processes[" + std::to_string(i) + "]";
+    const auto fail = [&at](const std::string& member, const std::string& message) {
+      throw ZqStateError(at + "." + member, message);
+    };
+    // Every photon track fills the energy and the time histogram, and the
+    // angle and scaled-energy ones when it has such a value; the photons of
+    // generation records or counts fill none.
+    const __int128 tracks = Entries(stats.energy);
+    const __int128 total = stats.total;
+    if (Entries(stats.time) != tracks) {
+      fail("time", Decimal(Entries(stats.time)) + " entries for the " + Decimal(tracks) +
+                       " photons of the energy histogram");
+    }
+    if (Entries(stats.angle) > tracks) {
+      fail("angle", Decimal(Entries(stats.angle)) + " entries for the " + Decimal(tracks) +
+                        " photons of the energy histogram");
+    }
+    if (stats.scaledEnergy && Entries(*stats.scaledEnergy) > tracks) {
+      fail("energy_scaled", Decimal(Entries(*stats.scaledEnergy)) + " entries for the " +
+                                Decimal(tracks) + " photons of the energy histogram");
+    }
+    if (tracks != total && tracks != 0) {
+      fail("photons_total", Decimal(total) + " photons, but " + Decimal(tracks) +
+                                " in the energy histogram (all of them as tracks, or none)");
+    }
+    // The counts of the events: (sum c)^2 / N <= sum c^2 <= (sum c)^2.
+    const auto count = static_cast<unsigned __int128>(stats.total);
+    unsigned __int128 spread = 0;
+    const bool wide =
+        __builtin_mul_overflow(stats.sumSquares, static_cast<unsigned __int128>(fEvents), &spread);
+    if (stats.sumSquares > count * count || (!wide && spread < count * count) ||
+        (fEvents == 0 && stats.total != 0)) {
+      fail("photons_squared_sum",
+           DecimalText(stats.sumSquares) + " cannot be the sum of the squared photon counts of " +
+               std::to_string(fEvents) + " events of " + Decimal(total) + " photons");
+    }
+    // The energies of the tracks: none without tracks, each photon's rounded
+    // energy between those of the least and the most energetic.
+    if (tracks == 0) {
+      if (stats.minEnergy != 0.0 || stats.maxEnergy != 0.0 || stats.energySum != 0) {
+        fail("energy_min_MeV", "energies without a photon track: the minimum, the maximum and "
+                               "energy_sum_quanta must be 0");
+      }
+      continue;
+    }
+    if (!(stats.minEnergy <= stats.maxEnergy)) {
+      fail("energy_min_MeV", "must not lie above energy_max_MeV");
+    }
+    const __int128 low = EnergyQuanta(stats.minEnergy / kElectronVolt);
+    const __int128 high = EnergyQuanta(stats.maxEnergy / kElectronVolt);
+    __int128 least = 0;
+    __int128 most = 0;
+    const bool beyondLeast = __builtin_mul_overflow(tracks, low, &least);
+    const bool beyondMost = __builtin_mul_overflow(tracks, high, &most);
+    if (beyondLeast || stats.energySum < least || (!beyondMost && stats.energySum > most)) {
+      fail("energy_sum_quanta", SignedDecimalText(stats.energySum) + " cannot be the sum of " +
+                                    Decimal(tracks) +
+                                    " photon energies from energy_min_MeV to "
+                                    "energy_max_MeV");
     }
   }
 }
@@ -338,42 +450,55 @@ nlohmann::json ZqRunSummary::GetState() const {
   return {{"events", fEvents}, {"processes", processes}, {"set_up", fSetUp}};
 }
 
-ZqRunSummary ZqRunSummary::FromState(const nlohmann::json& state) {
+ZqRunSummary ZqRunSummary::FromState(const nlohmann::json& json, const std::string& path) {
+  const ZqStateReader state(json, path);
   ZqRunSummary summary({}, {}, ZqHistogramAxes());
-  summary.fEvents = state.at("events").get<int>();
-  for (const nlohmann::json& entry : state.value("set_up", nlohmann::json::array())) {
-    summary.AddSetUpEntry(entry.at("key").get<std::string>(), entry.at("value"),
-                          entry.at("lines").get<std::string>());
+  summary.fEvents = static_cast<int>(state["events"].Integer(0, std::numeric_limits<int>::max()));
+  // What the set-up made (a stack mixture, say), for summary.json; none in
+  // states of earlier versions.
+  if (json.contains("set_up")) {
+    const ZqStateReader entries = state["set_up"];
+    for (std::size_t i = 0; i < entries.Size(); ++i) {
+      summary.AddSetUpEntry(entries[i]["key"].String(), entries[i]["value"].Value(),
+                            entries[i]["lines"].String());
+    }
   }
-  for (const nlohmann::json& process : state.at("processes")) {
-    const nlohmann::json& scaled = process.at("energy_scaled");
+  const ZqStateReader processes = state["processes"];
+  for (std::size_t i = 0; i < processes.Size(); ++i) {
+    const ZqStateReader process = processes[i];
+    const auto name = process["name"].String();
+    if (summary.fIndex.count(name) > 0) {
+      process["name"].Fail("process \"" + name + "\" given twice");
+    }
+    const ZqStateReader scaled = process["energy_scaled"];
     std::optional<ZqHistogram1D> scaledEnergy;
-    if (!scaled.is_null()) {
+    if (!scaled.IsNull()) {
       scaledEnergy = HistogramFromState(scaled, "");
     }
-    const auto name = process.at("name").get<std::string>();
-    if (summary.fIndex.count(name) > 0) {
-      throw std::invalid_argument("process \"" + name + "\" given twice");
+    const __int128 energySum = process["energy_sum_quanta"].SignedDecimal();
+    if (energySum < 0) {
+      process["energy_sum_quanta"].Fail("must be 0 or more, a sum of photon energies");
     }
+    constexpr double kLargest = std::numeric_limits<double>::max();
     summary.fIndex[name] = summary.fStats.size();
     summary.fStats.push_back(
         {name,
          0,
-         process.at("photons_total").get<long long>(),
-         DecimalValue(process.at("photons_squared_sum").get<std::string>()),
-         process.at("energy_min_MeV").get<double>(),
-         process.at("energy_max_MeV").get<double>(),
-         SignedDecimalValue(process.at("energy_sum_quanta").get<std::string>()),
-         HistogramFromState(process.at("energy"), "_eV"),
-         HistogramFromState(process.at("angle"), "_rad"),
-         HistogramFromState(process.at("time"), "_ns"),
+         process["photons_total"].Integer(0, std::numeric_limits<long long>::max()),
+         process["photons_squared_sum"].Decimal(),
+         process["energy_min_MeV"].Number(0.0, kLargest),
+         process["energy_max_MeV"].Number(0.0, kLargest),
+         energySum,
+         HistogramFromState(process["energy"], "_eV"),
+         HistogramFromState(process["angle"], "_rad"),
+         HistogramFromState(process["time"], "_ns"),
          scaledEnergy,
-         process.at("energy_scale_unit").get<std::string>(),
+         process["energy_scale_unit"].String(),
          nullptr,
          {}});
     summary.fStats.back().angleBinning = ZqCosineBinning(summary.fStats.back().angle);
     if (!summary.fStats.back().scaleName.empty() && !scaledEnergy) {
-      throw std::invalid_argument("process \"" + name + "\": a scale without its histogram");
+      process["energy_scale_unit"].Fail("a scale without its histogram energy_scaled");
     }
   }
   return summary;
@@ -395,25 +520,26 @@ double ZqRunSummary::Rms(const ProcessStats& stats) const {
 nlohmann::json ZqRunSummary::ToJson() const {
   nlohmann::json processes = nlohmann::json::array();
   for (const ProcessStats& stats : fStats) {
-    const std::string file = ZqSanitizedName(stats.name);
+    const auto file = [&stats](const char* histogram) {
+      return ZqProcessFileName(stats.name, histogram);
+    };
     nlohmann::json scaled = nullptr;
     if (!stats.scaleName.empty()) {
-      scaled = HistogramJson(*stats.scaledEnergy, file + "_energy_scaled.csv", "");
+      scaled = HistogramJson(*stats.scaledEnergy, file("energy_scaled"), "");
       scaled["unit"] = stats.scaleName;
     }
-    processes.push_back(
-        {{"name", stats.name},
-         {"events", fEvents},
-         {"photons_total", stats.total},
-         {"photons_per_event_mean", Mean(stats)},
-         {"photons_per_event_rms", Rms(stats)},
-         {"energy_min_eV", stats.minEnergy / kElectronVolt},
-         {"energy_max_eV", stats.maxEnergy / kElectronVolt},
-         {"energy_sum_eV", static_cast<double>(stats.energySum) * kEnergyQuantum},
-         {"energy_histogram", HistogramJson(stats.energy, file + "_energy.csv", "_eV")},
-         {"angle_histogram", HistogramJson(stats.angle, file + "_angle.csv", "_rad")},
-         {"time_histogram", HistogramJson(stats.time, file + "_time.csv", "_ns")},
-         {"energy_scaled_histogram", scaled}});
+    processes.push_back({{"name", stats.name},
+                         {"events", fEvents},
+                         {"photons_total", stats.total},
+                         {"photons_per_event_mean", Mean(stats)},
+                         {"photons_per_event_rms", Rms(stats)},
+                         {"energy_min_eV", stats.minEnergy / kElectronVolt},
+                         {"energy_max_eV", stats.maxEnergy / kElectronVolt},
+                         {"energy_sum_eV", static_cast<double>(stats.energySum) * kEnergyQuantum},
+                         {"energy_histogram", HistogramJson(stats.energy, file("energy"), "_eV")},
+                         {"angle_histogram", HistogramJson(stats.angle, file("angle"), "_rad")},
+                         {"time_histogram", HistogramJson(stats.time, file("time"), "_ns")},
+                         {"energy_scaled_histogram", scaled}});
   }
   nlohmann::json summary = fEntries;
   for (const nlohmann::json& entry : fSetUp) {
@@ -450,20 +576,16 @@ std::map<std::string, std::string> ZqRunSummary::OutputFiles() const {
   std::map<std::string, std::string> files;
   files["summary.json"] = ToJson().dump(2) + "\n";
   for (const ProcessStats& stats : fStats) {
-    const std::string file = ZqSanitizedName(stats.name);
-    std::ostringstream energy;
-    stats.energy.WriteCsv(energy, "energy_low_eV,energy_high_eV,count");
-    files[file + "_energy.csv"] = energy.str();
-    std::ostringstream angle;
-    stats.angle.WriteCsv(angle, "angle_low_rad,angle_high_rad,count");
-    files[file + "_angle.csv"] = angle.str();
-    std::ostringstream time;
-    stats.time.WriteCsv(time, "time_low_ns,time_high_ns,count");
-    files[file + "_time.csv"] = time.str();
+    const auto write = [&](const char* histogram, const ZqHistogram1D& counts, const char* header) {
+      std::ostringstream csv;
+      counts.WriteCsv(csv, header);
+      files[ZqProcessFileName(stats.name, histogram)] = csv.str();
+    };
+    write("energy", stats.energy, "energy_low_eV,energy_high_eV,count");
+    write("angle", stats.angle, "angle_low_rad,angle_high_rad,count");
+    write("time", stats.time, "time_low_ns,time_high_ns,count");
     if (!stats.scaleName.empty()) {
-      std::ostringstream scaled;
-      stats.scaledEnergy->WriteCsv(scaled, "energy_low,energy_high,count");
-      files[file + "_energy_scaled.csv"] = scaled.str();
+      write("energy_scaled", *stats.scaledEnergy, "energy_low,energy_high,count");
     }
   }
   for (const auto& section : fSections) {

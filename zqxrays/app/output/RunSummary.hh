@@ -70,7 +70,9 @@ public:
   // Adds the statistics of a summary of the events that follow this one's, of
   // the same processes and axes (a copy of the same summary before any
   // event): the processes it has and this one lacks come after this one's, in
-  // its order. Sections are not merged: each merges its own.
+  // its order. Sections are not merged: each merges its own. A sum beyond the
+  // range of its integers throws std::overflow_error (naming it), the summary
+  // left part merged; histograms of other axes std::invalid_argument.
   void Merge(const ZqRunSummary& later);
 
   // The statistics as exact numbers, for a summary rebuilt elsewhere
@@ -87,9 +89,27 @@ public:
   nlohmann::json GetState() const;
   // The summary of a state that GetState() wrote, without sections and with
   // the energy scales named but not applied: it is merged and written, not
-  // filled. Throws (nlohmann::json::exception, std::invalid_argument) on a
-  // state of another form.
-  static ZqRunSummary FromState(const nlohmann::json& state);
+  // filled. Every member is read whole and within its range (counts from 0,
+  // energies and their sum from 0, valid axes): a ZqStateError names the
+  // first that is not, by its path below `path`.
+  static ZqRunSummary FromState(const nlohmann::json& state, const std::string& path = "");
+  // Whether the statistics can be those of their events: per process every
+  // photon track in the energy and the time histogram, none or more in the
+  // angle and scaled-energy ones, the energy histogram holding all of
+  // photons_total (tracks) or none (photons of generation records or counts),
+  // the sum of squared counts within what photons_total over the events
+  // allows, the energies within the minimum and maximum. A ZqStateError names
+  // the member of the state (below `path`) that is not.
+  void CheckConsistency(const std::string& path) const;
+  std::vector<std::string> GetProcessNames() const;
+  // The first histogram whose axis differs from that of the same histogram of
+  // another summary of the same processes, as its path in the state
+  // ("processes[0].energy"), or "".
+  std::string FindOtherAxis(const ZqRunSummary& other) const;
+  // The photons of process i (in the order of GetProcessNames) in all and
+  // those made as tracks (in its energy histogram).
+  long long GetTotalPhotons(std::size_t process) const;
+  long long GetTrackedPhotons(std::size_t process) const;
 
   int GetNumberOfEvents() const { return fEvents; }
   nlohmann::json ToJson() const;

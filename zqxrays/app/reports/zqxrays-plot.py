@@ -15,8 +15,13 @@ figure gives the provenance. Every PNG is written under a temporary name and
 renamed into place, so a figure is either whole or absent; the figures written
 are listed on standard output unless --quiet.
 
+Only files of FOLDER are read: a file a JSON file names must be a plain name
+of a regular file in it (no path, no link, no FIFO). Figures get the mode of
+the results (0644 less the umask).
+
 Exit status: 0 done, 1 a figure could not be drawn or written (e.g. no
-matplotlib: Debian's python3-matplotlib), 2 FOLDER is no result folder.
+matplotlib: Debian's python3-matplotlib), 2 FOLDER is no result folder or one
+of its files is not as zqxrays writes it (the message names the file).
 """
 
 import argparse
@@ -25,6 +30,7 @@ import json
 import math
 import os
 import re
+import stat
 import sys
 import tempfile
 
@@ -35,17 +41,76 @@ EXIT_NOT_RESULTS = 2
 BIN_EDGE = re.compile(r"^(?P<quantity>.+)_(?P<edge>low|high)(?:_(?P<unit>[A-Za-z0-9^]+))?$")
 
 
-class NotResults(Exception):
-    """The folder holds none of the results the script knows."""
+class Malformed(Exception):
+    """A file of the folder is not as zqxrays writes it (exit status 2)."""
+
+    def __init__(self, path, what):
+        super().__init__(f"{path}: {what}")
+
+
+class WriteFailed(Exception):
+    """A figure could not be written (exit status 1)."""
+
+
+def plain_name(folder, name, what):
+    """The path in the folder of a file its JSON names: a plain file name, never a path that
+    could lead out of the folder."""
+    if (not isinstance(name, str) or name in ("", ".", "..") or "/" in name or "\\" in name
+            or "\0" in name):
+        raise Malformed(folder, f"{what} {name!r} is not a plain file name inside the folder")
+    return os.path.join(folder, name)
+
+
+def regular_file(path):
+    """The path, when it is a regular file (not a link, a FIFO or a device)."""
+    try:
+        mode = os.lstat(path).st_mode
+    except OSError as error:
+        raise Malformed(path, f"cannot be read: {error.strerror}") from error
+    if not stat.S_ISREG(mode):
+        raise Malformed(path, "is not a regular file")
+    return path
+
+
+def read_text(path):
+    try:
+        with open(regular_file(path), encoding="utf-8", newline="") as f:
+            return f.read()
+    except (OSError, UnicodeDecodeError) as error:
+        raise Malformed(path, f"cannot be read: {error}") from error
+
+
+def read_json(path, kind=dict):
+    """A JSON file of the folder, of the kind given at its top."""
+    try:
+        value = json.loads(read_text(path))
+    except ValueError as error:
+        raise Malformed(path, f"not JSON: {error}") from error
+    if not isinstance(value, kind):
+        raise Malformed(path, f"not a JSON {'object' if kind is dict else 'array'}")
+    return value
 
 
 def read_csv(path):
-    with open(path, newline="") as f:
-        rows = list(csv.reader(f))
-    if not rows:
-        raise ValueError(f"{path} is empty")
+    """The header and the rows of a CSV file, every row as long as the header."""
+    rows = list(csv.reader(read_text(path).splitlines()))
+    if not rows or not rows[0]:
+        raise Malformed(path, "no header line")
     header, body = rows[0], rows[1:]
+    for number, row in enumerate(body, start=2):
+        if len(row) != len(header):
+            raise Malformed(path, f"line {number}: {len(row)} fields for {len(header)} columns")
     return header, body
+
+
+def number(path, text, line):
+    try:
+        value = float(text)
+    except ValueError:
+        raise Malformed(path, f"line {line}: {text!r} is not a number") from None
+    if not math.isfinite(value):
+        raise Malformed(path, f"line {line}: {text!r} is not a finite number")
+    return value
 
 
 def axis_label(quantity, unit):
@@ -100,11 +165,23 @@ class Figures:
             ax.legend(fontsize=8)
         fig.text(0.01, 0.01, caption_text, fontsize=7, color="0.3", ha="left", va="bottom")
         fig.tight_layout(rect=(0, 0.04, 1, 1))
-        handle, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".png", dir=self.output)
-        os.close(handle)
         try:
+            handle, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".png",
+                                                 dir=self.output)
+            os.close(handle)
+        except OSError as error:
+            self.plt.close(fig)
+            raise WriteFailed(f"{os.path.join(self.output, name)}: {error}") from error
+        try:
+            # The mode of the results beside it, not mkstemp's private one.
+            mask = os.umask(0)
+            os.umask(mask)
+            os.chmod(temporary, 0o644 & ~mask)
             fig.savefig(temporary, format="png", dpi=110)
             os.replace(temporary, os.path.join(self.output, name))
+        except OSError as error:
+            os.unlink(temporary)
+            raise WriteFailed(f"{os.path.join(self.output, name)}: {error}") from error
         except BaseException:
             os.unlink(temporary)
             raise
@@ -113,8 +190,9 @@ class Figures:
         self.written.append(name)
 
 
-def histogram_from_csv(path):
-    """Edges, counts and the axis label of a histogram CSV (low, high, count columns)."""
+def histogram_from_csv(path, bins=None):
+    """Edges, counts and the axis label of a histogram CSV (low, high, count columns), every
+    bin after the previous one, one row per bin of the summary's axis."""
     header, body = read_csv(path)
     low = high = None
     for i, name in enumerate(header):
@@ -123,13 +201,24 @@ def histogram_from_csv(path):
             low, quantity, unit = i, match["quantity"], match["unit"]
         elif match and match["edge"] == "high":
             high = i
-    if low is None or high is None or len(header) < 3:
-        return None
-    count = next((i for i, name in enumerate(header) if i not in (low, high)), None)
-    edges = [float(row[low]) for row in body]
-    if body:
-        edges.append(float(body[-1][high]))
-    counts = [float(row[count]) for row in body]
+    if low is None or high is None or len(header) != 3:
+        raise Malformed(path, f"not a histogram's columns (<quantity>_low, <quantity>_high, "
+                              f"count): {','.join(header)}")
+    count = next(i for i in range(3) if i not in (low, high))
+    if not body or (bins is not None and len(body) != bins):
+        raise Malformed(path, f"{len(body)} bins, but summary.json gives its axis "
+                              f"{bins if bins is not None else 'at least one'}")
+    edges, counts = [], []
+    for line, row in enumerate(body, start=2):
+        lower, upper = number(path, row[low], line), number(path, row[high], line)
+        entries = number(path, row[count], line)
+        if not (lower < upper) or (edges and lower != edges[-1]) or entries < 0 \
+                or entries != int(entries):
+            raise Malformed(path, f"line {line}: not the next bin of a histogram")
+        if not edges:
+            edges.append(lower)
+        edges.append(upper)
+        counts.append(entries)
     return edges, counts, axis_label(quantity, unit), header[count].replace("_", " ")
 
 
@@ -195,12 +284,9 @@ def occupied_range(edges, counts, log_x):
 
 
 def draw_histogram(figures, folder, entry, title, provenance):
-    data = histogram_from_csv(os.path.join(folder, entry["file"]))
-    if data is None:
-        return
-    edges, counts, xlabel, ylabel = data
-    if not counts:
-        return
+    path = regular_file(plain_name(folder, entry["file"], "a histogram file"))
+    bins = entry.get("bins")
+    edges, counts, xlabel, ylabel = histogram_from_csv(path, bins if isinstance(bins, int) else None)
     if entry.get("unit") and "(" not in xlabel:
         xlabel = f"{xlabel} (in units of the {entry['unit']})"
     log_x = bool(entry["log"]) if "log" in entry else log_spaced(edges)
@@ -227,9 +313,35 @@ def draw_histogram(figures, folder, entry, title, provenance):
     figures.save(fig, ax, f"{name}.png", caption(provenance, f"zqxrays run: {entry['file']}"))
 
 
+def check_run_summary(path, summary):
+    """What the figures of a run need of its summary.json: the processes, each with its
+    histograms, and the read-out layers' histograms where there are layers."""
+    processes = summary.get("processes")
+    if not isinstance(processes, list) or not processes:
+        raise Malformed(path, "\"processes\" must be a non-empty list of processes")
+    for i, process in enumerate(processes):
+        keys = ("energy_histogram", "angle_histogram", "time_histogram")
+        if not isinstance(process, dict) or not isinstance(process.get("name"), str) or \
+                not all(isinstance(process.get(key), dict) for key in keys) or \
+                not isinstance(process.get("energy_scaled_histogram", None), (dict, type(None))):
+            raise Malformed(path, f"processes[{i}]: not a process with its name and "
+                                  f"{', '.join(keys)}")
+    layers = summary.get("layers", {})
+    if not isinstance(layers, dict) or not all(
+            isinstance(layers.get(role, []), list) and
+            all(isinstance(layer, dict) for layer in layers.get(role, []))
+            for role in ("sensitive", "photodetectors")):
+        raise Malformed(path, "\"layers\" must hold lists of layers")
+    for where, entry in histogram_entries(summary):
+        if not isinstance(entry.get("log", False), bool) or \
+                not isinstance(entry.get("bins", 1), int):
+            raise Malformed(path, f"{'.'.join(where)}: not a histogram's axis")
+
+
 def plot_run(figures, folder):
-    with open(os.path.join(folder, "summary.json")) as f:
-        summary = json.load(f)
+    path = os.path.join(folder, "summary.json")
+    summary = read_json(path)
+    check_run_summary(path, summary)
     provenance = summary.get("provenance")
     for path, entry in histogram_entries(summary):
         parent = summary
@@ -250,8 +362,7 @@ def energy_key(keys, edge):
 
 
 def plot_xtr(figures, folder):
-    with open(os.path.join(folder, "xtr-tables.json")) as f:
-        tables = json.load(f)
+    tables = read_json(os.path.join(folder, "xtr-tables.json"))
     provenance = tables.get("provenance")
     process = tables.get("process", "XTR")
     particle = tables.get("particle", "")
@@ -280,32 +391,36 @@ def plot_xtr(figures, folder):
         figures.save(fig, ax, "xtr-spectra.png", caption(provenance, what))
 
     reference = os.path.join(folder, "xtr-reference.csv")
-    if os.path.exists(reference):
+    if os.path.lexists(reference):
         header, body = read_csv(reference)
         fig, ax = figures.new(f"{process}: periodic-stack reference and the regular kinds",
                               "Lorentz factor", "photons per crossing", logx=True)
-        x = [float(row[0]) for row in body]
+        x = [number(reference, row[0], line) for line, row in enumerate(body, start=2)]
         for j, name in enumerate(header[1:], start=1):
             label = name.replace("_photons_per_crossing", "")
             style = "k-" if j == 1 else "o--"
-            ax.plot(x, [float(row[j]) for row in body], style, markersize=4, label=label)
+            ax.plot(x, [number(reference, row[j], line) for line, row in enumerate(body, start=2)],
+                    style, markersize=4, label=label)
         figures.save(fig, ax, "xtr-reference.png", caption(provenance, what))
 
 
 def plot_validation(figures, folder):
-    with open(os.path.join(folder, "validation.json")) as f:
-        report = json.load(f)
+    report = read_json(os.path.join(folder, "validation.json"))
     what = (f"zqxrays {report.get('program_version', '')} validate"
             + (" --quick" if report.get("quick") else "")
             + (f", planted fault {report['planted_fault']}" if report.get("planted_fault") else ""))
     for section in report["sections"]:
         for figure in section["figures"]:
-            header, body = read_csv(os.path.join(folder, figure["data"]))
+            data = plain_name(folder, figure["data"], "a figure's data")
+            plain_name(folder, figure["file"], "a figure")
+            header, body = read_csv(data)
+            if len(header) != 4:
+                raise Malformed(data, f"{len(header)} columns for series, style, x and y")
             series = {}
-            for label, style, x, y in body:
+            for line, (label, style, x, y) in enumerate(body, start=2):
                 series.setdefault((label, style), ([], []))
-                series[(label, style)][0].append(float(x))
-                series[(label, style)][1].append(float(y))
+                series[(label, style)][0].append(number(data, x, line))
+                series[(label, style)][1].append(number(data, y, line))
             fig, ax = figures.new(figure["title"], figure["x_label"], figure["y_label"],
                                   figure["log_x"], figure["log_y"])
             markers = iter(["o", "s", "^", "D", "v", "P", "X"])
@@ -341,12 +456,20 @@ def main(argv):
         print(f"zqxrays-plot: matplotlib is needed (Debian: python3-matplotlib): {error}",
               file=sys.stderr)
         return EXIT_FAILED
-    try:
-        for _, plot in present:
+    for name, plot in present:
+        try:
             plot(figures, folder)
-    except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
-        print(f"zqxrays-plot: {folder}: {type(error).__name__}: {error}", file=sys.stderr)
-        return EXIT_FAILED
+        except Malformed as error:
+            print(f"zqxrays-plot: {error}", file=sys.stderr)
+            return EXIT_NOT_RESULTS
+        except WriteFailed as error:
+            print(f"zqxrays-plot: cannot write {error}", file=sys.stderr)
+            return EXIT_FAILED
+        except (KeyError, IndexError, TypeError, ValueError, AttributeError) as error:
+            # A member of the JSON file missing or of another type than zqxrays writes.
+            print(f"zqxrays-plot: {os.path.join(folder, name)}: not as zqxrays writes it "
+                  f"({type(error).__name__}: {error})", file=sys.stderr)
+            return EXIT_NOT_RESULTS
     for name in [] if options.quiet else figures.written:
         print(os.path.join(options.output or folder, name))
     return 0

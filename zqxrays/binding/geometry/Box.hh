@@ -20,6 +20,7 @@ public:
                        bool calcNorm = false, bool* validNorm = nullptr,
                        CLHEP::Hep3Vector* n = nullptr) const override;
   double DistanceToOut(const CLHEP::Hep3Vector& p) const override;
+  double GetZHalfExtent() const override { return fHalf[2]; }
 
 private:
   double fHalf[3];

@@ -5,6 +5,13 @@
 // and the global-to-local transform of every level); ComputeStep and the exit
 // normal refer to it. It therefore serves one thread: every thread tracks with
 // its own (ZqTransportationManager), all over the one shared geometry.
+//
+// The daughters of a volume placed without rotation, as the layers of a stack
+// are, are found by binary search over their extents along the mother's z
+// axis (an index each navigator builds for itself when it first meets the
+// volume, and again when its daughters change): a step costs O(log n) for n
+// layers, not O(n), and finds the same volume, boundary and safety as a look
+// at every daughter would.
 #pragma once
 
 #include "zqxrays/binding/geometry/TouchableHandle.hh"
@@ -12,8 +19,11 @@
 #include <CLHEP/Vector/Rotation.h>
 #include <CLHEP/Vector/ThreeVector.h>
 
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
+class ZqLogicalVolume;
 class ZqVPhysicalVolume;
 
 class ZqNavigator {
@@ -57,10 +67,24 @@ private:
   static bool Contains(const Level& level, const CLHEP::Hep3Vector& point,
                        const CLHEP::Hep3Vector* direction);
 
+  // The daughters of a volume in the order of their extents along its z
+  // axis: the lower ends rise, and so do the upper ones (disjoint or touching
+  // layers; any overlap that keeps both orders). Empty (and unused) when a
+  // daughter is rotated or the extents cannot be put in such an order.
+  struct DaughtersAlongZ {
+    std::size_t daughters = 0; // of the volume when the index was built
+    std::vector<std::size_t> order;
+    std::vector<double> low, high; // z extents in the mother's frame, in that order
+  };
+  const DaughtersAlongZ* AlongZ(const ZqLogicalVolume* logical);
+  // The first position in the order whose daughter's extent reaches z.
+  static std::size_t FirstReaching(const DaughtersAlongZ& index, double z);
+
   ZqVPhysicalVolume* fWorld = nullptr;
   std::vector<Level> fPath; // world first; empty outside the world
   ZqTouchableHandle fTouchable;
   CLHEP::Hep3Vector fCandidateNormal; // global exit normal of the last ComputeStep boundary
   CLHEP::Hep3Vector fExitNormal;
   bool fExitNormalValid = false;
+  std::unordered_map<const ZqLogicalVolume*, DaughtersAlongZ> fAlongZ;
 };

@@ -30,6 +30,9 @@ public:
                                CLHEP::Hep3Vector* n = nullptr) const = 0;
   // Isotropic safety from an inside point.
   virtual double DistanceToOut(const CLHEP::Hep3Vector& p) const = 0;
+  // The half-thickness h of the slab |z| <= h that holds the solid, for which
+  // DistanceToIn(p) >= |p.z| - h (the navigator finds daughters along z by it).
+  virtual double GetZHalfExtent() const = 0;
 
   // Distance standing for "no intersection".
   static constexpr double kInfinity = 9.0e99; // mm

@@ -2,6 +2,7 @@
 
 void ZqDetectorSignals::AddSensitive(const std::string& name, const ZqLogicalVolume* volume,
                                      std::shared_ptr<const ZqLayerResponse> response) {
+  fSensitiveOf.emplace(volume, fSensitive.size()); // the first layer of a volume counts
   Sensitive layer;
   layer.name = name;
   layer.volume = volume;
@@ -10,26 +11,19 @@ void ZqDetectorSignals::AddSensitive(const std::string& name, const ZqLogicalVol
 }
 
 void ZqDetectorSignals::AddPhotodetector(const std::string& name, const ZqLogicalVolume* volume) {
+  fPhotodetectorOf.emplace(volume, fPhotodetectors.size());
   fPhotodetectors.push_back({name, volume});
 }
 
 ZqDetectorSignals::Sensitive* ZqDetectorSignals::FindSensitive(const ZqLogicalVolume* volume) {
-  for (Sensitive& layer : fSensitive) {
-    if (layer.volume == volume) {
-      return &layer;
-    }
-  }
-  return nullptr;
+  const auto it = fSensitiveOf.find(volume);
+  return it != fSensitiveOf.end() ? &fSensitive[it->second] : nullptr;
 }
 
 ZqDetectorSignals::Photodetector*
 ZqDetectorSignals::FindPhotodetector(const ZqLogicalVolume* volume) {
-  for (Photodetector& layer : fPhotodetectors) {
-    if (layer.volume == volume) {
-      return &layer;
-    }
-  }
-  return nullptr;
+  const auto it = fPhotodetectorOf.find(volume);
+  return it != fPhotodetectorOf.end() ? &fPhotodetectors[it->second] : nullptr;
 }
 
 void ZqDetectorSignals::Clear() {

@@ -6,8 +6,10 @@
 // cleared per event.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ZqLayerResponse;
@@ -36,7 +38,8 @@ public:
   void AddPhotodetector(const std::string& name, const ZqLogicalVolume* volume);
   bool Empty() const { return fSensitive.empty() && fPhotodetectors.empty(); }
 
-  // The layer of a volume, or null when it is not read out.
+  // The layer of a volume, or null when it is not read out (one look-up,
+  // whatever the number of layers).
   Sensitive* FindSensitive(const ZqLogicalVolume* volume);
   Photodetector* FindPhotodetector(const ZqLogicalVolume* volume);
 
@@ -48,4 +51,7 @@ public:
 private:
   std::vector<Sensitive> fSensitive;
   std::vector<Photodetector> fPhotodetectors;
+  // The position of each read-out volume's layer in the lists above.
+  std::unordered_map<const ZqLogicalVolume*, std::size_t> fSensitiveOf;
+  std::unordered_map<const ZqLogicalVolume*, std::size_t> fPhotodetectorOf;
 };

@@ -129,7 +129,7 @@ ZqPhotonTransport::Fate ZqPhotonTransport::FollowXray(CLHEP::Hep3Vector position
     }
     const bool isCompton = pick < photo + compton;
     if ((isCompton ? fSettings.compton : fSettings.rayleigh) == ZqScattering::kRemoved) {
-      return Fate::kRemoved;
+      return isCompton ? Fate::kComptonRemoved : Fate::kRayleighRemoved;
     }
     const auto interaction =
         isCompton ? ZqXrayCrossSections::kCompton : ZqXrayCrossSections::kRayleigh;

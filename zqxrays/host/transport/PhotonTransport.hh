@@ -35,9 +35,10 @@ class ZqPhotonTransport {
 public:
   // What became of a photon.
   enum class Fate {
-    kAbsorbed, // photo-absorbed
-    kRemoved,  // ended by a scattering counted as removal
-    kEscaped   // left the world
+    kAbsorbed,        // photo-absorbed
+    kComptonRemoved,  // ended by a Compton scattering counted as removal
+    kRayleighRemoved, // ended by a Rayleigh scattering counted as removal
+    kEscaped          // left the world
   };
 
   static constexpr long kMaxSteps = 1000000; // steps of one photon before it is given up (absorbed)
