@@ -1,9 +1,12 @@
 // The photon loop of the optical processes gives the same photons, bit for
 // bit, as records (the stand-in host's way) and as tracks, and with the run's
-// engine drawn inline and through a CLHEP engine reference.
+// engine drawn inline and through a CLHEP engine reference, and in every
+// vector form the processor runs (the engine's twist and the generators'
+// arithmetic are vector loops).
 #include "zqxrays/optical/PhotonEmission.hh"
 
 #include "support/GeneratedPhotons.hh"
+#include "support/VectorFormsUnderTest.hh"
 #include "zqxrays/binding/materials/Element.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
@@ -105,6 +108,26 @@ TEST(PhotonEmissionTest, RecordsAndTracksInlineOrNotAreTheSamePhotons) {
                            Way{"records, through a reference", true, false}}) {
       ExpectSamePhotons(reference, Photons(*process, way),
                         process->GetProcessName() + ", " + way.what);
+    }
+  }
+}
+
+TEST(PhotonEmissionTest, EveryVectorFormGivesTheSamePhotons) {
+  GlowingWater();
+  ZqCerenkov cerenkov;
+  ZqScintillation scintillation;
+  scintillation.SetUseRiseTime(true);
+  const std::vector<ZqVectorForm> forms = ComparableVectorForms();
+  for (ZqVProcess* process :
+       {static_cast<ZqVProcess*>(&cerenkov), static_cast<ZqVProcess*>(&scintillation)}) {
+    std::vector<std::vector<ZqGeneratedPhoton>> photons;
+    for (ZqVectorForm form : forms) {
+      const UsingVectorForm using_(form);
+      photons.push_back(Photons(*process, {"records, inline", true, true}));
+    }
+    for (std::size_t f = 1; f < forms.size(); ++f) {
+      ExpectSamePhotons(photons[0], photons[f],
+                        process->GetProcessName() + ", " + VectorFormName(forms[f]));
     }
   }
 }

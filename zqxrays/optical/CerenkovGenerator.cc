@@ -3,7 +3,7 @@
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/numerics/RotateUz.hh"
 #include "zqxrays/binding/numerics/SinCosTurn.hh"
-#include "zqxrays/binding/numerics/VectorMath.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 #include "zqxrays/binding/tables/PhysicsOrderedFreeVector.hh"
 
 #include "zqxrays/binding/numerics/MersenneTwister.hh"
@@ -74,15 +74,15 @@ template <class Engine> void ZqCerenkovGenerator::Draw(Engine& engine, int n, Dr
 namespace {
 // The sines and cosines of the azimuths of a chunk and the emission times of
 // its points, a vector register of photons at a time.
-ZQ_VECTOR_KERNEL void AzimuthsAndTimes(const double* __restrict turns,
-                                       const double* __restrict deltas, double startTime,
-                                       double speed, double* __restrict sines,
-                                       double* __restrict cosines, double* __restrict times,
-                                       int n) {
-  for (int i = 0; i < n; ++i) {
-    ZqSinCosTurn(turns[i], sines[i], cosines[i]);
-    times[i] = startTime + deltas[i] / speed;
-  }
+void AzimuthsAndTimes(const double* __restrict turns, const double* __restrict deltas,
+                      double startTime, double speed, double* __restrict sines,
+                      double* __restrict cosines, double* __restrict times, int n) {
+  ZqVectorKernel([=] {
+    for (int i = 0; i < n; ++i) {
+      ZqSinCosTurn(turns[i], sines[i], cosines[i]);
+      times[i] = startTime + deltas[i] / speed;
+    }
+  });
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "zqxrays/binding/numerics/MersenneTwister.hh"
 #include "zqxrays/binding/numerics/SinCosTurn.hh"
-#include "zqxrays/binding/numerics/VectorMath.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 
 #include <vdt/log.h>
 
@@ -39,25 +39,26 @@ namespace {
 // The sines and cosines of the azimuths and the polarisation angles, the
 // travel times along the chord and the decay delays of a chunk, a vector
 // register of photons at a time.
-ZQ_VECTOR_KERNEL void Arithmetic(const double* __restrict turns, const double* __restrict twists,
-                                 const double* __restrict fractions, double length, double speed,
-                                 double decay, bool pureDecay, double* __restrict sinPhi,
-                                 double* __restrict cosPhi, double* __restrict sinTwist,
-                                 double* __restrict cosTwist, double* __restrict travel,
-                                 double* __restrict delay, int n) {
-  for (int i = 0; i < n; ++i) {
-    ZqSinCosTurn(turns[i], sinPhi[i], cosPhi[i]);
-    ZqSinCosTurn(twists[i], sinTwist[i], cosTwist[i]);
-  }
-  // A particle at rest (zero speed) takes no time to cover a zero length.
-  for (int i = 0; i < n; ++i) {
-    travel[i] = speed > 0.0 ? fractions[i] * length / speed : 0.0;
-  }
-  if (pureDecay) {
+void Arithmetic(const double* __restrict turns, const double* __restrict twists,
+                const double* __restrict fractions, double length, double speed, double decay,
+                bool pureDecay, double* __restrict sinPhi, double* __restrict cosPhi,
+                double* __restrict sinTwist, double* __restrict cosTwist, double* __restrict travel,
+                double* __restrict delay, int n) {
+  ZqVectorKernel([=] {
     for (int i = 0; i < n; ++i) {
-      delay[i] = -decay * vdt::fast_log(delay[i]); // VDT's inline log, within 1 ulp of log
+      ZqSinCosTurn(turns[i], sinPhi[i], cosPhi[i]);
+      ZqSinCosTurn(twists[i], sinTwist[i], cosTwist[i]);
     }
-  }
+    // A particle at rest (zero speed) takes no time to cover a zero length.
+    for (int i = 0; i < n; ++i) {
+      travel[i] = speed > 0.0 ? fractions[i] * length / speed : 0.0;
+    }
+    if (pureDecay) {
+      for (int i = 0; i < n; ++i) {
+        delay[i] = -decay * vdt::fast_log(delay[i]); // VDT's inline log, within 1 ulp of log
+      }
+    }
+  });
 }
 } // namespace
 

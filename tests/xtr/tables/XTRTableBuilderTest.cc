@@ -3,10 +3,12 @@
 // one thread, each finished bin is reported once from the calling thread, and
 // a model that threads cannot share is built on the calling thread alone, and
 // a failure in a bin or in a report stops the build and reaches the caller
-// once every thread has stopped.
+// once every thread has stopped; every vector form the processor runs builds
+// the same tables, bit for bit.
 #include "zqxrays/xtr/tables/XTRTableBuilder.hh"
 #include "support/RadiatorMedia.hh"
 #include "support/SmallXTRTables.hh"
+#include "support/VectorFormsUnderTest.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/tables/PhysicsLogVector.hh"
@@ -128,6 +130,26 @@ TEST(XTRTableBuilderTest, ThreadsGiveExactlyTheTablesOfOneThread) {
     // Each bin of the energy table and the two banks, from the calling thread.
     EXPECT_EQ(parallel.reported, 3 * 7);
     EXPECT_EQ(parallel.reporters, std::set<std::thread::id>{std::this_thread::get_id()});
+  }
+}
+
+TEST(XTRTableBuilderTest, EveryVectorFormBuildsExactlyTheSameTables) {
+  const std::vector<ZqVectorForm> forms = ComparableVectorForms();
+  for (const Kind& kind : AllKinds()) {
+    SCOPED_TRACE(kind.name);
+    std::vector<Built> built;
+    for (ZqVectorForm form : forms) {
+      const UsingVectorForm using_(form);
+      built.push_back(Build(*kind.model, 1));
+    }
+    for (std::size_t f = 1; f < forms.size(); ++f) {
+      SCOPED_TRACE(VectorFormName(forms[f]) + " against " + VectorFormName(forms[0]));
+      ExpectSameTable(*built[0].energy, *built[f].energy, 0.0, "energy table");
+      for (std::size_t i = 0; i < built[0].numericalBank.size(); ++i) {
+        ExpectSameTable(*built[0].numericalBank[i], *built[f].numericalBank[i], 0.0,
+                        "numerical bank");
+      }
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #include "zqxrays/binding/numerics/MersenneTwister.hh"
 
 #include "zqxrays/binding/numerics/EventEngine.hh"
-#include "zqxrays/binding/numerics/VectorMath.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 
 #include <fstream>
 #include <iostream>
@@ -14,14 +14,15 @@ constexpr std::uint32_t kLower = 0x7fffffffu;
 
 // The doubles of the words of a state. The tempered word t converts as the
 // signed t - 2^31 plus 2^31 (both exact), which vector registers convert.
-ZQ_VECTOR_KERNEL void Numbers(const std::uint32_t* __restrict words, double* __restrict numbers,
-                              double lowest) {
-  for (int i = 0; i < ZqMersenneTwister::kWords; ++i) {
-    const auto high = static_cast<std::int32_t>(ZqMersenneTwister::Tempered(words[i]) ^ kUpper);
-    const auto low = static_cast<std::int32_t>(words[i] >> 11);
-    numbers[i] = (static_cast<double>(high) + 0x1p31) * 0x1p-32 +
-                 static_cast<double>(low) * 0x1p-53 + lowest;
-  }
+void Numbers(const std::uint32_t* __restrict words, double* __restrict numbers, double lowest) {
+  ZqVectorKernel([=] {
+    for (int i = 0; i < ZqMersenneTwister::kWords; ++i) {
+      const auto high = static_cast<std::int32_t>(ZqMersenneTwister::Tempered(words[i]) ^ kUpper);
+      const auto low = static_cast<std::int32_t>(words[i] >> 11);
+      numbers[i] = (static_cast<double>(high) + 0x1p31) * 0x1p-32 +
+                   static_cast<double>(low) * 0x1p-53 + lowest;
+    }
+  });
 }
 
 std::uint32_t Mixed(std::uint32_t word, std::uint32_t next, std::uint32_t far) {
@@ -32,19 +33,21 @@ std::uint32_t Mixed(std::uint32_t word, std::uint32_t next, std::uint32_t far) {
 // index whose lengths are whole vector registers (224 = 28 x 8, 396 = 99 x 4
 // words), so that each is a plain loop the compiler vectorises: every word
 // read ahead is still old, every word read behind (227 or more back) already new.
-ZQ_VECTOR_KERNEL void TwistWords(std::uint32_t* words) {
-  constexpr int kAhead = ZqMersenneTwister::kWords - kShift; // 227
-  for (int i = 0; i < 224; ++i) {
-    words[i] = Mixed(words[i], words[i + 1], words[i + kShift]);
-  }
-  for (int i = 224; i < kAhead; ++i) {
-    words[i] = Mixed(words[i], words[i + 1], words[i + kShift]);
-  }
-  for (int i = kAhead; i < ZqMersenneTwister::kWords - 1; ++i) {
-    words[i] = Mixed(words[i], words[i + 1], words[i - kAhead]);
-  }
-  words[ZqMersenneTwister::kWords - 1] =
-      Mixed(words[ZqMersenneTwister::kWords - 1], words[0], words[kShift - 1]);
+void TwistWords(std::uint32_t* words) {
+  ZqVectorKernel([=] {
+    constexpr int kAhead = ZqMersenneTwister::kWords - kShift; // 227
+    for (int i = 0; i < 224; ++i) {
+      words[i] = Mixed(words[i], words[i + 1], words[i + kShift]);
+    }
+    for (int i = 224; i < kAhead; ++i) {
+      words[i] = Mixed(words[i], words[i + 1], words[i + kShift]);
+    }
+    for (int i = kAhead; i < ZqMersenneTwister::kWords - 1; ++i) {
+      words[i] = Mixed(words[i], words[i + 1], words[i - kAhead]);
+    }
+    words[ZqMersenneTwister::kWords - 1] =
+        Mixed(words[ZqMersenneTwister::kWords - 1], words[0], words[kShift - 1]);
+  });
 }
 } // namespace
 

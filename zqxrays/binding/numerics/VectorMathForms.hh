@@ -1,7 +1,7 @@
 // ZqVectorMath's functions over arrays for one register width: Lanes names the
 // register type and its load, store and SLEEF functions. Instantiated only in
-// the file compiled for that width (VectorMath.cc for SSE2, VectorMathAvx2.cc,
-// VectorMathAvx512.cc), each with its own Lanes, which hands ZqVectorMath the
+// the file compiled for that width (VectorMath.cc for SSE2, VectorMathFma.cc,
+// VectorMathAvx2.cc, VectorMathAvx512.cc), each with its own Lanes, which hands ZqVectorMath the
 // table of its forms.
 #pragma once
 

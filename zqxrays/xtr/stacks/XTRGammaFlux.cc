@@ -1,6 +1,6 @@
 #include "zqxrays/xtr/stacks/XTRGammaFlux.hh"
 
-#include "zqxrays/binding/numerics/VectorMath.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 #include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 #include "zqxrays/xtr/stacks/XTRStackBatch.hh"
 
@@ -11,54 +11,55 @@
 namespace {
 // The model's stack factors from the batch's terms and the energy-only
 // transmissions Qp, Q, Q^N and G = (1 - Q^N) / (1 - Q), in real terms.
-ZQ_VECTOR_KERNEL void CombineModelStack(const ZqXTRStackBatch& batch, double qp, double q,
-                                        double qn, double g, const double* powerRe,
-                                        const double* powerIm, double* factors) {
-  const std::size_t count = batch.fCount;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double hpr = batch.fHpRe[i];
-    const double hpi = batch.fHpIm[i];
-    const double hgr = batch.fHgRe[i];
-    const double hgi = batch.fHgIm[i];
-    const double hr = batch.fHRe[i];
-    const double hi = batch.fHIm[i];
-    // 1 / (1 - H) and 1 / (Q - H) through the conjugates.
-    const double dr = 1.0 - hr;
-    const double di = -hi;
-    const double dn = dr * dr + di * di;
-    const double ir = dr / dn;
-    const double ii = -di / dn;
-    const double er = q - hr;
-    const double ei = -hi;
-    const double en = er * er + ei * ei;
-    const double jr = er / en;
-    const double ji = -ei / en;
-    // X1 = ((1 + Qp)/2 (1 + H) - Hp - Qp Hg) / (1 - H)
-    const double half = 0.5 * (1.0 + qp);
-    const double ur = half * (1.0 + hr) - hpr - qp * hgr;
-    const double ui = half * hi - hpi - qp * hgi;
-    const double x1r = ur * ir - ui * ii;
-    const double x1i = ur * ii + ui * ir;
-    // X2 = (Qp - Hp)(1 - Hp) Hg / (1 - H) / (Q - H)
-    const double ar = qp - hpr;
-    const double ai = -hpi;
-    const double br = 1.0 - hpr;
-    const double bi = -hpi;
-    const double abr = ar * br - ai * bi;
-    const double abi = ar * bi + ai * br;
-    const double tr = abr * hgr - abi * hgi;
-    const double ti = abr * hgi + abi * hgr;
-    const double t1r = tr * ir - ti * ii;
-    const double t1i = tr * ii + ti * ir;
-    const double x2r = t1r * jr - t1i * ji;
-    const double x2i = t1r * ji + t1i * jr;
-    // S = G X1 + (Q^N - H^N) X2
-    const double mr = qn - powerRe[i];
-    const double mi = -powerIm[i];
-    const double sr = g * x1r + (mr * x2r - mi * x2i);
-    const double si = g * x1i + (mr * x2i + mi * x2r);
-    factors[i] = 2.0 * (batch.fRe[i] * sr - batch.fIm[i] * si);
-  }
+void CombineModelStack(const ZqXTRStackBatch& batch, double qp, double q, double qn, double g,
+                       const double* powerRe, const double* powerIm, double* factors) {
+  ZqVectorKernel([=] {
+    const std::size_t count = batch.fCount;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double hpr = batch.fHpRe[i];
+      const double hpi = batch.fHpIm[i];
+      const double hgr = batch.fHgRe[i];
+      const double hgi = batch.fHgIm[i];
+      const double hr = batch.fHRe[i];
+      const double hi = batch.fHIm[i];
+      // 1 / (1 - H) and 1 / (Q - H) through the conjugates.
+      const double dr = 1.0 - hr;
+      const double di = -hi;
+      const double dn = dr * dr + di * di;
+      const double ir = dr / dn;
+      const double ii = -di / dn;
+      const double er = q - hr;
+      const double ei = -hi;
+      const double en = er * er + ei * ei;
+      const double jr = er / en;
+      const double ji = -ei / en;
+      // X1 = ((1 + Qp)/2 (1 + H) - Hp - Qp Hg) / (1 - H)
+      const double half = 0.5 * (1.0 + qp);
+      const double ur = half * (1.0 + hr) - hpr - qp * hgr;
+      const double ui = half * hi - hpi - qp * hgi;
+      const double x1r = ur * ir - ui * ii;
+      const double x1i = ur * ii + ui * ir;
+      // X2 = (Qp - Hp)(1 - Hp) Hg / (1 - H) / (Q - H)
+      const double ar = qp - hpr;
+      const double ai = -hpi;
+      const double br = 1.0 - hpr;
+      const double bi = -hpi;
+      const double abr = ar * br - ai * bi;
+      const double abi = ar * bi + ai * br;
+      const double tr = abr * hgr - abi * hgi;
+      const double ti = abr * hgi + abi * hgr;
+      const double t1r = tr * ir - ti * ii;
+      const double t1i = tr * ii + ti * ir;
+      const double x2r = t1r * jr - t1i * ji;
+      const double x2i = t1r * ji + t1i * jr;
+      // S = G X1 + (Q^N - H^N) X2
+      const double mr = qn - powerRe[i];
+      const double mi = -powerIm[i];
+      const double sr = g * x1r + (mr * x2r - mi * x2i);
+      const double si = g * x1i + (mr * x2i + mi * x2r);
+      factors[i] = 2.0 * (batch.fRe[i] * sr - batch.fIm[i] * si);
+    }
+  });
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "zqxrays/xtr/stacks/XTRGammaStack.hh"
 
-#include "zqxrays/binding/numerics/VectorMath.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 #include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 #include "zqxrays/xtr/stacks/XTRStackBatch.hh"
 
@@ -8,48 +8,49 @@
 #include <vector>
 
 namespace {
-ZQ_VECTOR_KERNEL void GammaStackFactors(const ZqXTRMedia& media, double tp, double tg, int n,
-                                        double alphaPlate, double alphaGas, double energy,
-                                        double gamma, const double* theta2, double* factors,
-                                        std::size_t count) {
-  ZqXTRStackBatch batch(media, energy, gamma, theta2, count);
-  batch.LayerFactors(tp, tg, alphaPlate, alphaGas);
-  std::vector<double> powerRe(count);
-  std::vector<double> powerIm(count);
-  batch.StackPowers(n, powerRe.data(), powerIm.data());
-  const double periods = static_cast<double>(n);
-  for (std::size_t i = 0; i < count; ++i) {
-    // The stack factor in real terms: 1 - Hp, 1 - Hg, 1 - H, and 1 / (1 - H)
-    // through the conjugate over the squared modulus.
-    const double apr = 1.0 - batch.fHpRe[i];
-    const double api = -batch.fHpIm[i];
-    const double agr = 1.0 - batch.fHgRe[i];
-    const double agi = -batch.fHgIm[i];
-    const double dr = 1.0 - batch.fHRe[i];
-    const double di = -batch.fHIm[i];
-    const double norm = dr * dr + di * di;
-    const double ir = dr / norm;
-    const double ii = -di / norm;
-    // n (1 - Hp)(1 - Hg) / (1 - H)
-    const double pgr = apr * agr - api * agi;
-    const double pgi = apr * agi + api * agr;
-    const double incoherentRe = periods * (pgr * ir - pgi * ii);
-    const double incoherentIm = periods * (pgr * ii + pgi * ir);
-    // (1 - Hp)^2 Hg (1 - H^n) / (1 - H)^2
-    const double p2r = apr * apr - api * api;
-    const double p2i = 2.0 * apr * api;
-    const double thr = p2r * batch.fHgRe[i] - p2i * batch.fHgIm[i];
-    const double thi = p2r * batch.fHgIm[i] + p2i * batch.fHgRe[i];
-    const double nr = 1.0 - powerRe[i];
-    const double ni = -powerIm[i];
-    const double tnr = thr * nr - thi * ni;
-    const double tni = thr * ni + thi * nr;
-    const double i2r = ir * ir - ii * ii;
-    const double i2i = 2.0 * ir * ii;
-    const double stackRe = incoherentRe + (tnr * i2r - tni * i2i);
-    const double stackIm = incoherentIm + (tnr * i2i + tni * i2r);
-    factors[i] = 2.0 * (batch.fRe[i] * stackRe - batch.fIm[i] * stackIm);
-  }
+void GammaStackFactors(const ZqXTRMedia& media, double tp, double tg, int n, double alphaPlate,
+                       double alphaGas, double energy, double gamma, const double* theta2,
+                       double* factors, std::size_t count) {
+  ZqVectorKernel([=] {
+    ZqXTRStackBatch batch(media, energy, gamma, theta2, count);
+    batch.LayerFactors(tp, tg, alphaPlate, alphaGas);
+    std::vector<double> powerRe(count);
+    std::vector<double> powerIm(count);
+    batch.StackPowers(n, powerRe.data(), powerIm.data());
+    const double periods = static_cast<double>(n);
+    for (std::size_t i = 0; i < count; ++i) {
+      // The stack factor in real terms: 1 - Hp, 1 - Hg, 1 - H, and 1 / (1 - H)
+      // through the conjugate over the squared modulus.
+      const double apr = 1.0 - batch.fHpRe[i];
+      const double api = -batch.fHpIm[i];
+      const double agr = 1.0 - batch.fHgRe[i];
+      const double agi = -batch.fHgIm[i];
+      const double dr = 1.0 - batch.fHRe[i];
+      const double di = -batch.fHIm[i];
+      const double norm = dr * dr + di * di;
+      const double ir = dr / norm;
+      const double ii = -di / norm;
+      // n (1 - Hp)(1 - Hg) / (1 - H)
+      const double pgr = apr * agr - api * agi;
+      const double pgi = apr * agi + api * agr;
+      const double incoherentRe = periods * (pgr * ir - pgi * ii);
+      const double incoherentIm = periods * (pgr * ii + pgi * ir);
+      // (1 - Hp)^2 Hg (1 - H^n) / (1 - H)^2
+      const double p2r = apr * apr - api * api;
+      const double p2i = 2.0 * apr * api;
+      const double thr = p2r * batch.fHgRe[i] - p2i * batch.fHgIm[i];
+      const double thi = p2r * batch.fHgIm[i] + p2i * batch.fHgRe[i];
+      const double nr = 1.0 - powerRe[i];
+      const double ni = -powerIm[i];
+      const double tnr = thr * nr - thi * ni;
+      const double tni = thr * ni + thi * nr;
+      const double i2r = ir * ir - ii * ii;
+      const double i2i = 2.0 * ir * ii;
+      const double stackRe = incoherentRe + (tnr * i2r - tni * i2i);
+      const double stackIm = incoherentIm + (tnr * i2i + tni * i2r);
+      factors[i] = 2.0 * (batch.fRe[i] * stackRe - batch.fIm[i] * stackIm);
+    }
+  });
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 
+#include "zqxrays/binding/numerics/VectorForms.hh"
 #include "zqxrays/binding/numerics/VectorMath.hh"
 
 #include <cmath>
@@ -41,78 +42,80 @@ std::complex<double> ZqXTRLayerFactors::IntegerPower(std::complex<double> z, int
   return n < 0 ? 1.0 / result : result;
 }
 
-ZQ_VECTOR_KERNEL void ZqXTRLayerFactors::GammaLayerFactors(double thickness, double mu,
-                                                           double alpha, const double* zones,
-                                                           double* re, double* im,
-                                                           std::size_t count) {
-  // The base x + i y_i has an energy-only real part x = 1 + t mu / (2 alpha).
-  // With r = y / x: ln|z| = ln|x| + ln(1 + r^2) / 2 and arg z = atan2(y, x),
-  // so z^-alpha = exp(-alpha ln|z|) (cos(-alpha arg z) + i sin(-alpha arg z)).
-  const double x = 1.0 + 0.5 * thickness * mu / alpha;
-  if (!(x != 0.0 && std::isfinite(x))) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::complex<double> h = GammaLayerFactor(thickness, mu, zones[i], alpha);
-      re[i] = h.real();
-      im[i] = h.imag();
+void ZqXTRLayerFactors::GammaLayerFactors(double thickness, double mu, double alpha,
+                                          const double* zones, double* re, double* im,
+                                          std::size_t count) {
+  ZqVectorKernel([=] {
+    // The base x + i y_i has an energy-only real part x = 1 + t mu / (2 alpha).
+    // With r = y / x: ln|z| = ln|x| + ln(1 + r^2) / 2 and arg z = atan2(y, x),
+    // so z^-alpha = exp(-alpha ln|z|) (cos(-alpha arg z) + i sin(-alpha arg z)).
+    const double x = 1.0 + 0.5 * thickness * mu / alpha;
+    if (!(x != 0.0 && std::isfinite(x))) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::complex<double> h = GammaLayerFactor(thickness, mu, zones[i], alpha);
+        re[i] = h.real();
+        im[i] = h.imag();
+      }
+      return;
     }
-    return;
-  }
-  std::vector<double> y(count);
-  std::vector<double> xs(count, x);
-  std::vector<double> logTerm(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    y[i] = thickness / (zones[i] * alpha);
-    const double r = y[i] / x;
-    logTerm[i] = r * r;
-  }
-  ZqVectorMath::Log1p(logTerm.data(), logTerm.data(), count);
-  ZqVectorMath::Atan2(y.data(), xs.data(), y.data(), count); // y now holds arg z
-  const double logX = std::log(std::abs(x));
-  for (std::size_t i = 0; i < count; ++i) {
-    logTerm[i] = -alpha * (logX + 0.5 * logTerm[i]);
-    y[i] = -alpha * y[i];
-  }
-  ZqVectorMath::Exp(logTerm.data(), logTerm.data(), count);
-  ZqVectorMath::SinCos(y.data(), im, re, count);
-  for (std::size_t i = 0; i < count; ++i) {
-    re[i] *= logTerm[i];
-    im[i] *= logTerm[i];
-  }
+    std::vector<double> y(count);
+    std::vector<double> xs(count, x);
+    std::vector<double> logTerm(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      y[i] = thickness / (zones[i] * alpha);
+      const double r = y[i] / x;
+      logTerm[i] = r * r;
+    }
+    ZqVectorMath::Log1p(logTerm.data(), logTerm.data(), count);
+    ZqVectorMath::Atan2(y.data(), xs.data(), y.data(), count); // y now holds arg z
+    const double logX = std::log(std::abs(x));
+    for (std::size_t i = 0; i < count; ++i) {
+      logTerm[i] = -alpha * (logX + 0.5 * logTerm[i]);
+      y[i] = -alpha * y[i];
+    }
+    ZqVectorMath::Exp(logTerm.data(), logTerm.data(), count);
+    ZqVectorMath::SinCos(y.data(), im, re, count);
+    for (std::size_t i = 0; i < count; ++i) {
+      re[i] *= logTerm[i];
+      im[i] *= logTerm[i];
+    }
+  });
 }
 
-ZQ_VECTOR_KERNEL void ZqXTRLayerFactors::IntegerPowers(const double* re, const double* im, int n,
-                                                       double* powerRe, double* powerIm,
-                                                       std::size_t count) {
-  // IntegerPower's squarings and products, a bit at a time for all values.
-  unsigned int bits = n < 0 ? 0u - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
-  std::vector<double> squareRe(re, re + count);
-  std::vector<double> squareIm(im, im + count);
-  const bool odd = (bits & 1u) != 0u;
-  for (std::size_t i = 0; i < count; ++i) {
-    powerRe[i] = odd ? squareRe[i] : 1.0;
-    powerIm[i] = odd ? squareIm[i] : 0.0;
-  }
-  while ((bits >>= 1) != 0u) {
+void ZqXTRLayerFactors::IntegerPowers(const double* re, const double* im, int n, double* powerRe,
+                                      double* powerIm, std::size_t count) {
+  ZqVectorKernel([=] {
+    // IntegerPower's squarings and products, a bit at a time for all values.
+    unsigned int bits = n < 0 ? 0u - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
+    std::vector<double> squareRe(re, re + count);
+    std::vector<double> squareIm(im, im + count);
+    const bool odd = (bits & 1u) != 0u;
     for (std::size_t i = 0; i < count; ++i) {
-      const double a = squareRe[i];
-      const double b = squareIm[i];
-      squareRe[i] = a * a - b * b;
-      squareIm[i] = a * b + b * a;
+      powerRe[i] = odd ? squareRe[i] : 1.0;
+      powerIm[i] = odd ? squareIm[i] : 0.0;
     }
-    if ((bits & 1u) != 0u) {
+    while ((bits >>= 1) != 0u) {
       for (std::size_t i = 0; i < count; ++i) {
-        const double a = powerRe[i];
-        const double b = powerIm[i];
-        powerRe[i] = a * squareRe[i] - b * squareIm[i];
-        powerIm[i] = a * squareIm[i] + b * squareRe[i];
+        const double a = squareRe[i];
+        const double b = squareIm[i];
+        squareRe[i] = a * a - b * b;
+        squareIm[i] = a * b + b * a;
+      }
+      if ((bits & 1u) != 0u) {
+        for (std::size_t i = 0; i < count; ++i) {
+          const double a = powerRe[i];
+          const double b = powerIm[i];
+          powerRe[i] = a * squareRe[i] - b * squareIm[i];
+          powerIm[i] = a * squareIm[i] + b * squareRe[i];
+        }
       }
     }
-  }
-  if (n < 0) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::complex<double> inverse = 1.0 / std::complex<double>(powerRe[i], powerIm[i]);
-      powerRe[i] = inverse.real();
-      powerIm[i] = inverse.imag();
+    if (n < 0) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::complex<double> inverse = 1.0 / std::complex<double>(powerRe[i], powerIm[i]);
+        powerRe[i] = inverse.real();
+        powerIm[i] = inverse.imag();
+      }
     }
-  }
+  });
 }

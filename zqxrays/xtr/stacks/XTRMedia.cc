@@ -4,7 +4,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/SandiaTable.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
-#include "zqxrays/binding/numerics/VectorMath.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 
 #include <algorithm>
 #include <cmath>
@@ -117,43 +117,46 @@ double ZqXTRMedia::ComptonAttenuation(const ZqMaterial& material, double energy)
   return sumSigma / sumZ * material.GetElectronDensity();
 }
 
-ZQ_VECTOR_KERNEL void ZqXTRMedia::FormationZones(double energy, double gamma, double plasmaEnergy2,
-                                                 const double* theta2, double* zones,
-                                                 std::size_t count) {
-  // FormationZone with its energy-only terms taken out of the loop, summed in
-  // the same order.
-  const double numerator = k2Hbarc / energy;
-  const double inverseGamma2 = (1.0 / gamma) / gamma;
-  const double plasmaTerm = (plasmaEnergy2 / energy) / energy;
-  for (std::size_t i = 0; i < count; ++i) {
-    zones[i] = numerator / (inverseGamma2 + theta2[i] + plasmaTerm);
-  }
+void ZqXTRMedia::FormationZones(double energy, double gamma, double plasmaEnergy2,
+                                const double* theta2, double* zones, std::size_t count) {
+  ZqVectorKernel([=] {
+    // FormationZone with its energy-only terms taken out of the loop, summed in
+    // the same order.
+    const double numerator = k2Hbarc / energy;
+    const double inverseGamma2 = (1.0 / gamma) / gamma;
+    const double plasmaTerm = (plasmaEnergy2 / energy) / energy;
+    for (std::size_t i = 0; i < count; ++i) {
+      zones[i] = numerator / (inverseGamma2 + theta2[i] + plasmaTerm);
+    }
+  });
 }
 
-ZQ_VECTOR_KERNEL void ZqXTRMedia::ComplexFormationZones(const double* zones, double mu, double* re,
-                                                        double* im, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const double h = 0.5 * zones[i];
-    const double x = h * mu;
-    re[i] = h / (1.0 + x * x);
-    im[i] = x * h / (1.0 + x * x);
-  }
+void ZqXTRMedia::ComplexFormationZones(const double* zones, double mu, double* re, double* im,
+                                       std::size_t count) {
+  ZqVectorKernel([=] {
+    for (std::size_t i = 0; i < count; ++i) {
+      const double h = 0.5 * zones[i];
+      const double x = h * mu;
+      re[i] = h / (1.0 + x * x);
+      im[i] = x * h / (1.0 + x * x);
+    }
+  });
 }
 
-ZQ_VECTOR_KERNEL void ZqXTRMedia::OneInterfaceFactors(double energy, const double* theta2,
-                                                      const double* zonePlate,
-                                                      const double* zoneGas, double muPlate,
-                                                      double muGas, double* re, double* im,
-                                                      std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const double hp = 0.5 * zonePlate[i];
-    const double xp = hp * muPlate;
-    const double hg = 0.5 * zoneGas[i];
-    const double xg = hg * muGas;
-    const double dr = hp / (1.0 + xp * xp) - hg / (1.0 + xg * xg);
-    const double di = xp * hp / (1.0 + xp * xp) - xg * hg / (1.0 + xg * xg);
-    const double factor = theta2[i] * energy / kHbarc / kHbarc;
-    re[i] = factor * (dr * dr - di * di);
-    im[i] = factor * (2.0 * dr * di);
-  }
+void ZqXTRMedia::OneInterfaceFactors(double energy, const double* theta2, const double* zonePlate,
+                                     const double* zoneGas, double muPlate, double muGas,
+                                     double* re, double* im, std::size_t count) {
+  ZqVectorKernel([=] {
+    for (std::size_t i = 0; i < count; ++i) {
+      const double hp = 0.5 * zonePlate[i];
+      const double xp = hp * muPlate;
+      const double hg = 0.5 * zoneGas[i];
+      const double xg = hg * muGas;
+      const double dr = hp / (1.0 + xp * xp) - hg / (1.0 + xg * xg);
+      const double di = xp * hp / (1.0 + xp * xp) - xg * hg / (1.0 + xg * xg);
+      const double factor = theta2[i] * energy / kHbarc / kHbarc;
+      re[i] = factor * (dr * dr - di * di);
+      im[i] = factor * (2.0 * dr * di);
+    }
+  });
 }

@@ -1,6 +1,6 @@
 #include "zqxrays/xtr/stacks/XTRStackBatch.hh"
 
-#include "zqxrays/binding/numerics/VectorMath.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 #include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 #include "zqxrays/xtr/stacks/XTRMedia.hh"
 
@@ -17,22 +17,23 @@ ZqXTRStackBatch::ZqXTRStackBatch(const ZqXTRMedia& media, double energy, double 
                                   fMuGas, fRe.data(), fIm.data(), count);
 }
 
-ZQ_VECTOR_KERNEL void ZqXTRStackBatch::LayerFactors(double tp, double tg, double alphaPlate,
-                                                    double alphaGas) {
-  fHpRe.resize(fCount);
-  fHpIm.resize(fCount);
-  fHgRe.resize(fCount);
-  fHgIm.resize(fCount);
-  fHRe.resize(fCount);
-  fHIm.resize(fCount);
-  ZqXTRLayerFactors::GammaLayerFactors(tp, fMuPlate, alphaPlate, fZonePlate.data(), fHpRe.data(),
-                                       fHpIm.data(), fCount);
-  ZqXTRLayerFactors::GammaLayerFactors(tg, fMuGas, alphaGas, fZoneGas.data(), fHgRe.data(),
-                                       fHgIm.data(), fCount);
-  for (std::size_t i = 0; i < fCount; ++i) {
-    fHRe[i] = fHpRe[i] * fHgRe[i] - fHpIm[i] * fHgIm[i];
-    fHIm[i] = fHpRe[i] * fHgIm[i] + fHpIm[i] * fHgRe[i];
-  }
+void ZqXTRStackBatch::LayerFactors(double tp, double tg, double alphaPlate, double alphaGas) {
+  ZqVectorKernel([=] {
+    fHpRe.resize(fCount);
+    fHpIm.resize(fCount);
+    fHgRe.resize(fCount);
+    fHgIm.resize(fCount);
+    fHRe.resize(fCount);
+    fHIm.resize(fCount);
+    ZqXTRLayerFactors::GammaLayerFactors(tp, fMuPlate, alphaPlate, fZonePlate.data(), fHpRe.data(),
+                                         fHpIm.data(), fCount);
+    ZqXTRLayerFactors::GammaLayerFactors(tg, fMuGas, alphaGas, fZoneGas.data(), fHgRe.data(),
+                                         fHgIm.data(), fCount);
+    for (std::size_t i = 0; i < fCount; ++i) {
+      fHRe[i] = fHpRe[i] * fHgRe[i] - fHpIm[i] * fHgIm[i];
+      fHIm[i] = fHpRe[i] * fHgIm[i] + fHpIm[i] * fHgRe[i];
+    }
+  });
 }
 
 void ZqXTRStackBatch::StackPowers(int n, double* re, double* im) const {

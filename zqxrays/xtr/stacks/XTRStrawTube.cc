@@ -1,7 +1,7 @@
 #include "zqxrays/xtr/stacks/XTRStrawTube.hh"
 
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
-#include "zqxrays/binding/numerics/VectorMath.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 #include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 #include "zqxrays/xtr/stacks/XTRStackBatch.hh"
 
@@ -12,36 +12,37 @@ using ZqPhysicalConstants::kHbarc;
 
 // The straw's stack factors from the batch's layer factors and the complex
 // zones of medium, wall and gas, in real terms.
-ZQ_VECTOR_KERNEL void CombineStrawStack(const ZqXTRStackBatch& batch, double energy,
-                                        const double* mediumRe, const double* mediumIm,
-                                        const double* wallRe, const double* wallIm,
-                                        const double* gasRe, const double* gasIm, double* factors) {
-  const double* varAngles = batch.fTheta2;
-  const std::size_t count = batch.fCount;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double hpr = batch.fHpRe[i];
-    const double hpi = batch.fHpIm[i];
-    // a = wall - gas, b = medium - wall; 1 - Hg; 1 - H Hp.
-    const double ar = wallRe[i] - gasRe[i];
-    const double ai = wallIm[i] - gasIm[i];
-    const double br = mediumRe[i] - wallRe[i];
-    const double bi = mediumIm[i] - wallIm[i];
-    const double gr = 1.0 - batch.fHgRe[i];
-    const double gi = -batch.fHgIm[i];
-    const double kr = 1.0 - (batch.fHRe[i] * hpr - batch.fHIm[i] * hpi);
-    const double ki = -(batch.fHRe[i] * hpi + batch.fHIm[i] * hpr);
-    // Re(S), S = a^2 (1 - Hg) + b^2 (1 - H Hp) + 2 a b Hp (1 - Hg)
-    const double a2r = ar * ar - ai * ai;
-    const double a2i = 2.0 * ar * ai;
-    const double b2r = br * br - bi * bi;
-    const double b2i = 2.0 * br * bi;
-    const double abr = 2.0 * (ar * br - ai * bi);
-    const double abi = 2.0 * (ar * bi + ai * br);
-    const double phr = abr * hpr - abi * hpi;
-    const double phi = abr * hpi + abi * hpr;
-    const double s = (a2r * gr - a2i * gi) + (b2r * kr - b2i * ki) + (phr * gr - phi * gi);
-    factors[i] = 2.0 * (energy * varAngles[i] / kHbarc / kHbarc) * s;
-  }
+void CombineStrawStack(const ZqXTRStackBatch& batch, double energy, const double* mediumRe,
+                       const double* mediumIm, const double* wallRe, const double* wallIm,
+                       const double* gasRe, const double* gasIm, double* factors) {
+  ZqVectorKernel([=] {
+    const double* varAngles = batch.fTheta2;
+    const std::size_t count = batch.fCount;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double hpr = batch.fHpRe[i];
+      const double hpi = batch.fHpIm[i];
+      // a = wall - gas, b = medium - wall; 1 - Hg; 1 - H Hp.
+      const double ar = wallRe[i] - gasRe[i];
+      const double ai = wallIm[i] - gasIm[i];
+      const double br = mediumRe[i] - wallRe[i];
+      const double bi = mediumIm[i] - wallIm[i];
+      const double gr = 1.0 - batch.fHgRe[i];
+      const double gi = -batch.fHgIm[i];
+      const double kr = 1.0 - (batch.fHRe[i] * hpr - batch.fHIm[i] * hpi);
+      const double ki = -(batch.fHRe[i] * hpi + batch.fHIm[i] * hpr);
+      // Re(S), S = a^2 (1 - Hg) + b^2 (1 - H Hp) + 2 a b Hp (1 - Hg)
+      const double a2r = ar * ar - ai * ai;
+      const double a2i = 2.0 * ar * ai;
+      const double b2r = br * br - bi * bi;
+      const double b2i = 2.0 * br * bi;
+      const double abr = 2.0 * (ar * br - ai * bi);
+      const double abi = 2.0 * (ar * bi + ai * br);
+      const double phr = abr * hpr - abi * hpi;
+      const double phi = abr * hpi + abi * hpr;
+      const double s = (a2r * gr - a2i * gi) + (b2r * kr - b2i * ki) + (phr * gr - phi * gi);
+      factors[i] = 2.0 * (energy * varAngles[i] / kHbarc / kHbarc) * s;
+    }
+  });
 }
 } // namespace
 

@@ -1,0 +1,29 @@
+// Compiled with -mfma (see CMakeLists.txt), which makes <sleef.h> declare the
+// FMA forms; includes nothing with external inline definitions that another
+// file could pick up.
+#include "zqxrays/binding/numerics/VectorMathFma.hh"
+
+#include "zqxrays/binding/numerics/VectorMathForms.hh"
+
+#include <cmath> // defines FP_FAST_FMA under -mfma, which <sleef.h> asks for
+#include <sleef.h>
+
+namespace {
+struct ScalarFma {
+  static constexpr std::size_t kWidth = 1;
+  static double Load(const double* p) { return *p; }
+  static void Store(double* p, double v) { *p = v; }
+  static double Exp(double v) { return Sleef_finz_expd1_u10purecfma(v); }
+  static double Log1p(double v) { return Sleef_finz_log1pd1_u10purecfma(v); }
+  static double Atan2(double y, double x) { return Sleef_finz_atan2d1_u35purecfma(y, x); }
+  static void SinCos(double v, double* s, double* c) {
+    const Sleef_double_2 sc = Sleef_finz_sincosd1_u35purecfma(v);
+    *s = sc.x;
+    *c = sc.y;
+  }
+};
+} // namespace
+
+const ZqVectorMathTable& ZqVectorMathFma() {
+  return ZqVectorMathForms<ScalarFma>::kTable;
+}
