@@ -37,7 +37,9 @@ template <class Body> __attribute__((target("avx2"), flatten)) void ZqRunAvx2(Bo
 
 // Runs body, a function object of array loops, in the form in use: with GCC on
 // x86-64 the body is compiled for each form and its loops vectorised for it;
-// elsewhere it runs as compiled.
+// elsewhere it runs as compiled. The body should capture its numbers and
+// pointers by value (a captured reference is read again after every store that
+// might reach it) and large objects by reference (the body is copied).
 template <class Body> void ZqVectorKernel(Body&& body) {
 #ifdef ZQ_VECTOR_FORMS
   switch (ZqVectorForms::Active()) {

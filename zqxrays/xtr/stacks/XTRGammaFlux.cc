@@ -13,7 +13,7 @@ namespace {
 // transmissions Qp, Q, Q^N and G = (1 - Q^N) / (1 - Q), in real terms.
 void CombineModelStack(const ZqXTRStackBatch& batch, double qp, double q, double qn, double g,
                        const double* powerRe, const double* powerIm, double* factors) {
-  ZqVectorKernel([=] {
+  ZqVectorKernel([=, &batch] {
     const std::size_t count = batch.fCount;
     for (std::size_t i = 0; i < count; ++i) {
       const double hpr = batch.fHpRe[i];

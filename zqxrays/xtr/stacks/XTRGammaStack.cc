@@ -11,7 +11,7 @@ namespace {
 void GammaStackFactors(const ZqXTRMedia& media, double tp, double tg, int n, double alphaPlate,
                        double alphaGas, double energy, double gamma, const double* theta2,
                        double* factors, std::size_t count) {
-  ZqVectorKernel([=] {
+  ZqVectorKernel([=, &media] {
     ZqXTRStackBatch batch(media, energy, gamma, theta2, count);
     batch.LayerFactors(tp, tg, alphaPlate, alphaGas);
     std::vector<double> powerRe(count);

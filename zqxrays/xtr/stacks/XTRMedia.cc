@@ -117,16 +117,42 @@ double ZqXTRMedia::ComptonAttenuation(const ZqMaterial& material, double energy)
   return sumSigma / sumZ * material.GetElectronDensity();
 }
 
+namespace {
+// FormationZone at one energy and Lorentz factor with its energy-only terms
+// taken out, summed in the same order.
+struct ZoneRule {
+  ZoneRule(double energy, double gamma, double plasmaEnergy2)
+      : numerator(k2Hbarc / energy), inverseGamma2((1.0 / gamma) / gamma),
+        plasmaTerm((plasmaEnergy2 / energy) / energy) {}
+  double operator()(double theta2) const {
+    return numerator / (inverseGamma2 + theta2 + plasmaTerm);
+  }
+  double numerator;
+  double inverseGamma2;
+  double plasmaTerm;
+};
+
+// OneInterface from the plate and gas zones at theta2, with its arithmetic.
+inline void OneInterfaceAt(double energy, double theta2, double zonePlate, double zoneGas,
+                           double muPlate, double muGas, double& re, double& im) {
+  const double hp = 0.5 * zonePlate;
+  const double xp = hp * muPlate;
+  const double hg = 0.5 * zoneGas;
+  const double xg = hg * muGas;
+  const double dr = hp / (1.0 + xp * xp) - hg / (1.0 + xg * xg);
+  const double di = xp * hp / (1.0 + xp * xp) - xg * hg / (1.0 + xg * xg);
+  const double factor = theta2 * energy / kHbarc / kHbarc;
+  re = factor * (dr * dr - di * di);
+  im = factor * (2.0 * dr * di);
+}
+} // namespace
+
 void ZqXTRMedia::FormationZones(double energy, double gamma, double plasmaEnergy2,
                                 const double* theta2, double* zones, std::size_t count) {
   ZqVectorKernel([=] {
-    // FormationZone with its energy-only terms taken out of the loop, summed in
-    // the same order.
-    const double numerator = k2Hbarc / energy;
-    const double inverseGamma2 = (1.0 / gamma) / gamma;
-    const double plasmaTerm = (plasmaEnergy2 / energy) / energy;
+    const ZoneRule zone(energy, gamma, plasmaEnergy2);
     for (std::size_t i = 0; i < count; ++i) {
-      zones[i] = numerator / (inverseGamma2 + theta2[i] + plasmaTerm);
+      zones[i] = zone(theta2[i]);
     }
   });
 }
@@ -143,20 +169,35 @@ void ZqXTRMedia::ComplexFormationZones(const double* zones, double mu, double* r
   });
 }
 
-void ZqXTRMedia::OneInterfaceFactors(double energy, const double* theta2, const double* zonePlate,
-                                     const double* zoneGas, double muPlate, double muGas,
-                                     double* re, double* im, std::size_t count) {
+void ZqXTRMedia::ZonesAndOneInterface(double energy, double gamma, const double* theta2,
+                                      double muPlate, double muGas, double* zonePlate,
+                                      double* zoneGas, double* re, double* im,
+                                      std::size_t count) const {
+  const double platePlasma2 = fPlatePlasmaEnergy2;
+  const double gasPlasma2 = fGasPlasmaEnergy2;
   ZqVectorKernel([=] {
+    const ZoneRule plate(energy, gamma, platePlasma2);
+    const ZoneRule gas(energy, gamma, gasPlasma2);
     for (std::size_t i = 0; i < count; ++i) {
-      const double hp = 0.5 * zonePlate[i];
-      const double xp = hp * muPlate;
-      const double hg = 0.5 * zoneGas[i];
-      const double xg = hg * muGas;
-      const double dr = hp / (1.0 + xp * xp) - hg / (1.0 + xg * xg);
-      const double di = xp * hp / (1.0 + xp * xp) - xg * hg / (1.0 + xg * xg);
-      const double factor = theta2[i] * energy / kHbarc / kHbarc;
-      re[i] = factor * (dr * dr - di * di);
-      im[i] = factor * (2.0 * dr * di);
+      zonePlate[i] = plate(theta2[i]);
+      zoneGas[i] = gas(theta2[i]);
+      OneInterfaceAt(energy, theta2[i], zonePlate[i], zoneGas[i], muPlate, muGas, re[i], im[i]);
+    }
+  });
+}
+
+void ZqXTRMedia::OneInterfaceRealParts(double energy, double gamma, const double* theta2,
+                                       double muPlate, double muGas, double* re,
+                                       std::size_t count) const {
+  const double platePlasma2 = fPlatePlasmaEnergy2;
+  const double gasPlasma2 = fGasPlasmaEnergy2;
+  ZqVectorKernel([=] {
+    const ZoneRule plate(energy, gamma, platePlasma2);
+    const ZoneRule gas(energy, gamma, gasPlasma2);
+    for (std::size_t i = 0; i < count; ++i) {
+      double im;
+      OneInterfaceAt(energy, theta2[i], plate(theta2[i]), gas(theta2[i]), muPlate, muGas, re[i],
+                     im);
     }
   });
 }

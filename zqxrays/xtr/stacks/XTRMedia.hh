@@ -50,15 +50,18 @@ public:
 
   // Batched forms of the rules for `count` squared angles at one energy and
   // Lorentz factor, with the same arithmetic: zones (mm); complex zones as
-  // real and imaginary parts; the single-interface factor from the plate and
-  // gas zones at those angles and the absorption coefficients.
+  // real and imaginary parts; the plate and gas zones and the single-interface
+  // factor at those angles with the absorption coefficients muPlate and muGas
+  // (1/mm); the factor's real parts alone.
   static void FormationZones(double energy, double gamma, double plasmaEnergy2,
                              const double* theta2, double* zones, std::size_t count);
   static void ComplexFormationZones(const double* zones, double mu, double* re, double* im,
                                     std::size_t count);
-  static void OneInterfaceFactors(double energy, const double* theta2, const double* zonePlate,
-                                  const double* zoneGas, double muPlate, double muGas, double* re,
-                                  double* im, std::size_t count);
+  void ZonesAndOneInterface(double energy, double gamma, const double* theta2, double muPlate,
+                            double muGas, double* zonePlate, double* zoneGas, double* re,
+                            double* im, std::size_t count) const;
+  void OneInterfaceRealParts(double energy, double gamma, const double* theta2, double muPlate,
+                             double muGas, double* re, std::size_t count) const;
 
 private:
   const ZqMaterial* fPlate;

@@ -9,12 +9,8 @@ ZqXTRStackBatch::ZqXTRStackBatch(const ZqXTRMedia& media, double energy, double 
     : fCount(count), fTheta2(theta2), fMuPlate(media.PlateAbsorption(energy)),
       fMuGas(media.GasAbsorption(energy)), fZonePlate(count), fZoneGas(count), fRe(count),
       fIm(count) {
-  ZqXTRMedia::FormationZones(energy, gamma, media.PlatePlasmaEnergy2(), theta2, fZonePlate.data(),
-                             count);
-  ZqXTRMedia::FormationZones(energy, gamma, media.GasPlasmaEnergy2(), theta2, fZoneGas.data(),
-                             count);
-  ZqXTRMedia::OneInterfaceFactors(energy, theta2, fZonePlate.data(), fZoneGas.data(), fMuPlate,
-                                  fMuGas, fRe.data(), fIm.data(), count);
+  media.ZonesAndOneInterface(energy, gamma, theta2, fMuPlate, fMuGas, fZonePlate.data(),
+                             fZoneGas.data(), fRe.data(), fIm.data(), count);
 }
 
 void ZqXTRStackBatch::LayerFactors(double tp, double tg, double alphaPlate, double alphaGas) {

@@ -2,6 +2,7 @@
 
 #include "zqxrays/binding/numerics/GaussLegendreBatch.hh"
 #include "zqxrays/binding/numerics/GaussLegendreRules.hh"
+#include "zqxrays/binding/numerics/VectorForms.hh"
 
 #include <array>
 
@@ -22,10 +23,12 @@ double ZqXTRStackModel::AngularIntegral(const ZqXTRStackModel& model, double ene
   constexpr std::size_t nodes = kZqRuleNodes<ZqGaussLegendre96>;
   std::array<double, 7 * nodes> angles;
   std::array<double, 7 * nodes> factors;
-  for (std::size_t i = 0; i < 7; ++i) {
-    ZqRuleNodes<ZqGaussLegendre96>(split[i] * maxAngle2, split[i + 1] * maxAngle2,
-                                   &angles[i * nodes]);
-  }
+  double* a = angles.data();
+  ZqVectorKernel([=] {
+    for (std::size_t i = 0; i < 7; ++i) {
+      ZqRuleNodes<ZqGaussLegendre96>(split[i] * maxAngle2, split[i + 1] * maxAngle2, &a[i * nodes]);
+    }
+  });
   model.StackFactors(energy, gamma, angles.data(), factors.data(), angles.size());
   double sum = 0.0;
   for (std::size_t i = 0; i < 7; ++i) {

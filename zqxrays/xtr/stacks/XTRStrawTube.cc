@@ -15,7 +15,7 @@ using ZqPhysicalConstants::kHbarc;
 void CombineStrawStack(const ZqXTRStackBatch& batch, double energy, const double* mediumRe,
                        const double* mediumIm, const double* wallRe, const double* wallIm,
                        const double* gasRe, const double* gasIm, double* factors) {
-  ZqVectorKernel([=] {
+  ZqVectorKernel([=, &batch] {
     const double* varAngles = batch.fTheta2;
     const std::size_t count = batch.fCount;
     for (std::size_t i = 0; i < count; ++i) {
