@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <complex>
-#include <vector>
 
 namespace {
 // The model's stack factors from the batch's terms and the energy-only
@@ -107,8 +106,6 @@ void ZqXTRGammaFlux::StackFactors(double energy, double gamma, const double* the
   const double qn = std::pow(q, static_cast<double>(fPlateCount));
   const double g = (1.0 - qn) / (1.0 - q);
   batch.LayerFactors(tp, tg, fAlphaPlate, fAlphaGas);
-  std::vector<double> powerRe(count);
-  std::vector<double> powerIm(count);
-  batch.StackPowers(fPlateCount, powerRe.data(), powerIm.data());
-  CombineModelStack(batch, qp, q, qn, g, powerRe.data(), powerIm.data(), factors);
+  batch.StackPowers(fPlateCount);
+  CombineModelStack(batch, qp, q, qn, g, batch.fPowerRe, batch.fPowerIm, factors);
 }

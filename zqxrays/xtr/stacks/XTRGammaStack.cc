@@ -5,7 +5,6 @@
 #include "zqxrays/xtr/stacks/XTRStackBatch.hh"
 
 #include <complex>
-#include <vector>
 
 namespace {
 void GammaStackFactors(const ZqXTRMedia& media, double tp, double tg, int n, double alphaPlate,
@@ -14,9 +13,9 @@ void GammaStackFactors(const ZqXTRMedia& media, double tp, double tg, int n, dou
   ZqVectorKernel([=, &media] {
     ZqXTRStackBatch batch(media, energy, gamma, theta2, count);
     batch.LayerFactors(tp, tg, alphaPlate, alphaGas);
-    std::vector<double> powerRe(count);
-    std::vector<double> powerIm(count);
-    batch.StackPowers(n, powerRe.data(), powerIm.data());
+    batch.StackPowers(n);
+    const double* powerRe = batch.fPowerRe;
+    const double* powerIm = batch.fPowerIm;
     const double periods = static_cast<double>(n);
     for (std::size_t i = 0; i < count; ++i) {
       // The stack factor in real terms: 1 - Hp, 1 - Hg, 1 - H, and 1 / (1 - H)

@@ -4,7 +4,7 @@
 #include "zqxrays/binding/numerics/VectorMath.hh"
 
 #include <cmath>
-#include <vector>
+#include <memory>
 
 std::complex<double> ZqXTRLayerFactors::GammaLayerFactor(double thickness, double mu, double zone,
                                                          double alpha) {
@@ -58,23 +58,26 @@ void ZqXTRLayerFactors::GammaLayerFactors(double thickness, double mu, double al
       }
       return;
     }
-    std::vector<double> y(count);
-    std::vector<double> xs(count, x);
-    std::vector<double> logTerm(count);
+    // y, x and the logarithm's argument in one block.
+    const std::unique_ptr<double[]> scratch(new double[3 * count]);
+    double* y = scratch.get();
+    double* xs = y + count;
+    double* logTerm = xs + count;
     for (std::size_t i = 0; i < count; ++i) {
       y[i] = thickness / (zones[i] * alpha);
+      xs[i] = x;
       const double r = y[i] / x;
       logTerm[i] = r * r;
     }
-    ZqVectorMath::Log1p(logTerm.data(), logTerm.data(), count);
-    ZqVectorMath::Atan2(y.data(), xs.data(), y.data(), count); // y now holds arg z
+    ZqVectorMath::Log1p(logTerm, logTerm, count);
+    ZqVectorMath::Atan2(y, xs, y, count); // y now holds arg z
     const double logX = std::log(std::abs(x));
     for (std::size_t i = 0; i < count; ++i) {
       logTerm[i] = -alpha * (logX + 0.5 * logTerm[i]);
       y[i] = -alpha * y[i];
     }
-    ZqVectorMath::Exp(logTerm.data(), logTerm.data(), count);
-    ZqVectorMath::SinCos(y.data(), im, re, count);
+    ZqVectorMath::Exp(logTerm, logTerm, count);
+    ZqVectorMath::SinCos(y, im, re, count);
     for (std::size_t i = 0; i < count; ++i) {
       re[i] *= logTerm[i];
       im[i] *= logTerm[i];

@@ -7,31 +7,34 @@
 ZqXTRStackBatch::ZqXTRStackBatch(const ZqXTRMedia& media, double energy, double gamma,
                                  const double* theta2, std::size_t count)
     : fCount(count), fTheta2(theta2), fMuPlate(media.PlateAbsorption(energy)),
-      fMuGas(media.GasAbsorption(energy)), fZonePlate(count), fZoneGas(count), fRe(count),
-      fIm(count) {
-  media.ZonesAndOneInterface(energy, gamma, theta2, fMuPlate, fMuGas, fZonePlate.data(),
-                             fZoneGas.data(), fRe.data(), fIm.data(), count);
+      fMuGas(media.GasAbsorption(energy)), fStorage(new double[kArrays * count]) {
+  double** arrays[kArrays] = {&fZonePlate, &fZoneGas, &fRe,  &fIm,  &fHpRe,    &fHpIm,
+                              &fHgRe,      &fHgIm,    &fHRe, &fHIm, &fPowerRe, &fPowerIm};
+  for (std::size_t k = 0; k < kArrays; ++k) {
+    *arrays[k] = fStorage.get() + k * count;
+  }
+  media.ZonesAndOneInterface(energy, gamma, theta2, fMuPlate, fMuGas, fZonePlate, fZoneGas, fRe,
+                             fIm, count);
 }
 
 void ZqXTRStackBatch::LayerFactors(double tp, double tg, double alphaPlate, double alphaGas) {
+  ZqXTRLayerFactors::GammaLayerFactors(tp, fMuPlate, alphaPlate, fZonePlate, fHpRe, fHpIm, fCount);
+  ZqXTRLayerFactors::GammaLayerFactors(tg, fMuGas, alphaGas, fZoneGas, fHgRe, fHgIm, fCount);
+  const std::size_t count = fCount;
+  const double* hpRe = fHpRe;
+  const double* hpIm = fHpIm;
+  const double* hgRe = fHgRe;
+  const double* hgIm = fHgIm;
+  double* hRe = fHRe;
+  double* hIm = fHIm;
   ZqVectorKernel([=] {
-    fHpRe.resize(fCount);
-    fHpIm.resize(fCount);
-    fHgRe.resize(fCount);
-    fHgIm.resize(fCount);
-    fHRe.resize(fCount);
-    fHIm.resize(fCount);
-    ZqXTRLayerFactors::GammaLayerFactors(tp, fMuPlate, alphaPlate, fZonePlate.data(), fHpRe.data(),
-                                         fHpIm.data(), fCount);
-    ZqXTRLayerFactors::GammaLayerFactors(tg, fMuGas, alphaGas, fZoneGas.data(), fHgRe.data(),
-                                         fHgIm.data(), fCount);
-    for (std::size_t i = 0; i < fCount; ++i) {
-      fHRe[i] = fHpRe[i] * fHgRe[i] - fHpIm[i] * fHgIm[i];
-      fHIm[i] = fHpRe[i] * fHgIm[i] + fHpIm[i] * fHgRe[i];
+    for (std::size_t i = 0; i < count; ++i) {
+      hRe[i] = hpRe[i] * hgRe[i] - hpIm[i] * hgIm[i];
+      hIm[i] = hpRe[i] * hgIm[i] + hpIm[i] * hgRe[i];
     }
   });
 }
 
-void ZqXTRStackBatch::StackPowers(int n, double* re, double* im) const {
-  ZqXTRLayerFactors::IntegerPowers(fHRe.data(), fHIm.data(), n, re, im, fCount);
+void ZqXTRStackBatch::StackPowers(int n) {
+  ZqXTRLayerFactors::IntegerPowers(fHRe, fHIm, n, fPowerRe, fPowerIm, fCount);
 }

@@ -2,12 +2,12 @@
 // and the straw tube share, at one photon energy and Lorentz factor for a
 // batch of squared angles: the plate and gas formation zones, the
 // single-interface factor F, the gamma layer factors Hp, Hg and H = Hp Hg, as
-// arrays of real and imaginary parts. The absorption coefficients depend on
-// the energy only and are fetched once.
+// arrays of real and imaginary parts, and H^n. The absorption coefficients
+// depend on the energy only and are fetched once.
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 class ZqXTRMedia;
 
@@ -19,14 +19,21 @@ public:
 
   // Hp and Hg for mean thicknesses tp, tg (mm) and shapes alphaPlate, alphaGas; H.
   void LayerFactors(double tp, double tg, double alphaPlate, double alphaGas);
-  // H^n (after LayerFactors).
-  void StackPowers(int n, double* re, double* im) const;
+  // H^n into fPowerRe, fPowerIm (after LayerFactors).
+  void StackPowers(int n);
 
   std::size_t fCount;
-  const double* fTheta2;                    // rad^2
-  double fMuPlate;                          // 1/mm
-  double fMuGas;                            // 1/mm
-  std::vector<double> fZonePlate, fZoneGas; // mm
-  std::vector<double> fRe, fIm;             // F, 1/MeV
-  std::vector<double> fHpRe, fHpIm, fHgRe, fHgIm, fHRe, fHIm;
+  const double* fTheta2; // rad^2
+  double fMuPlate;       // 1/mm
+  double fMuGas;         // 1/mm
+  // Arrays of fCount values each, in one block.
+  double* fZonePlate; // mm
+  double* fZoneGas;   // mm
+  double* fRe;        // F, 1/MeV
+  double* fIm;
+  double *fHpRe, *fHpIm, *fHgRe, *fHgIm, *fHRe, *fHIm, *fPowerRe, *fPowerIm;
+
+private:
+  static constexpr std::size_t kArrays = 12;
+  std::unique_ptr<double[]> fStorage;
 };

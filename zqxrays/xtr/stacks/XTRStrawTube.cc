@@ -5,7 +5,7 @@
 #include "zqxrays/xtr/stacks/XTRLayerFactors.hh"
 #include "zqxrays/xtr/stacks/XTRStackBatch.hh"
 
-#include <vector>
+#include <memory>
 
 namespace {
 using ZqPhysicalConstants::kHbarc;
@@ -93,19 +93,17 @@ void ZqXTRStrawTube::StackFactors(double energy, double gamma, const double* the
                                   double* factors, std::size_t count) const {
   ZqXTRStackBatch batch(fMedia, energy, gamma, theta2, count);
   batch.LayerFactors(fWallThickness, fGasThickness, fAlphaPlate, fAlphaGas);
-  std::vector<double> mediumRe(count);
-  std::vector<double> mediumIm(count);
-  std::vector<double> wallRe(count);
-  std::vector<double> wallIm(count);
-  std::vector<double> gasRe(count);
-  std::vector<double> gasIm(count);
-  ZqXTRMedia::FormationZones(energy, gamma, fMediumPlasmaEnergy2, theta2, mediumRe.data(), count);
-  ZqXTRMedia::ComplexFormationZones(mediumRe.data(), MediumAbsorption(energy), mediumRe.data(),
-                                    mediumIm.data(), count);
-  ZqXTRMedia::ComplexFormationZones(batch.fZonePlate.data(), batch.fMuPlate, wallRe.data(),
-                                    wallIm.data(), count);
-  ZqXTRMedia::ComplexFormationZones(batch.fZoneGas.data(), batch.fMuGas, gasRe.data(), gasIm.data(),
-                                    count);
-  CombineStrawStack(batch, energy, mediumRe.data(), mediumIm.data(), wallRe.data(), wallIm.data(),
-                    gasRe.data(), gasIm.data(), factors);
+  // The complex zones of medium, wall and gas in one block.
+  const std::unique_ptr<double[]> zones(new double[6 * count]);
+  double* mediumRe = zones.get();
+  double* mediumIm = mediumRe + count;
+  double* wallRe = mediumIm + count;
+  double* wallIm = wallRe + count;
+  double* gasRe = wallIm + count;
+  double* gasIm = gasRe + count;
+  ZqXTRMedia::FormationZones(energy, gamma, fMediumPlasmaEnergy2, theta2, mediumRe, count);
+  ZqXTRMedia::ComplexFormationZones(mediumRe, MediumAbsorption(energy), mediumRe, mediumIm, count);
+  ZqXTRMedia::ComplexFormationZones(batch.fZonePlate, batch.fMuPlate, wallRe, wallIm, count);
+  ZqXTRMedia::ComplexFormationZones(batch.fZoneGas, batch.fMuGas, gasRe, gasIm, count);
+  CombineStrawStack(batch, energy, mediumRe, mediumIm, wallRe, wallIm, gasRe, gasIm, factors);
 }
