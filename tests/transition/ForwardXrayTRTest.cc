@@ -2,6 +2,7 @@
 // forms against the classic single-interface formula integrated by adaptive
 // Simpson quadrature, its tables of both crossings and their set-up.
 #include "support/ForwardXrayTRFixture.hh"
+#include "zqxrays/transition/ForwardXrayTRIntegrals.hh"
 
 namespace {
 TEST_F(ForwardXrayTRTest, AntiderivativesAgreeWithNumericalIntegralsOfTheDensity) {
@@ -178,6 +179,38 @@ TEST(ForwardXrayTRSumTest, EnergyIntervalsKeepTheirDigitsInEveryRegime) {
     EXPECT_NEAR(p.EnergyInterval(c.energy2, c.energy1, c.theta2), -c.exact, 1e-13 * c.exact);
     p.SetMedia(c.gamma, c.w2, c.w1);
     EXPECT_NEAR(p.EnergyInterval(c.energy1, c.energy2, c.theta2), c.exact, 1e-13 * c.exact);
+  }
+}
+
+// The batched counts from theta2 = 0 that the energy table sums are those of
+// the scalar closed form, bit for bit, over the table's photon energies and
+// beyond, for a gas against a foil either way, against vacuum, and for equal
+// media (no photons); odd counts leave partial vector registers.
+TEST(ForwardXrayTRSumTest, BatchedAngleCountsAreTheScalarOnesBitForBit) {
+  using Integrals = ZqForwardXrayTRIntegrals;
+  std::vector<double> energies;
+  for (int i = 0; i < 203; ++i) {
+    energies.push_back(1e-4 * std::pow(10.0, 3.5 * i / 202.0)); // 0.1 keV to 316 keV
+  }
+  struct Media {
+    double s1, s2;
+  };
+  for (const double gamma : {10.0, 1e3, 1e5}) {
+    const double inverseGamma2 = 1.0 / (gamma * gamma);
+    const double maxAngle2 = std::clamp(1e4 / (gamma * gamma), 5e-6, 1e-3);
+    for (const Media m : {Media{4.2e-10, 5.1e-13}, Media{5.1e-13, 4.2e-10}, Media{4.2e-10, 0.0},
+                          Media{2e-11, 2e-11}}) {
+      for (const std::size_t count : {energies.size(), std::size_t{5}}) {
+        std::vector<double> counts(count);
+        Integrals::AngleCountsFromZero(energies.data(), inverseGamma2, m.s1, m.s2, maxAngle2,
+                                       counts.data(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+          EXPECT_EQ(counts[i], Integrals::AngleCountFromZero(energies[i], inverseGamma2, m.s1, m.s2,
+                                                             maxAngle2))
+              << "gamma " << gamma << " s1 " << m.s1 << " s2 " << m.s2 << " E " << energies[i];
+        }
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Tests of the base of transition radiation at interfaces: its Simpson
-// integrals on a density integrable exactly, and the process's applicability
-// and step limitation.
+// integrals on a density integrable exactly (and the batched rule's sums, bit
+// for bit those of the rule), and the process's applicability and step
+// limitation.
 #include "zqxrays/transition/TransitionRadiation.hh"
 #include "support/ChargedParticle.hh"
 #include "support/RadiatorMedia.hh"
@@ -13,6 +14,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace {
 // ---------------------------------------------------------------------------
@@ -25,6 +28,8 @@ public:
   static double Q(double v) { return 1.0 + v * v - 4.0 * v * v * v; }
   static double QIntegral(double v) { return v + v * v * v / 3.0 - v * v * v * v; }
   double SpectralAngleTRdensity(double e, double v) const override { return P(e) * Q(v); }
+  using ZqTransitionRadiation::SimpsonRule;
+  using ZqTransitionRadiation::SimpsonRuleBatch;
   void SetRanges(double emin, double emax, double vmax) {
     fIntegralMinEnergy = emin;
     fIntegralMaxEnergy = emax;
@@ -54,6 +59,27 @@ TEST(TransitionRadiationTest, SimpsonIsExactOnCubicsAndOrientedByItsBounds) {
   EXPECT_NEAR(tr.AngleIntegralDistribution(0.2, 1.5), angleDouble, 1e-12 * std::abs(angleDouble));
   EXPECT_NEAR(tr.EnergyIntegralDistribution(1.0, 3.0), energyDouble,
               1e-12 * std::abs(energyDouble));
+}
+
+TEST(TransitionRadiationTest, TheBatchedSimpsonRuleGivesTheRulesBits) {
+  // A function whose every point weighs differently, so that a point summed
+  // with the wrong weight or in another order shows in the last bits.
+  const auto f = [](double x) { return std::exp(std::sin(3.0 * x)) / (1.0 + x * x); };
+  for (const int n : {1, 2, 7, 100}) {
+    for (const auto& [a, b] : {std::pair<double, double>{0.0, 1.0}, {2.5, -1.3}, {1e-3, 0.1}}) {
+      std::size_t points = 0;
+      const double batched = CubicTR::SimpsonRuleBatch(
+          [&](const double* x, double* values, std::size_t count) {
+            points = count;
+            for (std::size_t i = 0; i < count; ++i) {
+              values[i] = f(x[i]);
+            }
+          },
+          a, b, n);
+      EXPECT_EQ(batched, CubicTR::SimpsonRule(f, a, b, n)) << n << " over " << a << ", " << b;
+      EXPECT_EQ(points, static_cast<std::size_t>(2 * n + 1));
+    }
+  }
 }
 
 TEST(TransitionRadiationTest, ChargedParticlesOnlyForcedNeverLimiting) {

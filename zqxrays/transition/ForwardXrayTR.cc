@@ -244,9 +244,9 @@ double ZqForwardXrayTR::EnergySum(double energy1, double energy2) const {
   const double s1 = fFirstPlasmaEnergy2;
   const double s2 = fSecondPlasmaEnergy2;
   const double maxAngle2 = fTableMaxAngle2;
-  return SimpsonRule(
-      [=](double energy) {
-        return Integrals::AngleCountFromZero(energy, inverseGamma2, s1, s2, maxAngle2);
+  return SimpsonRuleBatch(
+      [=](const double* energies, double* counts, std::size_t count) {
+        Integrals::AngleCountsFromZero(energies, inverseGamma2, s1, s2, maxAngle2, counts, count);
       },
       energy1, energy2, fSympsonNumber);
 }

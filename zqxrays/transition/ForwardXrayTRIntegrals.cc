@@ -1,16 +1,35 @@
 #include "zqxrays/transition/ForwardXrayTRIntegrals.hh"
 
+#include "zqxrays/binding/numerics/VectorForms.hh"
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
+inline double AngleTermOf(double s, double energy, double inverseGamma2) {
+  return s / (energy * energy) + inverseGamma2;
+}
+
 // The series part of PairIntegral for y <= 1/4: (ln(1 + y) - y + y^2/2) / y^3
 // = 1/3 - y/4 + y^2/5 - ..., to 28 terms (the next below 1e-17 relative).
+// The reciprocals 1/n of its terms, n = 3 ... 30, rounded once as the
+// division would round them.
+struct Reciprocals {
+  constexpr Reciprocals() : of() {
+    for (int n = 3; n <= 30; ++n) {
+      of[n] = 1.0 / n;
+    }
+  }
+  double of[31];
+};
+constexpr Reciprocals kReciprocals;
+
 double LogRemainder(double y) {
   double sum = 0.0;
   for (int n = 30; n >= 3; --n) {
-    sum = 1.0 / n - y * sum;
+    sum = kReciprocals.of[n] - y * sum;
   }
   return sum;
 }
@@ -53,7 +72,7 @@ double PairIntegralNearZero(double t0, double t1, double beta, double delta) {
 // s / E^2 + 1/gamma^2: the term of a medium of squared plasma energy s in the
 // density at photon energy E.
 double ZqForwardXrayTRIntegrals::AngleTerm(double s, double energy, double inverseGamma2) {
-  return s / (energy * energy) + inverseGamma2;
+  return AngleTermOf(s, energy, inverseGamma2);
 }
 
 // The antiderivative over theta2 of the density at photon energy E, from the
@@ -88,6 +107,40 @@ double ZqForwardXrayTRIntegrals::AngleCountFromZero(double energy, double invers
   }
   const double atZero = (1.0 + 1.0 + (a1 + a2) * std::log(a2 / a1) / (a1 - a2)) / energy;
   return AngleAntiderivative(energy, a1, a2, theta2High) - atZero;
+}
+
+void ZqForwardXrayTRIntegrals::AngleCountsFromZero(const double* energies, double inverseGamma2,
+                                                   double s1, double s2, double theta2High,
+                                                   double* counts, std::size_t count) {
+  // a1, a2, and the arguments of the two logarithms, then the logarithms.
+  const std::unique_ptr<double[]> scratch(new double[4 * count]);
+  double* a1 = scratch.get();
+  double* a2 = a1 + count;
+  double* logRatio = a2 + count;
+  double* logZero = logRatio + count;
+  ZqVectorKernel([=] {
+    for (std::size_t i = 0; i < count; ++i) {
+      a1[i] = AngleTermOf(s1, energies[i], inverseGamma2);
+      a2[i] = AngleTermOf(s2, energies[i], inverseGamma2);
+      logRatio[i] = (theta2High + a2[i]) / (theta2High + a1[i]);
+      logZero[i] = a2[i] / a1[i];
+    }
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    logRatio[i] = std::log(logRatio[i]);
+    logZero[i] = std::log(logZero[i]);
+  }
+  ZqVectorKernel([=] {
+    for (std::size_t i = 0; i < count; ++i) {
+      const double p = a1[i];
+      const double q = a2[i];
+      const double energy = energies[i];
+      const double atHigh =
+          (q / (theta2High + q) + p / (theta2High + p) + (p + q) * logRatio[i] / (p - q)) / energy;
+      const double atZero = (1.0 + 1.0 + (p + q) * logZero[i] / (p - q)) / energy;
+      counts[i] = p == q ? 0.0 : atHigh - atZero;
+    }
+  });
 }
 
 // (alpha - beta)^2 times the integral of t / ((t + alpha)^2 (t + beta)^2) over

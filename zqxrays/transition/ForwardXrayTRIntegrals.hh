@@ -8,6 +8,8 @@
 // antiderivatives cancel (relative error below 1e-13).
 #pragma once
 
+#include <cstddef>
+
 class ZqForwardXrayTRIntegrals {
 public:
   // s / E^2 + 1/gamma^2: the term of a medium of squared plasma energy s in the
@@ -22,6 +24,10 @@ public:
                            double theta2Low, double theta2High);
   static double AngleCountFromZero(double energy, double inverseGamma2, double s1, double s2,
                                    double theta2High);
+  // AngleCountFromZero at `count` photon energies, with its arithmetic (the
+  // same numbers) a vector register at a time around the logarithms.
+  static void AngleCountsFromZero(const double* energies, double inverseGamma2, double s1,
+                                  double s2, double theta2High, double* counts, std::size_t count);
   // (alpha - beta)^2 times the integral of t / ((t + alpha)^2 (t + beta)^2) over
   // [t0, t1] (0 <= t0 <= t1), for beta >= 0 and alpha = beta + delta, delta >= 0.
   static double PairIntegral(double t0, double t1, double beta, double delta);

@@ -10,6 +10,9 @@
 #include "zqxrays/binding/process/ParticleChange.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
 
+#include <cstddef>
+#include <vector>
+
 class ZqTransitionRadiation : public ZqVDiscreteProcess {
 public:
   ZqTransitionRadiation(const ZqString& processName, ZqProcessType type);
@@ -59,6 +62,33 @@ protected:
     const double lastOdd = f(a + (2 * n - 1) * h);
     const double lower = f(a);
     const double upper = f(b);
+    return (lower + upper + 4.0 * (oddSum + lastOdd) + 2.0 * evenSum) * h / 3.0;
+  }
+  // SimpsonRule with the values at all 2n + 1 points from one call of
+  // values(x, f, count), which fills f[i] with the integrand at x[i]: the same
+  // points, summed in the same order.
+  template <class Values> static double SimpsonRuleBatch(Values values, double a, double b, int n) {
+    const double h = 0.5 * (b - a) / n;
+    const auto pairs = static_cast<std::size_t>(n > 1 ? n - 1 : 0);
+    std::vector<double> x(2 * pairs + 3);
+    std::vector<double> f(x.size());
+    for (std::size_t k = 1; k <= pairs; ++k) {
+      x[2 * k - 2] = a + 2 * static_cast<int>(k) * h;
+      x[2 * k - 1] = a + (2 * static_cast<int>(k) - 1) * h;
+    }
+    x[2 * pairs] = a + (2 * n - 1) * h;
+    x[2 * pairs + 1] = a;
+    x[2 * pairs + 2] = b;
+    values(x.data(), f.data(), x.size());
+    double evenSum = 0.0;
+    double oddSum = 0.0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+      evenSum += f[2 * k];
+      oddSum += f[2 * k + 1];
+    }
+    const double lastOdd = f[2 * pairs];
+    const double lower = f[2 * pairs + 1];
+    const double upper = f[2 * pairs + 2];
     return (lower + upper + 4.0 * (oddSum + lastOdd) + 2.0 * evenSum) * h / 3.0;
   }
 
