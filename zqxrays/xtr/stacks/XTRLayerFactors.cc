@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 std::complex<double> ZqXTRLayerFactors::GammaLayerFactor(double thickness, double mu, double zone,
                                                          double alpha) {
@@ -88,45 +89,29 @@ void ZqXTRLayerFactors::GammaLayerFactors(double thickness, double mu, double al
 void ZqXTRLayerFactors::IntegerPowers(const double* re, const double* im, int n, double* powerRe,
                                       double* powerIm, std::size_t count) {
   ZqVectorKernel([=] {
-    // IntegerPower's squarings and products, a bit at a time for a block of
-    // values held in the first-level cache.
-    constexpr std::size_t kBlock = 32;
-    const unsigned int magnitude =
-        n < 0 ? 0u - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
-    const bool odd = (magnitude & 1u) != 0u;
-    for (std::size_t start = 0; start < count; start += kBlock) {
-      // A partial last block is padded with zeros.
-      const std::size_t m = count - start < kBlock ? count - start : kBlock;
-      double squareRe[kBlock];
-      double squareIm[kBlock];
-      double pr[kBlock];
-      double pi[kBlock];
-      for (std::size_t i = 0; i < kBlock; ++i) {
-        squareRe[i] = i < m ? re[start + i] : 0.0;
-        squareIm[i] = i < m ? im[start + i] : 0.0;
-        pr[i] = odd ? squareRe[i] : 1.0;
-        pi[i] = odd ? squareIm[i] : 0.0;
+    // IntegerPower's squarings and products, a bit at a time for all values.
+    unsigned int bits = n < 0 ? 0u - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
+    std::vector<double> squareRe(re, re + count);
+    std::vector<double> squareIm(im, im + count);
+    const bool odd = (bits & 1u) != 0u;
+    for (std::size_t i = 0; i < count; ++i) {
+      powerRe[i] = odd ? squareRe[i] : 1.0;
+      powerIm[i] = odd ? squareIm[i] : 0.0;
+    }
+    while ((bits >>= 1) != 0u) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const double a = squareRe[i];
+        const double b = squareIm[i];
+        squareRe[i] = a * a - b * b;
+        squareIm[i] = a * b + b * a;
       }
-      unsigned int bits = magnitude;
-      while ((bits >>= 1) != 0u) {
-        for (std::size_t i = 0; i < kBlock; ++i) {
-          const double a = squareRe[i];
-          const double b = squareIm[i];
-          squareRe[i] = a * a - b * b;
-          squareIm[i] = a * b + b * a;
+      if ((bits & 1u) != 0u) {
+        for (std::size_t i = 0; i < count; ++i) {
+          const double a = powerRe[i];
+          const double b = powerIm[i];
+          powerRe[i] = a * squareRe[i] - b * squareIm[i];
+          powerIm[i] = a * squareIm[i] + b * squareRe[i];
         }
-        if ((bits & 1u) != 0u) {
-          for (std::size_t i = 0; i < kBlock; ++i) {
-            const double a = pr[i];
-            const double b = pi[i];
-            pr[i] = a * squareRe[i] - b * squareIm[i];
-            pi[i] = a * squareIm[i] + b * squareRe[i];
-          }
-        }
-      }
-      for (std::size_t i = 0; i < m; ++i) {
-        powerRe[start + i] = pr[i];
-        powerIm[start + i] = pi[i];
       }
     }
     if (n < 0) {
