@@ -214,6 +214,37 @@ TEST(ForwardXrayTRSumTest, BatchedAngleCountsAreTheScalarOnesBitForBit) {
   }
 }
 
+// The batched energy counts that the angle table sums are those of the scalar
+// form, bit for bit, in every regime of the pair integral (the squared angles
+// run from 0 over 14 decades, so that points fall on each branch).
+TEST(ForwardXrayTRSumTest, BatchedEnergyCountsAreTheScalarOnesBitForBit) {
+  using Integrals = ZqForwardXrayTRIntegrals;
+  std::vector<double> theta2{0.0};
+  for (int i = 0; i < 200; ++i) {
+    theta2.push_back(1e-16 * std::pow(10.0, 14.0 * i / 199.0));
+  }
+  struct Case {
+    double energy1, energy2, gamma, w1, w2; // MeV, -, plasma energies in MeV
+  };
+  for (const Case& c :
+       {Case{0.001, 0.1, 1e4, 20.6e-6, 0.7e-6}, Case{0.001, 0.1, 1e6, 0.7e-6, 0.0},
+        Case{0.01, 0.02, 1e3, 20e-6, 20.2e-6}, Case{0.1, 0.001, 1e2, 20.6e-6, 0.7e-6},
+        Case{0.001, 0.004, 1e3, 20e-6, 20e-6}, Case{1e-5, 2e-5, 1e5, 20.6e-6, 0.7e-6}}) {
+    const double inverseGamma2 = 1.0 / (c.gamma * c.gamma);
+    const double s1 = c.w1 * c.w1;
+    const double s2 = c.w2 * c.w2;
+    std::vector<double> counts(theta2.size());
+    Integrals::EnergyCounts(inverseGamma2, s1, s2, c.energy1, c.energy2, theta2.data(),
+                            counts.data(), counts.size());
+    for (std::size_t i = 0; i < theta2.size(); ++i) {
+      EXPECT_EQ(counts[i],
+                Integrals::EnergyCount(inverseGamma2, s1, s2, c.energy1, c.energy2, theta2[i]))
+          << "gamma " << c.gamma << " E " << c.energy1 << " to " << c.energy2 << " theta2 "
+          << theta2[i];
+    }
+  }
+}
+
 // The sums of the angle table over one theta2 node interval, for media whose
 // densities peak far inside the first interval, above all a gas against
 // vacuum, whose peak lies near 1/gamma^2 for every photon energy.

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace {
 using ZqPhysicalConstants::kProtonMass;
@@ -263,13 +264,21 @@ double ZqForwardXrayTR::AngleSum(double theta2Low, double theta2High) const {
   const double minEnergy = fTableMinEnergyTR;
   const double maxEnergy = fTableMaxEnergyTR;
   const double base = theta2Low + inverseGamma2;
-  const auto integrand = [=](double u) {
-    const double grown = std::expm1(u);
-    const double theta2 = theta2Low + base * grown;
-    const double jacobian = base * (1.0 + grown); // d theta2 / du
-    return Integrals::EnergyCount(inverseGamma2, s1, s2, minEnergy, maxEnergy, theta2) * jacobian;
+  const auto values = [=](const double* u, double* counts, std::size_t count) {
+    std::vector<double> theta2(count);
+    std::vector<double> jacobian(count); // d theta2 / du
+    for (std::size_t i = 0; i < count; ++i) {
+      const double grown = std::expm1(u[i]);
+      theta2[i] = theta2Low + base * grown;
+      jacobian[i] = base * (1.0 + grown);
+    }
+    Integrals::EnergyCounts(inverseGamma2, s1, s2, minEnergy, maxEnergy, theta2.data(), counts,
+                            count);
+    for (std::size_t i = 0; i < count; ++i) {
+      counts[i] *= jacobian[i];
+    }
   };
-  return SimpsonRule(integrand, 0.0, std::log1p((theta2High - theta2Low) / base), fSympsonNumber);
+  return SimpsonRuleBatch(values, 0.0, std::log1p((theta2High - theta2Low) / base), fSympsonNumber);
 }
 
 bool ZqForwardXrayTR::StatesRadiate(const ZqMaterial* left, const ZqMaterial* entered) {

@@ -204,3 +204,84 @@ double ZqForwardXrayTRIntegrals::EnergyCount(double inverseGamma2, double s1, do
          PairIntegral(energy1 * energy1, energy2 * energy2, std::min(s1, s2) * inverseW,
                       std::fabs(s1 - s2) * inverseW);
 }
+
+void ZqForwardXrayTRIntegrals::EnergyCounts(double inverseGamma2, double s1, double s2,
+                                            double energy1, double energy2, const double* theta2,
+                                            double* counts, std::size_t count) {
+  // EnergyCount's pair integral with its bounds and media fixed: every
+  // quantity before its branches, and the tails of the two branches without
+  // a logarithm, a vector register at a time; then each point's branch.
+  double t0 = energy1 * energy1;
+  double t1 = energy2 * energy2;
+  const double sign = t1 < t0 ? -1.0 : 1.0;
+  if (t1 < t0) {
+    std::swap(t0, t1);
+  }
+  const double smaller = std::min(s1, s2);
+  const double difference = std::fabs(s1 - s2);
+  constexpr std::size_t kArrays = 12;
+  const std::unique_ptr<double[]> scratch(new double[kArrays * count]);
+  double* const arrays = scratch.get();
+  const auto array = [&](std::size_t k) { return arrays + k * count; };
+  double* scale = array(0); // theta2 / (2 w^2)
+  double* beta = array(1);
+  double* delta = array(2);
+  double* y = array(3);
+  double* logFactor = array(4); // 1 + 2k
+  double* logMiddle = array(5); // (1 + k) y / (1 + r0)
+  double* logLast = array(6);   // k d
+  double* first = array(7);
+  double* second = array(8);
+  double* k1 = array(9);  // 1 + k
+  double* ym = array(10); // (1 + y) m
+  double* remainder = array(11);
+  ZqVectorKernel([=] {
+    for (std::size_t i = 0; i < count; ++i) {
+      const double inverseW = 1.0 / (inverseGamma2 + theta2[i]);
+      scale[i] = 0.5 * theta2[i] * inverseW * inverseW;
+      beta[i] = smaller * inverseW;
+      delta[i] = difference * inverseW;
+      const double inverse0 = 1.0 / (t0 + beta[i]);
+      const double inverse1 = 1.0 / (t1 + beta[i]);
+      const double r0 = delta[i] * inverse0;
+      const double r1 = delta[i] * inverse1;
+      const double d = r0 * (t1 - t0) * inverse1;
+      const double k = beta[i] / delta[i];
+      const double m = 1.0 + r1;
+      y[i] = d / m;
+      logFactor[i] = 1.0 + 2.0 * k;
+      k1[i] = 1.0 + k;
+      logMiddle[i] = k1[i] * y[i] / (1.0 + r0);
+      logLast[i] = k * d;
+      first[i] = r1 * (t1 * inverse1) / m;
+      second[i] = (1.0 - (delta[i] + 2.0 * beta[i]) * inverse1) / (2.0 * m);
+      ym[i] = (1.0 + y[i]) * m;
+      remainder[i] = 0.0;
+    }
+    for (int n = 30; n >= 3; --n) { // LogRemainder
+      const double reciprocal = kReciprocals.of[n];
+      for (std::size_t i = 0; i < count; ++i) {
+        remainder[i] = reciprocal - y[i] * remainder[i];
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const double y3 = y[i] * y[i] * y[i];
+      remainder[i] = first[i] * y[i] + second[i] * y[i] * y[i] + logFactor[i] * y3 * remainder[i] -
+                     k1[i] * y3 / ym[i];
+    }
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    double pair;
+    if (delta[i] == 0.0 || t0 == t1) {
+      pair = 0.0;
+    } else if (t1 <= 0.1 * beta[i]) {
+      pair = sign * PairIntegralNearZero(t0, t1, beta[i], delta[i]);
+    } else if (y[i] > 0.25) {
+      const double logarithm = y[i] > 0.75 ? std::log(1.0 + y[i]) : std::log1p(y[i]);
+      pair = sign * (logFactor[i] * logarithm - logMiddle[i] - logLast[i]);
+    } else {
+      pair = sign * remainder[i]; // the series
+    }
+    counts[i] = scale[i] * pair;
+  }
+}

@@ -34,4 +34,7 @@ public:
   // The density integrated over photon energies in [energy1, energy2] at theta2.
   static double EnergyCount(double inverseGamma2, double s1, double s2, double energy1,
                             double energy2, double theta2);
+  // EnergyCount at `count` squared angles, the same numbers.
+  static void EnergyCounts(double inverseGamma2, double s1, double s2, double energy1,
+                           double energy2, const double* theta2, double* counts, std::size_t count);
 };
