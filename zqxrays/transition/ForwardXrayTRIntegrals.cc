@@ -256,18 +256,16 @@ void ZqForwardXrayTRIntegrals::EnergyCounts(double inverseGamma2, double s1, dou
       first[i] = r1 * (t1 * inverse1) / m;
       second[i] = (1.0 - (delta[i] + 2.0 * beta[i]) * inverse1) / (2.0 * m);
       ym[i] = (1.0 + y[i]) * m;
-      remainder[i] = 0.0;
-    }
-    for (int n = 30; n >= 3; --n) { // LogRemainder
-      const double reciprocal = kReciprocals.of[n];
-      for (std::size_t i = 0; i < count; ++i) {
-        remainder[i] = reciprocal - y[i] * remainder[i];
-      }
     }
     for (std::size_t i = 0; i < count; ++i) {
+      double sum = 0.0; // LogRemainder, unrolled so that the points form vectors
+#pragma GCC unroll 28
+      for (int n = 30; n >= 3; --n) {
+        sum = kReciprocals.of[n] - y[i] * sum;
+      }
       const double y3 = y[i] * y[i] * y[i];
-      remainder[i] = first[i] * y[i] + second[i] * y[i] * y[i] + logFactor[i] * y3 * remainder[i] -
-                     k1[i] * y3 / ym[i];
+      remainder[i] =
+          first[i] * y[i] + second[i] * y[i] * y[i] + logFactor[i] * y3 * sum - k1[i] * y3 / ym[i];
     }
   });
   for (std::size_t i = 0; i < count; ++i) {
