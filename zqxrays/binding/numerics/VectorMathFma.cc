@@ -1,11 +1,14 @@
-// Compiled with -mfma (see CMakeLists.txt), which makes <sleef.h> declare the
-// FMA forms; includes nothing with external inline definitions that another
-// file could pick up.
+// Compiled with -mfma (see CMakeLists.txt); includes nothing with external
+// inline definitions that another file could pick up.
 #include "zqxrays/binding/numerics/VectorMathFma.hh"
 
 #include "zqxrays/binding/numerics/VectorMathForms.hh"
 
-#include <cmath> // defines FP_FAST_FMA under -mfma, which <sleef.h> asks for
+// The file is compiled for FMA, the condition under which <sleef.h> declares
+// its FMA forms (not every compiler's <cmath> says so).
+#ifndef FP_FAST_FMA
+#define FP_FAST_FMA 1
+#endif
 #include <sleef.h>
 
 namespace {
