@@ -169,35 +169,42 @@ void ZqXTRMedia::ComplexFormationZones(const double* zones, double mu, double* r
   });
 }
 
-void ZqXTRMedia::ZonesAndOneInterface(double energy, double gamma, const double* theta2,
-                                      double muPlate, double muGas, double* zonePlate,
-                                      double* zoneGas, double* re, double* im,
-                                      std::size_t count) const {
-  const double platePlasma2 = fPlatePlasmaEnergy2;
-  const double gasPlasma2 = fGasPlasmaEnergy2;
+namespace {
+// The zones and the single-interface factor at the angles, all of them stored
+// or (kRealOnly) the factor's real parts alone.
+template <bool kRealOnly>
+void OneInterfaceLoop(double energy, double gamma, double platePlasma2, double gasPlasma2,
+                      const double* theta2, double muPlate, double muGas, double* zonePlate,
+                      double* zoneGas, double* re, double* im, std::size_t count) {
   ZqVectorKernel([=] {
     const ZoneRule plate(energy, gamma, platePlasma2);
     const ZoneRule gas(energy, gamma, gasPlasma2);
     for (std::size_t i = 0; i < count; ++i) {
-      zonePlate[i] = plate(theta2[i]);
-      zoneGas[i] = gas(theta2[i]);
-      OneInterfaceAt(energy, theta2[i], zonePlate[i], zoneGas[i], muPlate, muGas, re[i], im[i]);
+      const double zp = plate(theta2[i]);
+      const double zg = gas(theta2[i]);
+      double imaginary;
+      OneInterfaceAt(energy, theta2[i], zp, zg, muPlate, muGas, re[i], imaginary);
+      if constexpr (!kRealOnly) {
+        zonePlate[i] = zp;
+        zoneGas[i] = zg;
+        im[i] = imaginary;
+      }
     }
   });
+}
+} // namespace
+
+void ZqXTRMedia::ZonesAndOneInterface(double energy, double gamma, const double* theta2,
+                                      double muPlate, double muGas, double* zonePlate,
+                                      double* zoneGas, double* re, double* im,
+                                      std::size_t count) const {
+  OneInterfaceLoop<false>(energy, gamma, fPlatePlasmaEnergy2, fGasPlasmaEnergy2, theta2, muPlate,
+                          muGas, zonePlate, zoneGas, re, im, count);
 }
 
 void ZqXTRMedia::OneInterfaceRealParts(double energy, double gamma, const double* theta2,
                                        double muPlate, double muGas, double* re,
                                        std::size_t count) const {
-  const double platePlasma2 = fPlatePlasmaEnergy2;
-  const double gasPlasma2 = fGasPlasmaEnergy2;
-  ZqVectorKernel([=] {
-    const ZoneRule plate(energy, gamma, platePlasma2);
-    const ZoneRule gas(energy, gamma, gasPlasma2);
-    for (std::size_t i = 0; i < count; ++i) {
-      double im;
-      OneInterfaceAt(energy, theta2[i], plate(theta2[i]), gas(theta2[i]), muPlate, muGas, re[i],
-                     im);
-    }
-  });
+  OneInterfaceLoop<true>(energy, gamma, fPlatePlasmaEnergy2, fGasPlasmaEnergy2, theta2, muPlate,
+                         muGas, nullptr, nullptr, re, nullptr, count);
 }
