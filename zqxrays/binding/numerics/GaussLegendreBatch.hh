@@ -33,6 +33,29 @@ template <class Rule> double ZqClippedRuleSum(double a, double b, const double* 
   return halfWidth * sum;
 }
 
+// The sum of ZqClippedRuleSum over K intervals [bounds[k], bounds[k + 1]]
+// whose values lie one after the other in f, added in interval order; the K
+// rule sums (each in its own order) advance together, so that none waits for
+// the one before.
+template <class Rule, std::size_t K>
+double ZqClippedRuleSumOver(const double (&bounds)[K + 1], const double* f) {
+  constexpr std::size_t nodes = 2 * Rule::kPairs;
+  double inner[K] = {};
+  for (std::size_t j = 0; j < Rule::kPairs; ++j) {
+    const double w = Rule::kWeight[j];
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < K; ++k) {
+      inner[k] +=
+          w * (std::max(0.0, f[k * nodes + 2 * j]) + std::max(0.0, f[k * nodes + 2 * j + 1]));
+    }
+  }
+  double sum = 0.0;
+  for (std::size_t k = 0; k < K; ++k) {
+    sum += 0.5 * (bounds[k + 1] - bounds[k]) * inner[k];
+  }
+  return sum;
+}
+
 // The rule applied to a function of one double.
 template <class Rule, class Function> double ZqRuleIntegral(Function f, double a, double b) {
   const double middle = 0.5 * (a + b);

@@ -21,19 +21,18 @@ double ZqXTRStackModel::AngularIntegral(const ZqXTRStackModel& model, double ene
                                         double maxAngle2) {
   static constexpr double split[8] = {0.0, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0};
   constexpr std::size_t nodes = kZqRuleNodes<ZqGaussLegendre96>;
+  double bounds[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    bounds[i] = split[i] * maxAngle2;
+  }
   std::array<double, 7 * nodes> angles;
   std::array<double, 7 * nodes> factors;
   double* a = angles.data();
   ZqVectorKernel([=] {
     for (std::size_t i = 0; i < 7; ++i) {
-      ZqRuleNodes<ZqGaussLegendre96>(split[i] * maxAngle2, split[i + 1] * maxAngle2, &a[i * nodes]);
+      ZqRuleNodes<ZqGaussLegendre96>(bounds[i], bounds[i + 1], &a[i * nodes]);
     }
   });
   model.StackFactors(energy, gamma, angles.data(), factors.data(), angles.size());
-  double sum = 0.0;
-  for (std::size_t i = 0; i < 7; ++i) {
-    sum += ZqClippedRuleSum<ZqGaussLegendre96>(split[i] * maxAngle2, split[i + 1] * maxAngle2,
-                                               &factors[i * nodes]);
-  }
-  return sum;
+  return ZqClippedRuleSumOver<ZqGaussLegendre96, 7>(bounds, factors.data());
 }
