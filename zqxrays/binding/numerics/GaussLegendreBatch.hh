@@ -33,20 +33,36 @@ template <class Rule> double ZqClippedRuleSum(double a, double b, const double* 
   return halfWidth * sum;
 }
 
-// The sum of ZqClippedRuleSum over K intervals [bounds[k], bounds[k + 1]]
-// whose values lie one after the other in f, added in interval order; the K
-// rule sums (each in its own order) advance together, so that none waits for
-// the one before.
+// The rule's nodes over K intervals [bounds[k], bounds[k + 1]] interleaved:
+// node n of interval k (ZqRuleNodes' order) at x[n * K + k], so that the
+// intervals' sums below advance together a vector register at a time.
 template <class Rule, std::size_t K>
-double ZqClippedRuleSumOver(const double (&bounds)[K + 1], const double* f) {
-  constexpr std::size_t nodes = 2 * Rule::kPairs;
-  double inner[K] = {};
-  for (std::size_t j = 0; j < Rule::kPairs; ++j) {
-    const double w = Rule::kWeight[j];
-#pragma GCC unroll 16
+void ZqInterleavedRuleNodes(const double (&bounds)[K + 1], double* x) {
+  double middle[K];
+  double halfWidth[K];
+  for (std::size_t k = 0; k < K; ++k) {
+    middle[k] = 0.5 * (bounds[k] + bounds[k + 1]);
+    halfWidth[k] = 0.5 * (bounds[k + 1] - bounds[k]);
+  }
+  for (std::size_t i = 0; i < Rule::kPairs; ++i) {
     for (std::size_t k = 0; k < K; ++k) {
-      inner[k] +=
-          w * (std::max(0.0, f[k * nodes + 2 * j]) + std::max(0.0, f[k * nodes + 2 * j + 1]));
+      const double d = halfWidth[k] * Rule::kAbscissa[i];
+      x[2 * i * K + k] = middle[k] + d;
+      x[(2 * i + 1) * K + k] = middle[k] - d;
+    }
+  }
+}
+
+// The sum over the K intervals, in interval order, of ZqClippedRuleSum of
+// values f at ZqInterleavedRuleNodes: each interval's rule sum in its own
+// order, the same numbers.
+template <class Rule, std::size_t K>
+double ZqInterleavedClippedRuleSum(const double (&bounds)[K + 1], const double* f) {
+  double inner[K] = {};
+  for (std::size_t i = 0; i < Rule::kPairs; ++i) {
+    for (std::size_t k = 0; k < K; ++k) {
+      inner[k] += Rule::kWeight[i] *
+                  (std::max(0.0, f[2 * i * K + k]) + std::max(0.0, f[(2 * i + 1) * K + k]));
     }
   }
   double sum = 0.0;

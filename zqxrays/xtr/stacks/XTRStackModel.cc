@@ -27,12 +27,12 @@ double ZqXTRStackModel::AngularIntegral(const ZqXTRStackModel& model, double ene
   }
   std::array<double, 7 * nodes> angles;
   std::array<double, 7 * nodes> factors;
-  double* a = angles.data();
-  ZqVectorKernel([=] {
-    for (std::size_t i = 0; i < 7; ++i) {
-      ZqRuleNodes<ZqGaussLegendre96>(bounds[i], bounds[i + 1], &a[i * nodes]);
-    }
-  });
+  double* x = angles.data();
+  ZqVectorKernel([=, &bounds] { ZqInterleavedRuleNodes<ZqGaussLegendre96, 7>(bounds, x); });
   model.StackFactors(energy, gamma, angles.data(), factors.data(), angles.size());
-  return ZqClippedRuleSumOver<ZqGaussLegendre96, 7>(bounds, factors.data());
+  double sum = 0.0;
+  const double* f = factors.data();
+  ZqVectorKernel(
+      [=, &sum, &bounds] { sum = ZqInterleavedClippedRuleSum<ZqGaussLegendre96, 7>(bounds, f); });
+  return sum;
 }
