@@ -109,6 +109,38 @@ double ZqForwardXrayTRIntegrals::AngleCountFromZero(double energy, double invers
   return AngleAntiderivative(energy, a1, a2, theta2High) - atZero;
 }
 
+namespace {
+// AngleCountsFromZero's terms a1, a2 and the arguments of its two logarithms,
+// then the counts from those logarithms, on arrays that do not overlap (so
+// that the loops are vectorised).
+void AngleTermsFromZero(const double* __restrict energies, std::size_t count, double inverseGamma2,
+                        double s1, double s2, double theta2High, double* __restrict a1,
+                        double* __restrict a2, double* __restrict logRatio,
+                        double* __restrict logZero) {
+  for (std::size_t i = 0; i < count; ++i) {
+    a1[i] = AngleTermOf(s1, energies[i], inverseGamma2);
+    a2[i] = AngleTermOf(s2, energies[i], inverseGamma2);
+    logRatio[i] = (theta2High + a2[i]) / (theta2High + a1[i]);
+    logZero[i] = a2[i] / a1[i];
+  }
+}
+
+void CountsFromZero(const double* __restrict energies, std::size_t count, double theta2High,
+                    const double* __restrict a1, const double* __restrict a2,
+                    const double* __restrict logRatio, const double* __restrict logZero,
+                    double* __restrict counts) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double p = a1[i];
+    const double q = a2[i];
+    const double energy = energies[i];
+    const double atHigh =
+        (q / (theta2High + q) + p / (theta2High + p) + (p + q) * logRatio[i] / (p - q)) / energy;
+    const double atZero = (1.0 + 1.0 + (p + q) * logZero[i] / (p - q)) / energy;
+    counts[i] = p == q ? 0.0 : atHigh - atZero;
+  }
+}
+} // namespace
+
 void ZqForwardXrayTRIntegrals::AngleCountsFromZero(const double* energies, double inverseGamma2,
                                                    double s1, double s2, double theta2High,
                                                    double* counts, std::size_t count) {
@@ -119,28 +151,15 @@ void ZqForwardXrayTRIntegrals::AngleCountsFromZero(const double* energies, doubl
   double* logRatio = a2 + count;
   double* logZero = logRatio + count;
   ZqVectorKernel([=] {
-    for (std::size_t i = 0; i < count; ++i) {
-      a1[i] = AngleTermOf(s1, energies[i], inverseGamma2);
-      a2[i] = AngleTermOf(s2, energies[i], inverseGamma2);
-      logRatio[i] = (theta2High + a2[i]) / (theta2High + a1[i]);
-      logZero[i] = a2[i] / a1[i];
-    }
+    AngleTermsFromZero(energies, count, inverseGamma2, s1, s2, theta2High, a1, a2, logRatio,
+                       logZero);
   });
   for (std::size_t i = 0; i < count; ++i) {
     logRatio[i] = std::log(logRatio[i]);
     logZero[i] = std::log(logZero[i]);
   }
-  ZqVectorKernel([=] {
-    for (std::size_t i = 0; i < count; ++i) {
-      const double p = a1[i];
-      const double q = a2[i];
-      const double energy = energies[i];
-      const double atHigh =
-          (q / (theta2High + q) + p / (theta2High + p) + (p + q) * logRatio[i] / (p - q)) / energy;
-      const double atZero = (1.0 + 1.0 + (p + q) * logZero[i] / (p - q)) / energy;
-      counts[i] = p == q ? 0.0 : atHigh - atZero;
-    }
-  });
+  ZqVectorKernel(
+      [=] { CountsFromZero(energies, count, theta2High, a1, a2, logRatio, logZero, counts); });
 }
 
 // (alpha - beta)^2 times the integral of t / ((t + alpha)^2 (t + beta)^2) over
@@ -205,6 +224,39 @@ double ZqForwardXrayTRIntegrals::EnergyCount(double inverseGamma2, double s1, do
                       std::fabs(s1 - s2) * inverseW);
 }
 
+namespace {
+// EnergyCounts' quantities before the pair integral's branches, on arrays that
+// do not overlap (so that the loop is vectorised).
+void PairTerms(const double* __restrict theta2, std::size_t count, double inverseGamma2,
+               double smaller, double difference, double t0, double t1, double* __restrict scale,
+               double* __restrict beta, double* __restrict delta, double* __restrict y,
+               double* __restrict logFactor, double* __restrict logMiddle,
+               double* __restrict logLast, double* __restrict first, double* __restrict second,
+               double* __restrict k1, double* __restrict ym) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double inverseW = 1.0 / (inverseGamma2 + theta2[i]);
+    scale[i] = 0.5 * theta2[i] * inverseW * inverseW;
+    beta[i] = smaller * inverseW;
+    delta[i] = difference * inverseW;
+    const double inverse0 = 1.0 / (t0 + beta[i]);
+    const double inverse1 = 1.0 / (t1 + beta[i]);
+    const double r0 = delta[i] * inverse0;
+    const double r1 = delta[i] * inverse1;
+    const double d = r0 * (t1 - t0) * inverse1;
+    const double k = beta[i] / delta[i];
+    const double m = 1.0 + r1;
+    y[i] = d / m;
+    logFactor[i] = 1.0 + 2.0 * k;
+    k1[i] = 1.0 + k;
+    logMiddle[i] = k1[i] * y[i] / (1.0 + r0);
+    logLast[i] = k * d;
+    first[i] = r1 * (t1 * inverse1) / m;
+    second[i] = (1.0 - (delta[i] + 2.0 * beta[i]) * inverse1) / (2.0 * m);
+    ym[i] = (1.0 + y[i]) * m;
+  }
+}
+} // namespace
+
 void ZqForwardXrayTRIntegrals::EnergyCounts(double inverseGamma2, double s1, double s2,
                                             double energy1, double energy2, const double* theta2,
                                             double* counts, std::size_t count) {
@@ -236,27 +288,8 @@ void ZqForwardXrayTRIntegrals::EnergyCounts(double inverseGamma2, double s1, dou
   double* ym = array(10); // (1 + y) m
   double* remainder = array(11);
   ZqVectorKernel([=] {
-    for (std::size_t i = 0; i < count; ++i) {
-      const double inverseW = 1.0 / (inverseGamma2 + theta2[i]);
-      scale[i] = 0.5 * theta2[i] * inverseW * inverseW;
-      beta[i] = smaller * inverseW;
-      delta[i] = difference * inverseW;
-      const double inverse0 = 1.0 / (t0 + beta[i]);
-      const double inverse1 = 1.0 / (t1 + beta[i]);
-      const double r0 = delta[i] * inverse0;
-      const double r1 = delta[i] * inverse1;
-      const double d = r0 * (t1 - t0) * inverse1;
-      const double k = beta[i] / delta[i];
-      const double m = 1.0 + r1;
-      y[i] = d / m;
-      logFactor[i] = 1.0 + 2.0 * k;
-      k1[i] = 1.0 + k;
-      logMiddle[i] = k1[i] * y[i] / (1.0 + r0);
-      logLast[i] = k * d;
-      first[i] = r1 * (t1 * inverse1) / m;
-      second[i] = (1.0 - (delta[i] + 2.0 * beta[i]) * inverse1) / (2.0 * m);
-      ym[i] = (1.0 + y[i]) * m;
-    }
+    PairTerms(theta2, count, inverseGamma2, smaller, difference, t0, t1, scale, beta, delta, y,
+              logFactor, logMiddle, logLast, first, second, k1, ym);
     for (std::size_t i = 0; i < count; ++i) {
       double sum = 0.0; // LogRemainder, unrolled so that the points form vectors
 #pragma GCC unroll 28
