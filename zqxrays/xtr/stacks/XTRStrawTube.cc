@@ -10,38 +10,57 @@
 namespace {
 using ZqPhysicalConstants::kHbarc;
 
-// The straw's stack factors from the batch's layer factors and the complex
-// zones of medium, wall and gas, in real terms.
+// The straw's stack factors from the layer factors Hp, Hg, H and the complex
+// zones of medium, wall and gas, in real terms, on arrays that do not overlap
+// (so that the loop is vectorised).
+void StrawFactors(std::size_t count, double energy, const double* __restrict theta2,
+                  const double* __restrict hpRe, const double* __restrict hpIm,
+                  const double* __restrict hgRe, const double* __restrict hgIm,
+                  const double* __restrict hRe, const double* __restrict hIm,
+                  const double* __restrict mediumRe, const double* __restrict mediumIm,
+                  const double* __restrict wallRe, const double* __restrict wallIm,
+                  const double* __restrict gasRe, const double* __restrict gasIm,
+                  double* __restrict factors) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double hpr = hpRe[i];
+    const double hpi = hpIm[i];
+    // a = wall - gas, b = medium - wall; 1 - Hg; 1 - H Hp.
+    const double ar = wallRe[i] - gasRe[i];
+    const double ai = wallIm[i] - gasIm[i];
+    const double br = mediumRe[i] - wallRe[i];
+    const double bi = mediumIm[i] - wallIm[i];
+    const double gr = 1.0 - hgRe[i];
+    const double gi = -hgIm[i];
+    const double kr = 1.0 - (hRe[i] * hpr - hIm[i] * hpi);
+    const double ki = -(hRe[i] * hpi + hIm[i] * hpr);
+    // Re(S), S = a^2 (1 - Hg) + b^2 (1 - H Hp) + 2 a b Hp (1 - Hg)
+    const double a2r = ar * ar - ai * ai;
+    const double a2i = 2.0 * ar * ai;
+    const double b2r = br * br - bi * bi;
+    const double b2i = 2.0 * br * bi;
+    const double abr = 2.0 * (ar * br - ai * bi);
+    const double abi = 2.0 * (ar * bi + ai * br);
+    const double phr = abr * hpr - abi * hpi;
+    const double phi = abr * hpi + abi * hpr;
+    const double s = (a2r * gr - a2i * gi) + (b2r * kr - b2i * ki) + (phr * gr - phi * gi);
+    factors[i] = 2.0 * (energy * theta2[i] / kHbarc / kHbarc) * s;
+  }
+}
+
 void CombineStrawStack(const ZqXTRStackBatch& batch, double energy, const double* mediumRe,
                        const double* mediumIm, const double* wallRe, const double* wallIm,
                        const double* gasRe, const double* gasIm, double* factors) {
-  ZqVectorKernel([=, &batch] {
-    const double* varAngles = batch.fTheta2;
-    const std::size_t count = batch.fCount;
-    for (std::size_t i = 0; i < count; ++i) {
-      const double hpr = batch.fHpRe[i];
-      const double hpi = batch.fHpIm[i];
-      // a = wall - gas, b = medium - wall; 1 - Hg; 1 - H Hp.
-      const double ar = wallRe[i] - gasRe[i];
-      const double ai = wallIm[i] - gasIm[i];
-      const double br = mediumRe[i] - wallRe[i];
-      const double bi = mediumIm[i] - wallIm[i];
-      const double gr = 1.0 - batch.fHgRe[i];
-      const double gi = -batch.fHgIm[i];
-      const double kr = 1.0 - (batch.fHRe[i] * hpr - batch.fHIm[i] * hpi);
-      const double ki = -(batch.fHRe[i] * hpi + batch.fHIm[i] * hpr);
-      // Re(S), S = a^2 (1 - Hg) + b^2 (1 - H Hp) + 2 a b Hp (1 - Hg)
-      const double a2r = ar * ar - ai * ai;
-      const double a2i = 2.0 * ar * ai;
-      const double b2r = br * br - bi * bi;
-      const double b2i = 2.0 * br * bi;
-      const double abr = 2.0 * (ar * br - ai * bi);
-      const double abi = 2.0 * (ar * bi + ai * br);
-      const double phr = abr * hpr - abi * hpi;
-      const double phi = abr * hpi + abi * hpr;
-      const double s = (a2r * gr - a2i * gi) + (b2r * kr - b2i * ki) + (phr * gr - phi * gi);
-      factors[i] = 2.0 * (energy * varAngles[i] / kHbarc / kHbarc) * s;
-    }
+  const std::size_t count = batch.fCount;
+  const double* theta2 = batch.fTheta2;
+  const double* hpRe = batch.fHpRe;
+  const double* hpIm = batch.fHpIm;
+  const double* hgRe = batch.fHgRe;
+  const double* hgIm = batch.fHgIm;
+  const double* hRe = batch.fHRe;
+  const double* hIm = batch.fHIm;
+  ZqVectorKernel([=] {
+    StrawFactors(count, energy, theta2, hpRe, hpIm, hgRe, hgIm, hRe, hIm, mediumRe, mediumIm,
+                 wallRe, wallIm, gasRe, gasIm, factors);
   });
 }
 } // namespace
