@@ -37,7 +37,7 @@ template <class Rule> double ZqClippedRuleSum(double a, double b, const double* 
 // node n of interval k (ZqRuleNodes' order) at x[n * K + k], so that the
 // intervals' sums below advance together a vector register at a time.
 template <class Rule, std::size_t K>
-void ZqInterleavedRuleNodes(const double (&bounds)[K + 1], double* x) {
+void ZqInterleavedRuleNodes(const double (&bounds)[K + 1], double* __restrict x) {
   double middle[K];
   double halfWidth[K];
   for (std::size_t k = 0; k < K; ++k) {
