@@ -39,7 +39,9 @@ template <class Body> __attribute__((target("avx2"), flatten)) void ZqRunAvx2(Bo
 // x86-64 the body is compiled for each form and its loops vectorised for it;
 // elsewhere it runs as compiled. The body should capture its numbers and
 // pointers by value (a captured reference is read again after every store that
-// might reach it) and large objects by reference (the body is copied).
+// might reach it) and large objects by reference (the body is copied). A loop
+// over several arrays is vectorised only where the compiler knows that they
+// do not overlap: give them to a function with restrict-qualified parameters.
 template <class Body> void ZqVectorKernel(Body&& body) {
 #ifdef ZQ_VECTOR_FORMS
   switch (ZqVectorForms::Active()) {
