@@ -9,9 +9,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
-#include "zqxrays/binding/particles/IonTable.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
-#include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
@@ -94,11 +92,6 @@ void SetPhotonMode(ZqVProcess& process, const ZqOpticalPhotonSettings& settings)
 }
 
 } // namespace
-
-const ZqParticleDefinition* ZqGunParticle(const ZqGunConfig& gun) {
-  return gun.particle.empty() ? ZqIonTable::GetIon(gun.ionZ, gun.ionA)
-                              : ZqParticleTable::Instance().Find(gun.particle);
-}
 
 std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory,

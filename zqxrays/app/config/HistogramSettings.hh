@@ -4,7 +4,7 @@
 // that the process derives from its tables and the set-up.
 #pragma once
 
-#include "zqxrays/app/output/HistogramAxes.hh"
+#include "zqxrays/app/config/HistogramAxes.hh"
 
 #include <nlohmann/json.hpp>
 

@@ -77,8 +77,8 @@ void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const Zq
 } // namespace
 
 void ZqRegisterCerenkovFactory(ZqProcessFactory& factory) {
-  ZqProcessFactoryEntry entry;
-  entry.settings = {
+  ZqProcessPlug entry;
+  entry.kind.settings = {
       {"max_photons_per_step", ZqSettingKind::Integer, 1, ZqRunLimits::kMaxCerenkovPhotonsPerStep},
       {"max_beta_change", ZqSettingKind::Number, 0.0, 1.0},
       {"stack_photons_first", ZqSettingKind::Bool}};

@@ -1,7 +1,7 @@
 // Synchrotron radiation in the world's magnetic field: the process with the
 // Chebyshev-fitted spectrum, and the one with the tabulated spectrum, its
 // kinetic-energy cut and its own print level.
-#include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/GunConfig.hh"
 #include "zqxrays/app/config/HistogramDefaults.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
@@ -84,7 +84,7 @@ double HardestPhotons(const ZqRunConfig& config) {
          gamma * gamma * field;
 }
 
-void AddCriticalEnergyScale(ZqProcessFactoryEntry& entry) {
+void AddCriticalEnergyScale(ZqProcessPlug& entry) {
   entry.energyScale = CriticalEnergy;
   entry.energyScaleName = "critical energy";
   entry.histogramDefaults = SetSpectrumAxes;
@@ -93,7 +93,7 @@ void AddCriticalEnergyScale(ZqProcessFactoryEntry& entry) {
 } // namespace
 
 void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
-  ZqProcessFactoryEntry inField;
+  ZqProcessPlug inField;
   AddCriticalEnergyScale(inField);
   inField.build = [](const std::string& name, const nlohmann::json&, const ZqProcessContext&,
                      std::string&) -> std::unique_ptr<ZqVProcess> {
@@ -101,9 +101,9 @@ void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
   };
   factory.Register("SynchrotronRadiation", std::move(inField));
 
-  ZqProcessFactoryEntry inMatter;
+  ZqProcessPlug inMatter;
   AddCriticalEnergyScale(inMatter);
-  inMatter.settings = {{"min_kinetic_energy_MeV", ZqSettingKind::Number},
+  inMatter.kind.settings = {{"min_kinetic_energy_MeV", ZqSettingKind::Number},
                        {"print_level", ZqSettingKind::Integer}};
   inMatter.build = [](const std::string& name, const nlohmann::json& settings,
                       const ZqProcessContext&, std::string& error) -> std::unique_ptr<ZqVProcess> {

@@ -63,8 +63,8 @@ void SetHistogramDefaults(const ZqVProcess& process, const ZqRunConfig& config,
 } // namespace
 
 void ZqRegisterTransitionRadiationFactory(ZqProcessFactory& factory) {
-  ZqProcessFactoryEntry entry;
-  entry.settings = {{"first_material", ZqSettingKind::String},
+  ZqProcessPlug entry;
+  entry.kind.settings = {{"first_material", ZqSettingKind::String},
                     {"second_material", ZqSettingKind::String}};
   entry.build = [](const std::string& name, const nlohmann::json& settings, const ZqProcessContext&,
                    std::string& error) -> std::unique_ptr<ZqVProcess> {

@@ -4,6 +4,7 @@
 // false). An XTR process acts inside one layer of the geometry, its radiator
 // envelope, which it takes over from the geometry (the process deletes it);
 // the plates and gaps are parameters only.
+#include "zqxrays/app/config/ConfigFields.hh"
 #include "zqxrays/app/config/HistogramDefaults.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -272,15 +274,82 @@ std::vector<std::string> AbsorptionWarnings(const ZqProcessConfig& entry, const 
   return {};
 }
 
+// A stack radiator's plates and gaps must fill its envelope layer: the
+// processes take the stack's thickness from plate_count, the envelope's from
+// the geometry.
+void CheckRadiator(const ZqProcessConfig& process, const ZqRunConfig& config) {
+  const nlohmann::json& s = process.settings;
+  for (const char* key :
+       {"plate_count", "radiator_layer", "plate_thickness_mm", "gas_thickness_mm"}) {
+    if (!s.contains(key)) {
+      return; // the builder names what is missing
+    }
+  }
+  const std::vector<ZqLayerConfig>& layers = config.layers;
+  const auto layer = std::find_if(layers.begin(), layers.end(), [&](const ZqLayerConfig& l) {
+    return l.name == s.at("radiator_layer").get<std::string>();
+  });
+  const double count = s.at("plate_count").get<double>();
+  const double plate = s.at("plate_thickness_mm").get<double>();
+  const double gas = s.at("gas_thickness_mm").get<double>();
+  if (layer == layers.end() || !(count >= 1.0 && plate > 0.0 && gas > 0.0)) {
+    return; // the builder refuses these with their allowed values
+  }
+  const double stack = count * (plate + gas);
+  if (std::abs(stack - layer->thickness) > ZqRunLimits::kRadiatorTolerance * layer->thickness) {
+    ZqConfigFields::Fail(process.field + ".plate_count",
+                         "plate_count x (plate_thickness_mm + gas_thickness_mm) = " +
+                             ZqConfigFields::Text(stack) + " mm does not match the " +
+                             ZqConfigFields::Text(layer->thickness) +
+                             " mm of its radiator_layer \"" + layer->name + "\" (" +
+                             layer->field + ".thickness_mm)");
+  }
+}
+
+// A setting of the radiator that a stack mixture is made of.
+const nlohmann::json& MixtureSetting(const ZqProcessConfig& radiator, const char* key) {
+  if (!radiator.settings.contains(key)) {
+    ZqConfigFields::Fail(radiator.field + "." + key, "required for this radiator");
+  }
+  return radiator.settings.at(key);
+}
+
+// The mixture of a "stack mixture" layer when this radiator (a kind with
+// plate_count) has it as its radiator_layer.
+std::optional<ZqStackMixtureConfig> StackMixtureOf(const ZqProcessConfig& radiator,
+                                                   const ZqLayerConfig& layer,
+                                                   const ZqRunConfig& config) {
+  if (radiator.settings.value("radiator_layer", std::string()) != layer.name ||
+      !radiator.settings.contains("plate_count")) {
+    return std::nullopt;
+  }
+  using ZqConfigFields::MaterialName;
+  using ZqConfigFields::Positive;
+  ZqStackMixtureConfig mixture;
+  mixture.radiator = radiator.field;
+  mixture.plate = MaterialName(MixtureSetting(radiator, "plate_material"),
+                               radiator.field + ".plate_material", config.materials);
+  mixture.gas = MaterialName(MixtureSetting(radiator, "gas_material"),
+                             radiator.field + ".gas_material", config.materials);
+  mixture.plateThickness = Positive(MixtureSetting(radiator, "plate_thickness_mm"),
+                                    radiator.field + ".plate_thickness_mm");
+  mixture.gasThickness = Positive(MixtureSetting(radiator, "gas_thickness_mm"),
+                                  radiator.field + ".gas_thickness_mm");
+  return mixture;
+}
+
 void Register(ZqProcessFactory& factory, const std::string& type,
               std::vector<ZqSettingSpec> ownSettings, Make make, Emission emission) {
-  ZqProcessFactoryEntry entry;
-  entry.settings = {
+  ZqProcessPlug entry;
+  std::vector<ZqSettingSpec>& settings = entry.kind.settings;
+  settings = {
       {"radiator_layer", ZqSettingKind::String},   {"plate_material", ZqSettingKind::String},
       {"gas_material", ZqSettingKind::String},     {"plate_thickness_mm", ZqSettingKind::Number},
       {"gas_thickness_mm", ZqSettingKind::Number}, {"angle_distribution", ZqSettingKind::Bool},
       {"include_compton", ZqSettingKind::Bool}};
-  entry.settings.insert(entry.settings.end(), ownSettings.begin(), ownSettings.end());
+  settings.insert(settings.end(), ownSettings.begin(), ownSettings.end());
+  entry.kind.check = &CheckRadiator;
+  entry.kind.stackMixture = &StackMixtureOf;
   entry.build = [make](const std::string& name, const nlohmann::json& settings,
                        const ZqProcessContext& context,
                        std::string& error) -> std::unique_ptr<ZqVProcess> {

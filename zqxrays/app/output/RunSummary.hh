@@ -14,7 +14,7 @@
 
 #include "zqxrays/app/output/CosineBinning.hh"
 #include "zqxrays/app/output/Histogram1D.hh"
-#include "zqxrays/app/output/HistogramAxes.hh"
+#include "zqxrays/app/config/HistogramAxes.hh"
 #include "zqxrays/app/output/SummarySection.hh"
 #include "zqxrays/host/RunObserver.hh"
 
