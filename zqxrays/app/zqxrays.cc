@@ -15,7 +15,7 @@
 #include "zqxrays/app/ConfiguredRun.hh"
 #include "zqxrays/app/FatalReportHandler.hh"
 #include "zqxrays/app/FolderMerge.hh"
-#include "zqxrays/app/ProgramVersion.hh"
+#include "zqxrays/app/output/ProgramVersion.hh"
 #include "zqxrays/app/ProgressBar.hh"
 #include "zqxrays/app/RankGroup.hh"
 #include "zqxrays/app/RunInfo.hh"

@@ -1,6 +1,6 @@
 #include "zqxrays/app/output/Provenance.hh"
 
-#include "zqxrays/app/ProgramVersion.hh"
+#include "zqxrays/app/output/ProgramVersion.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/output/StateReader.hh"
 
