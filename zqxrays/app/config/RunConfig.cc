@@ -495,8 +495,7 @@ void SettingInRange(const json& value, const std::string& path, const ZqSettingS
   }
 }
 
-ZqProcessConfig Process(const json& value, const std::string& path,
-                        const ZqProcessKinds& kinds) {
+ZqProcessConfig Process(const json& value, const std::string& path, const ZqProcessKinds& kinds) {
   RequireObject(value, path);
   ZqProcessConfig process;
   process.field = path;
@@ -687,8 +686,7 @@ void Parse(const json& document, const ZqProcessKinds& kinds, ZqRunConfig& confi
 } // namespace
 
 std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
-                                              const ZqProcessKinds& kinds,
-                                              ZqRunConfig& config) {
+                                              const ZqProcessKinds& kinds, ZqRunConfig& config) {
   try {
     ZqRunConfig parsed;
     Parse(document, kinds, parsed);
@@ -716,8 +714,8 @@ std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
   return ZqParseRunConfig(document, kinds, config);
 }
 
-std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
-                                             const ZqProcessKinds& kinds, ZqRunConfig& config) {
+std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path, const ZqProcessKinds& kinds,
+                                             ZqRunConfig& config) {
   const auto cannotRead = [&path](const std::string& why) {
     return ZqConfigError{"", "cannot read the configuration file \"" + path + "\": " + why};
   };

@@ -164,11 +164,10 @@ std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
 // messages.
 std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
                                                   const std::string& source,
-                                                  const ZqProcessKinds& kinds,
-                                                  ZqRunConfig& config);
+                                                  const ZqProcessKinds& kinds, ZqRunConfig& config);
 // The same from a file: unreadable files and folders are reported too.
-std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
-                                             const ZqProcessKinds& kinds, ZqRunConfig& config);
+std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path, const ZqProcessKinds& kinds,
+                                             ZqRunConfig& config);
 
 // The names of the configuration's layers for which role(layer) holds, in
 // order (the sensitive ones, say).

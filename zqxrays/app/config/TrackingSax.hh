@@ -92,7 +92,7 @@ private:
     std::string path;
     for (const Frame& frame : fFrames) {
       path = frame.array ? ZqConfigFields::Index(path, frame.index)
-                          : ZqConfigFields::Join(path, frame.key);
+                         : ZqConfigFields::Join(path, frame.key);
     }
     return path;
   }

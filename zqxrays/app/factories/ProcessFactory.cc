@@ -44,8 +44,7 @@ std::string ZqProcessFactory::AllowedTypes() const {
   return names;
 }
 
-std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config,
-                                                const ZqSetUpView& setup,
+std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config, const ZqSetUpView& setup,
                                                 const ZqProcessFactory& factory,
                                                 std::vector<ZqHistogramAxes>& axes) {
   axes.clear();

@@ -106,7 +106,6 @@ private:
 // The axes of every process of a run, in configuration order: the generic
 // axes narrowed by the process's plug, with its `histograms` settings
 // applied. Fails on a setting that makes an axis unusable, naming its field.
-std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config,
-                                                const ZqSetUpView& setup,
+std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config, const ZqSetUpView& setup,
                                                 const ZqProcessFactory& factory,
                                                 std::vector<ZqHistogramAxes>& axes);

@@ -188,12 +188,12 @@ void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
   ZqProcessPlug entry;
   entry.kind.check = &CheckScintillators;
   entry.kind.settings = {{"yield_factor", ZqSettingKind::Number, 0.0},
-                    {"fast_yield_share", ZqSettingKind::Number, 0.0, 1.0},
-                    {"use_rise_time", ZqSettingKind::Bool},
-                    {"by_particle_type", ZqSettingKind::Bool},
-                    {"birks_saturation", ZqSettingKind::Bool},
-                    {"yield_table", ZqSettingKind::String},
-                    {"stack_photons_first", ZqSettingKind::Bool}};
+                         {"fast_yield_share", ZqSettingKind::Number, 0.0, 1.0},
+                         {"use_rise_time", ZqSettingKind::Bool},
+                         {"by_particle_type", ZqSettingKind::Bool},
+                         {"birks_saturation", ZqSettingKind::Bool},
+                         {"yield_table", ZqSettingKind::String},
+                         {"stack_photons_first", ZqSettingKind::Bool}};
   entry.build = [](const std::string& name, const nlohmann::json& settings,
                    const ZqProcessContext& context,
                    std::string& error) -> std::unique_ptr<ZqVProcess> {

@@ -104,7 +104,7 @@ void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
   ZqProcessPlug inMatter;
   AddCriticalEnergyScale(inMatter);
   inMatter.kind.settings = {{"min_kinetic_energy_MeV", ZqSettingKind::Number},
-                       {"print_level", ZqSettingKind::Integer}};
+                            {"print_level", ZqSettingKind::Integer}};
   inMatter.build = [](const std::string& name, const nlohmann::json& settings,
                       const ZqProcessContext&, std::string& error) -> std::unique_ptr<ZqVProcess> {
     auto process = std::make_unique<ZqSynchrotronRadiationInMat>(name, fElectromagnetic);

@@ -65,7 +65,7 @@ void SetHistogramDefaults(const ZqVProcess& process, const ZqRunConfig& config,
 void ZqRegisterTransitionRadiationFactory(ZqProcessFactory& factory) {
   ZqProcessPlug entry;
   entry.kind.settings = {{"first_material", ZqSettingKind::String},
-                    {"second_material", ZqSettingKind::String}};
+                         {"second_material", ZqSettingKind::String}};
   entry.build = [](const std::string& name, const nlohmann::json& settings, const ZqProcessContext&,
                    std::string& error) -> std::unique_ptr<ZqVProcess> {
     const std::string first = settings.value("first_material", "");

@@ -297,12 +297,12 @@ void CheckRadiator(const ZqProcessConfig& process, const ZqRunConfig& config) {
   }
   const double stack = count * (plate + gas);
   if (std::abs(stack - layer->thickness) > ZqRunLimits::kRadiatorTolerance * layer->thickness) {
-    ZqConfigFields::Fail(process.field + ".plate_count",
-                         "plate_count x (plate_thickness_mm + gas_thickness_mm) = " +
-                             ZqConfigFields::Text(stack) + " mm does not match the " +
-                             ZqConfigFields::Text(layer->thickness) +
-                             " mm of its radiator_layer \"" + layer->name + "\" (" +
-                             layer->field + ".thickness_mm)");
+    ZqConfigFields::Fail(
+        process.field + ".plate_count",
+        "plate_count x (plate_thickness_mm + gas_thickness_mm) = " + ZqConfigFields::Text(stack) +
+            " mm does not match the " + ZqConfigFields::Text(layer->thickness) +
+            " mm of its radiator_layer \"" + layer->name + "\" (" + layer->field +
+            ".thickness_mm)");
   }
 }
 
@@ -333,8 +333,8 @@ std::optional<ZqStackMixtureConfig> StackMixtureOf(const ZqProcessConfig& radiat
                              radiator.field + ".gas_material", config.materials);
   mixture.plateThickness = Positive(MixtureSetting(radiator, "plate_thickness_mm"),
                                     radiator.field + ".plate_thickness_mm");
-  mixture.gasThickness = Positive(MixtureSetting(radiator, "gas_thickness_mm"),
-                                  radiator.field + ".gas_thickness_mm");
+  mixture.gasThickness =
+      Positive(MixtureSetting(radiator, "gas_thickness_mm"), radiator.field + ".gas_thickness_mm");
   return mixture;
 }
 
