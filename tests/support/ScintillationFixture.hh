@@ -45,7 +45,7 @@ using ZqPhysicalConstants::kTwoPi;
 // A plastic-like carbon material with the optical properties `configure` sets.
 // Materials are global: a second call with the same name replaces its table.
 inline ZqMaterial* ScintMaterial(const std::string& name,
-                          const std::function<void(ZqMaterialPropertiesTable&)>& configure) {
+                                 const std::function<void(ZqMaterialPropertiesTable&)>& configure) {
   ZqMaterial* material = ZqMaterial::GetMaterial(name, false);
   if (material == nullptr) {
     material = ZqMaterial::Build(name, 1.032 * CLHEP::g / CLHEP::cm3,

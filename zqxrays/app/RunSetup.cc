@@ -272,11 +272,14 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
   ReportCatcher reports;
   const ZqProcessContext context{config, *fDetector, fLayers, fRegions, fSaturation};
   for (const ZqProcessConfig& entry : config.processes) {
-    std::string why;
-    std::unique_ptr<ZqVProcess> process =
-        factory.Find(entry.type)->build(entry.name, entry.settings, context, why);
+    std::unique_ptr<ZqVProcess> process;
+    try {
+      process = factory.Find(entry.type)->build(entry.name, entry.settings, context);
+    } catch (const ZqConfigError& error) {
+      return SettingError(entry, reports.Take(error.What()));
+    }
     if (!process) {
-      return SettingError(entry, reports.Take(why.empty() ? "cannot be built" : why));
+      return SettingError(entry, reports.Take("cannot be built"));
     }
     process->SetVerboseLevel(entry.verbose);
     SetPhotonMode(*process, config.opticalPhotons);

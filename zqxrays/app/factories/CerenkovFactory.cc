@@ -82,8 +82,8 @@ void ZqRegisterCerenkovFactory(ZqProcessFactory& factory) {
       {"max_photons_per_step", ZqSettingKind::Integer, 1, ZqRunLimits::kMaxCerenkovPhotonsPerStep},
       {"max_beta_change", ZqSettingKind::Number, 0.0, 1.0},
       {"stack_photons_first", ZqSettingKind::Bool}};
-  entry.build = [](const std::string& name, const nlohmann::json& settings, const ZqProcessContext&,
-                   std::string&) -> std::unique_ptr<ZqVProcess> {
+  entry.build = [](const std::string& name, const nlohmann::json& settings,
+                   const ZqProcessContext&) -> std::unique_ptr<ZqVProcess> {
     auto process = std::make_unique<ZqCerenkov>(name, fOptical);
     process->SetPhotonsPerStepLimit(
         settings.value("max_photons_per_step", ZqRunLimits::kDefaultCerenkovPhotonsPerStep));

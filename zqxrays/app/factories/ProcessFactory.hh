@@ -47,12 +47,12 @@ struct ZqProcessContext {
 };
 
 // Builds a process of the given name from settings already checked against the
-// entry's list. On failure returns null and says why in `error`, starting with
-// the setting concerned as "key: " (e.g. "gas_material: no material named ...;
-// allowed: ..."), so that the message can name the whole field.
+// plug's list. A setting it cannot use is thrown as a ZqConfigError whose field
+// is the setting's key (e.g. {"gas_material", "no material named ...; allowed:
+// ..."}), so that the message can name the whole field; null means that the
+// host refused the process (its report says why).
 using ZqProcessBuilder = std::function<std::unique_ptr<ZqVProcess>(
-    const std::string& name, const nlohmann::json& settings, const ZqProcessContext& context,
-    std::string& error)>;
+    const std::string& name, const nlohmann::json& settings, const ZqProcessContext& context)>;
 
 // The natural energy unit of one photon of a process (MeV), from what the run
 // recorded of its creation and the configuration: for synchrotron radiation the

@@ -195,24 +195,21 @@ void ZqRegisterScintillationFactory(ZqProcessFactory& factory) {
                          {"yield_table", ZqSettingKind::String},
                          {"stack_photons_first", ZqSettingKind::Bool}};
   entry.build = [](const std::string& name, const nlohmann::json& settings,
-                   const ZqProcessContext& context,
-                   std::string& error) -> std::unique_ptr<ZqVProcess> {
+                   const ZqProcessContext& context) -> std::unique_ptr<ZqVProcess> {
     const bool byParticleType = settings.value("by_particle_type", false);
     // Birks saturation is on by default; a material without a Birks constant is not quenched.
     const bool birks = settings.value("birks_saturation", !byParticleType);
     if (birks && byParticleType) {
-      error = "birks_saturation: cannot be combined with by_particle_type, whose yields already "
-              "give the light of each deposit";
-      return nullptr;
+      throw ZqConfigError{"birks_saturation", "cannot be combined with by_particle_type, whose "
+                                              "yields already give the light of each deposit"};
     }
     const std::string table = settings.value("yield_table", "deposit");
     if (table != "deposit" && table != "stopping") {
-      error = "yield_table: must be \"deposit\" or \"stopping\"";
-      return nullptr;
+      throw ZqConfigError{"yield_table", "must be \"deposit\" or \"stopping\""};
     }
     if (settings.contains("yield_table") && !byParticleType) {
-      error = "yield_table: only with by_particle_type, whose yield vectors it reads";
-      return nullptr;
+      throw ZqConfigError{"yield_table",
+                          "only with by_particle_type, whose yield vectors it reads"};
     }
     auto process = std::make_unique<ZqScintillation>(name, fOptical);
     process->SetYieldTable(table == "stopping" ? ZqScintillation::YieldTable::kStopping

@@ -95,8 +95,8 @@ void AddCriticalEnergyScale(ZqProcessPlug& entry) {
 void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
   ZqProcessPlug inField;
   AddCriticalEnergyScale(inField);
-  inField.build = [](const std::string& name, const nlohmann::json&, const ZqProcessContext&,
-                     std::string&) -> std::unique_ptr<ZqVProcess> {
+  inField.build = [](const std::string& name, const nlohmann::json&,
+                     const ZqProcessContext&) -> std::unique_ptr<ZqVProcess> {
     return std::make_unique<ZqSynchrotronRadiation>(name, fElectromagnetic);
   };
   factory.Register("SynchrotronRadiation", std::move(inField));
@@ -106,12 +106,11 @@ void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
   inMatter.kind.settings = {{"min_kinetic_energy_MeV", ZqSettingKind::Number},
                             {"print_level", ZqSettingKind::Integer}};
   inMatter.build = [](const std::string& name, const nlohmann::json& settings,
-                      const ZqProcessContext&, std::string& error) -> std::unique_ptr<ZqVProcess> {
+                      const ZqProcessContext&) -> std::unique_ptr<ZqVProcess> {
     auto process = std::make_unique<ZqSynchrotronRadiationInMat>(name, fElectromagnetic);
     const double minEnergy = settings.value("min_kinetic_energy_MeV", 0.01);
     if (!(minEnergy >= 0.0)) {
-      error = "min_kinetic_energy_MeV: must be 0 or more";
-      return nullptr;
+      throw ZqConfigError{"min_kinetic_energy_MeV", "must be 0 or more"};
     }
     process->SetMinKineticEnergy(minEnergy);
     process->SetPrintLevel(settings.value("print_level", 0));

@@ -28,15 +28,9 @@
 
 namespace {
 
-// A setting the builder cannot do without, or a bad value: why, for the
-// message naming the key.
-struct SettingError {
-  std::string text;
-};
-
 const nlohmann::json& Required(const nlohmann::json& settings, const std::string& key) {
   if (!settings.contains(key)) {
-    throw SettingError{key + ": required for this radiator"};
+    throw ZqConfigError{key, "required for this radiator"};
   }
   return settings.at(key);
 }
@@ -44,7 +38,7 @@ const nlohmann::json& Required(const nlohmann::json& settings, const std::string
 double PositiveNumber(const nlohmann::json& settings, const std::string& key) {
   const double value = Required(settings, key).get<double>();
   if (!(value > 0.0)) {
-    throw SettingError{key + ": must be greater than 0"};
+    throw ZqConfigError{key, "must be greater than 0"};
   }
   return value;
 }
@@ -65,8 +59,9 @@ const ZqMaterial* Material(const nlohmann::json& settings, const std::string& ke
                                   [&](const ZqMaterialConfig& m) { return m.name == name; });
   const ZqMaterial* material = listed ? ZqMaterial::GetMaterial(name, false) : nullptr;
   if (material == nullptr) {
-    throw SettingError{key + ": no material named \"" + name + "\" in materials; allowed: " +
-                       Names(config.materials, [](const ZqMaterialConfig& m) { return m.name; })};
+    throw ZqConfigError{
+        key, "no material named \"" + name + "\" in materials; allowed: " +
+                 Names(config.materials, [](const ZqMaterialConfig& m) { return m.name; })};
   }
   return material;
 }
@@ -78,16 +73,17 @@ ZqLogicalVolume* TakeEnvelope(const std::string& processName, const nlohmann::js
   const std::string layer = Required(settings, "radiator_layer").get<std::string>();
   const auto it = context.layers.find(layer);
   if (it == context.layers.end()) {
-    throw SettingError{"radiator_layer: no layer named \"" + layer + "\"; allowed: " +
-                       Names(context.layers, [](const auto& entry) { return entry.first; })};
+    throw ZqConfigError{"radiator_layer",
+                        "no layer named \"" + layer + "\"; allowed: " +
+                            Names(context.layers, [](const auto& entry) { return entry.first; })};
   }
   for (const ZqProcessConfig& other : context.config.processes) {
     if (other.name == processName) {
       break;
     }
     if (other.settings.value("radiator_layer", std::string()) == layer) {
-      throw SettingError{"radiator_layer: layer \"" + layer + "\" is already the radiator of " +
-                         other.field};
+      throw ZqConfigError{"radiator_layer",
+                          "layer \"" + layer + "\" is already the radiator of " + other.field};
     }
   }
   context.detector.ReleaseLogicalVolume(it->second);
@@ -97,7 +93,7 @@ ZqLogicalVolume* TakeEnvelope(const std::string& processName, const nlohmann::js
 int PlateCount(const nlohmann::json& settings) {
   const int count = Required(settings, "plate_count").get<int>();
   if (count < 1) {
-    throw SettingError{"plate_count: must be 1 or more"};
+    throw ZqConfigError{"plate_count", "must be 1 or more"};
   }
   return count;
 }
@@ -351,16 +347,10 @@ void Register(ZqProcessFactory& factory, const std::string& type,
   entry.kind.check = &CheckRadiator;
   entry.kind.stackMixture = &StackMixtureOf;
   entry.build = [make](const std::string& name, const nlohmann::json& settings,
-                       const ZqProcessContext& context,
-                       std::string& error) -> std::unique_ptr<ZqVProcess> {
-    try {
-      std::unique_ptr<ZqVXTRenergyLoss> process = make(name, settings, context);
-      Configure(*process, settings);
-      return process;
-    } catch (const SettingError& e) {
-      error = e.text;
-      return nullptr;
-    }
+                       const ZqProcessContext& context) -> std::unique_ptr<ZqVProcess> {
+    std::unique_ptr<ZqVXTRenergyLoss> process = make(name, settings, context);
+    Configure(*process, settings);
+    return process;
   };
   entry.warnings = [emission](const ZqProcessConfig& process, const ZqRunConfig& config) {
     return AbsorptionWarnings(process, config, emission);
