@@ -365,22 +365,10 @@ void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config, const ZqProcessFa
     fWarnings.push_back({"transport.xrays", "is off: the gun's gammas cross the set-up "
                                             "untouched (nothing absorbs or scatters them)"});
   }
-  bool refractive = false;
-  for (const ZqMaterialConfig& material : config.materials) {
-    const std::string& name = material.name;
-    const bool filling = name == config.world.material ||
-                         std::any_of(config.layers.begin(), config.layers.end(),
-                                     [&](const ZqLayerConfig& l) { return l.material == name; });
-    refractive = refractive || (filling && material.vectors.count("RINDEX") > 0);
-  }
   const ZqParticleDefinition* particle = fRunManager.GetParticleGun().particle;
   const double gamma = 1.0 + config.gun.kineticEnergy / particle->GetPDGMass();
   for (std::size_t i = 0; i < fProcesses.size(); ++i) {
     const ZqProcessConfig& entry = config.processes[i];
-    if (entry.type == "Cerenkov" && !refractive) {
-      fWarnings.push_back({entry.field, "no material of the world or the layers has a RINDEX "
-                                        "property: this process makes no photons"});
-    }
     if (const ZqSetUpWarnings& warnings = factory.Find(entry.type)->warnings) {
       for (const std::string& warning : warnings(entry, config)) {
         fWarnings.push_back({entry.field, warning});
