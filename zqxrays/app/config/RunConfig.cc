@@ -523,11 +523,8 @@ ZqProcessConfig Process(const json& value, const std::string& path, const ZqProc
   CheckKeys(value, path, allowed);
   process.histograms.field = Join(path, "histograms");
   if (value.contains("histograms")) {
-    if (const auto error =
-            ZqParseHistogramSettings(value.at("histograms"), process.histograms.field,
-                                     kind->energyScaled, process.histograms)) {
-      Fail(error->field, error->message);
-    }
+    ZqParseHistogramSettings(value.at("histograms"), process.histograms.field, kind->energyScaled,
+                             process.histograms);
   }
   process.settings = json::object();
   for (const ZqSettingSpec& setting : kind->settings) {
@@ -659,9 +656,7 @@ void Parse(const json& document, const ZqProcessKinds& kinds, ZqRunConfig& confi
     config.seed = Integer(document.at("seed"), "seed", 0, 2147483647);
   }
   if (document.contains("output")) {
-    if (const auto error = ZqParseOutputSettings(document.at("output"), "output", config.output)) {
-      Fail(error->field, error->message);
-    }
+    ZqParseOutputSettings(document.at("output"), "output", config.output);
     if (config.output.hits &&
         std::none_of(config.layers.begin(), config.layers.end(),
                      [](const ZqLayerConfig& layer) { return layer.photodetector; })) {
@@ -669,10 +664,8 @@ void Parse(const json& document, const ZqProcessKinds& kinds, ZqRunConfig& confi
     }
   }
   if (document.contains("optical_photons")) {
-    if (const auto error = ZqParseOpticalPhotonSettings(document.at("optical_photons"),
-                                                        "optical_photons", config.opticalPhotons)) {
-      Fail(error->field, error->message);
-    }
+    ZqParseOpticalPhotonSettings(document.at("optical_photons"), "optical_photons",
+                                 config.opticalPhotons);
     if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks && config.transport.optical) {
       Fail("optical_photons.mode", "makes no optical photon to transport: transport.optical "
                                    "must be false with it");
