@@ -34,17 +34,20 @@ struct ZqSettingSpec {
 // been read. A failure is thrown as a ZqConfigError that names the field.
 using ZqConfigCheck = std::function<void(const ZqProcessConfig& entry, const ZqRunConfig& config)>;
 
-// The mixture of a layer of the material "stack mixture", when the entry is
-// the stack radiator whose envelope the layer is; nothing otherwise. A
-// setting the mixture cannot be made of is thrown as a ZqConfigError.
-using ZqStackMixtureOf = std::function<std::optional<ZqStackMixtureConfig>(
-    const ZqProcessConfig& entry, const ZqLayerConfig& layer, const ZqRunConfig& config)>;
+// For stack radiators: whether the entry is the stack radiator whose envelope
+// a layer is, and the mixture of that layer's material "stack mixture" (a
+// setting the mixture cannot be made of is thrown as a ZqConfigError).
+struct ZqStackMixturePlug {
+  std::function<bool(const ZqProcessConfig& entry, const ZqLayerConfig& layer)> radiatorOf;
+  std::function<ZqStackMixtureConfig(const ZqProcessConfig& entry, const ZqRunConfig& config)>
+      mixture;
+};
 
 struct ZqProcessKind {
   std::vector<ZqSettingSpec> settings;
-  bool energyScaled = false;     // has an energy unit of its own
-  ZqConfigCheck check;           // optional
-  ZqStackMixtureOf stackMixture; // optional: for stack radiators
+  bool energyScaled = false; // has an energy unit of its own
+  ZqConfigCheck check;       // optional
+  std::optional<ZqStackMixturePlug> stackMixture;
 };
 
 // The process types a configuration may name.

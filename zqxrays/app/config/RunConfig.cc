@@ -603,15 +603,17 @@ void CheckStackMixtures(ZqRunConfig& config, const ZqProcessKinds& kinds) {
     if (layer.material != kZqStackMixture) {
       continue;
     }
-    std::optional<ZqStackMixtureConfig> mixture;
+    const ZqProcessConfig* radiator = nullptr;
+    const ZqStackMixturePlug* plug = nullptr;
     for (const ZqProcessConfig& process : config.processes) {
-      const ZqStackMixtureOf& mixtureOf = kinds.FindKind(process.type)->stackMixture;
-      mixture = mixtureOf ? mixtureOf(process, layer, config) : std::nullopt;
-      if (mixture) {
+      const auto& stack = kinds.FindKind(process.type)->stackMixture;
+      if (stack && stack->radiatorOf(process, layer)) {
+        radiator = &process;
+        plug = &*stack;
         break;
       }
     }
-    if (!mixture) {
+    if (radiator == nullptr) {
       Fail(layer.field + ".material",
            "\"stack mixture\" is the material of an XTR stack radiator's layer, mixed from its "
            "plates and gaps, but no process with plate_count has \"" +
@@ -620,7 +622,7 @@ void CheckStackMixtures(ZqRunConfig& config, const ZqProcessKinds& kinds) {
     if (layer.photodetector) {
       Fail(layer.field + ".photodetector", "a stack mixture has no EFFICIENCY property");
     }
-    layer.stackMixture = mixture;
+    layer.stackMixture = plug->mixture(*radiator, config);
   }
 }
 

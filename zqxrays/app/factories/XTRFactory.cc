@@ -24,7 +24,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -310,15 +309,15 @@ const nlohmann::json& MixtureSetting(const ZqProcessConfig& radiator, const char
   return radiator.settings.at(key);
 }
 
-// The mixture of a "stack mixture" layer when this radiator (a kind with
-// plate_count) has it as its radiator_layer.
-std::optional<ZqStackMixtureConfig> StackMixtureOf(const ZqProcessConfig& radiator,
-                                                   const ZqLayerConfig& layer,
-                                                   const ZqRunConfig& config) {
-  if (radiator.settings.value("radiator_layer", std::string()) != layer.name ||
-      !radiator.settings.contains("plate_count")) {
-    return std::nullopt;
-  }
+// Whether this radiator (a kind with plate_count) has the layer as its
+// radiator_layer.
+bool StackRadiatorOf(const ZqProcessConfig& radiator, const ZqLayerConfig& layer) {
+  return radiator.settings.value("radiator_layer", std::string()) == layer.name &&
+         radiator.settings.contains("plate_count");
+}
+
+// The stack mixture of the radiator's layer: its plates and gaps.
+ZqStackMixtureConfig StackMixture(const ZqProcessConfig& radiator, const ZqRunConfig& config) {
   using ZqConfigFields::MaterialName;
   using ZqConfigFields::Positive;
   ZqStackMixtureConfig mixture;
@@ -345,7 +344,7 @@ void Register(ZqProcessFactory& factory, const std::string& type,
       {"include_compton", ZqSettingKind::Bool}};
   settings.insert(settings.end(), ownSettings.begin(), ownSettings.end());
   entry.kind.check = &CheckRadiator;
-  entry.kind.stackMixture = &StackMixtureOf;
+  entry.kind.stackMixture = ZqStackMixturePlug{&StackRadiatorOf, &StackMixture};
   entry.build = [make](const std::string& name, const nlohmann::json& settings,
                        const ZqProcessContext& context) -> std::unique_ptr<ZqVProcess> {
     std::unique_ptr<ZqVXTRenergyLoss> process = make(name, settings, context);
