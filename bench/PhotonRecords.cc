@@ -5,7 +5,7 @@
 // (BM_Hdf5Records) and to CSV records (BM_CsvRecords); each reports photons
 // per second and ns per photon, so the ratios tell what records add to a
 // run. The files go to a temporary folder, removed after.
-#include "zqxrays/app/output/HistogramAxes.hh"
+#include "zqxrays/app/config/HistogramAxes.hh"
 #include "zqxrays/app/output/PhotonRecorder.hh"
 #include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/binding/materials/Material.hh"

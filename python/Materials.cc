@@ -62,6 +62,13 @@ std::map<std::string, Material>& Made() {
 }
 
 Material Make(const ZqMaterialConfig& config, const nlohmann::json& entry) {
+  // The module's names are one session's: one definition each.
+  if (const auto it = Made().find(config.name);
+      it != Made().end() && config.source != ZqMaterialSource::Nist && it->second.entry != entry) {
+    throw py::value_error("a material named \"" + config.name +
+                          "\" exists already with another definition (materials live as long "
+                          "as the process)");
+  }
   std::string why;
   ZqMaterial* material = nullptr;
   {
@@ -73,7 +80,7 @@ Material Make(const ZqMaterialConfig& config, const nlohmann::json& entry) {
     throw py::value_error(why);
   }
   Material made{material, entry};
-  Made()[material->GetName()] = made;
+  Made()[config.source == ZqMaterialSource::Nist ? material->GetName() : config.name] = made;
   return made;
 }
 

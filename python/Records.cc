@@ -6,6 +6,7 @@
 #include "zqxrays/app/RunPart.hh"
 #include "zqxrays/app/RunSetup.hh"
 #include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/app/output/GenstepPhotons.hh"
 #include "zqxrays/app/output/RegularFile.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"

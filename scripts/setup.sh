@@ -20,6 +20,8 @@ packages+=(python3-jsonschema)
 packages+=(python3-h5py python3-pandas)
 # The Fe-55 example's analysis computes its expectations with xraylib.
 packages+=(python3-xraylib)
+# CI's check that every C++ file is as clang-format writes it.
+packages+=(clang-format)
 # MPI, for runs shared among processes (optional at build time).
 packages+=(libopenmpi-dev openmpi-bin)
 missing=()

@@ -84,7 +84,8 @@ def test_a_seed_reproduces_a_run_and_runs_follow_one_another(cerenkov_config, so
 
 def test_configurations_describe_their_materials_whole(cerenkov_config):
     # A formula material met again is the same material; without RINDEX the
-    # water of the next configuration gives no light.
+    # water of the next configuration gives no light; a later configuration
+    # may define a material of an earlier name anew.
     config = copy.deepcopy(cerenkov_config)
     config["materials"].append({"name": "Run test gas", "formula": "CO2",
                                 "density_g_cm3": 0.00184, "state": "gas"})
@@ -94,8 +95,7 @@ def test_configurations_describe_their_materials_whole(cerenkov_config):
     del config["materials"][0]["properties"]
     assert zqxrays.run(config)["summary"]["processes"][0]["photons_total"] == 0
     config["materials"][-1]["density_g_cm3"] = 0.002
-    with pytest.raises(ValueError, match="exists already with another definition"):
-        zqxrays.run(config)
+    assert zqxrays.run(config)["summary"]["processes"][0]["photons_total"] == 0
 
 
 @pytest.mark.parametrize("change", [

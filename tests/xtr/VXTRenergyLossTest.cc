@@ -105,6 +105,57 @@ TEST(VXTRenergyLossTest, FormationZonesAndAbsorptionProducts) {
   EXPECT_NEAR(process->GetPlateZmuProduct(energy, gamma, theta2), plate * mu, 1e-15 * plate * mu);
   EXPECT_NEAR(process->GetGasZmuProduct(energy, gamma, theta2),
               gas * process->GetGasLinearPhotoAbs(energy), 1e-15 * gas);
+  const double gasMu = process->GetGasLinearPhotoAbs(energy);
+  const std::complex<double> gasExpected =
+      0.5 * gas / std::complex<double>(1.0, -0.5 * gas * gasMu);
+  EXPECT_NEAR(std::abs(process->GetGasComplexFZ(energy, gamma, theta2) - gasExpected), 0.0,
+              1e-14 * gas);
+}
+
+// A stack factor of both signs: positive at small angles and high energies.
+class SignedStackProbe : public XtrProbe {
+public:
+  using XtrProbe::XtrProbe;
+  double GetStackFactor(double energy, double gamma, double theta2) const override {
+    return energy * gamma - 1.0e9 * theta2;
+  }
+  void SetPoint(double gamma, double energy, double theta2) {
+    fGamma = gamma;
+    fCurrentEnergy = energy;
+    fCurrentAngle2 = theta2;
+  }
+};
+
+TEST(VXTRenergyLossTest, IntegrandsAreTheStackFactorAtTheWorkingPointClippedAtZero) {
+  RadiatorGeometry geometry;
+  auto process = MakeRadiator<SignedStackProbe>(geometry.envelope);
+  process->SetPoint(1000.0, 0.01, 2e-8); // 10 - 20 < 0 at the working angle
+  // Over theta2 at fCurrentEnergy = 0.01 MeV: 10 - 1e9 theta2.
+  EXPECT_DOUBLE_EQ(process->SpectralAngleXTRdEdx(4e-9), 10.0 - 4.0);
+  EXPECT_EQ(process->SpectralAngleXTRdEdx(2e-8), 0.0);
+  // Over energy at fCurrentAngle2 = 2e-8: 1000 E - 20.
+  EXPECT_DOUBLE_EQ(process->AngleSpectralXTRdEdx(0.03), 30.0 - 20.0);
+  EXPECT_EQ(process->AngleSpectralXTRdEdx(0.01), 0.0);
+}
+
+TEST(VXTRenergyLossTest, EnergyOfANodeIntervalIsUniformWithinIt) {
+  RadiatorGeometry geometry;
+  auto process = MakeRadiator<ConstantStackProbe>(geometry.envelope);
+  {
+    ConsoleCapture quiet;
+    process->BuildPhysicsTable(*ZqElectron::Electron());
+  }
+  const ZqPhysicsVector& bin = *(*process->GetEnergyTable())(2);
+  CountingEngine engine;
+  ScopedEngine scoped(engine);
+  // Node 0: the vector's first energy, no number drawn.
+  EXPECT_EQ(process->GetXTRenergy(2, 0.0, 0), bin.Energy(0));
+  EXPECT_EQ(engine.Draws(), 0);
+  // Node 3: E_2 + u (E_3 - E_2), one number.
+  engine.Script({0.25});
+  EXPECT_DOUBLE_EQ(process->GetXTRenergy(2, 0.0, 3),
+                   bin.Energy(2) + 0.25 * (bin.Energy(3) - bin.Energy(2)));
+  EXPECT_EQ(engine.Draws(), 1);
 }
 
 TEST(VXTRenergyLossTest, ComptonCrossSection) {

@@ -361,6 +361,17 @@ TEST(XTRadiatorTest, StrawTubeReducesWithItsOwnGasOrWallOutside) {
   for (const Point& p : kPoints) {
     SCOPED_TRACE(p.energy);
     EXPECT_EQ(inGas.GetStackFactor(p.energy, p.gamma, 0.0), 0.0);
+    // The medium's operations are the plate's or the gas's of the same material.
+    EXPECT_DOUBLE_EQ(inGas.GetMediumLinearPhotoAbs(p.energy), inGas.GetGasLinearPhotoAbs(p.energy));
+    EXPECT_DOUBLE_EQ(inWall.GetMediumLinearPhotoAbs(p.energy),
+                     inWall.GetPlateLinearPhotoAbs(p.energy));
+    EXPECT_DOUBLE_EQ(inGas.GetMediumFormationZone(p.energy, p.gamma, p.theta2),
+                     inGas.GetGasFormationZone(p.energy, p.gamma, p.theta2));
+    EXPECT_DOUBLE_EQ(inWall.GetMediumFormationZone(p.energy, p.gamma, p.theta2),
+                     inWall.GetPlateFormationZone(p.energy, p.gamma, p.theta2));
+    EXPECT_NEAR(std::abs(inWall.GetMediumComplexFZ(p.energy, p.gamma, p.theta2) -
+                         inWall.GetPlateComplexFZ(p.energy, p.gamma, p.theta2)),
+                0.0, 1e-14 * inWall.GetPlateFormationZone(p.energy, p.gamma, p.theta2));
     for (const auto* straw : {&inGas, &inWall}) {
       const double zp = straw->GetPlateFormationZone(p.energy, p.gamma, p.theta2);
       const double zg = straw->GetGasFormationZone(p.energy, p.gamma, p.theta2);

@@ -61,7 +61,7 @@ std::unique_ptr<ZqConfiguredRun> ZqConfiguredRun::Build(const ZqRunConfig& confi
   }
   std::unique_ptr<ZqConfiguredRun> run(new ZqConfiguredRun(config, std::move(setup), axes));
   for (const ZqProcessConfig& process : run->fConfig.processes) {
-    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
+    const ZqProcessPlug* entry = factory.Find(process.type);
     if (entry->energyScale) {
       run->fSummary.SetEnergyScale(
           process.name, entry->energyScaleName,

@@ -8,9 +8,9 @@
 
 #include "zqxrays/app/RunResults.hh"
 #include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/HistogramAxes.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/output/DetectorSummary.hh"
-#include "zqxrays/app/output/HistogramAxes.hh"
 #include "zqxrays/app/output/RunSummary.hh"
 #include "zqxrays/host/ObserverList.hh"
 

@@ -121,7 +121,7 @@ void WarnOfHardPhotons(const ZqRunConfig& config, const ZqProcessFactory& factor
         {"gun", Format("the gun's gammas of %g MeV lie", config.gun.kineticEnergy) + consequence});
   }
   for (const ZqProcessConfig& process : config.processes) {
-    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
+    const ZqProcessPlug* entry = factory.Find(process.type);
     const double hardest =
         entry != nullptr && entry->hardestPhotons ? entry->hardestPhotons(config) : 0.0;
     if (hardest > limit) {

@@ -1,6 +1,7 @@
 #include "zqxrays/app/RunPart.hh"
 
 #include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/app/output/StateReader.hh"
 
 #include <algorithm>

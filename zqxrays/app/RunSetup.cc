@@ -9,9 +9,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/materials/MaterialPropertiesTable.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
-#include "zqxrays/binding/particles/IonTable.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
-#include "zqxrays/binding/particles/ParticleTable.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/process/VProcess.hh"
 #include "zqxrays/binding/support/VExceptionHandler.hh"
@@ -94,11 +92,6 @@ void SetPhotonMode(ZqVProcess& process, const ZqOpticalPhotonSettings& settings)
 }
 
 } // namespace
-
-const ZqParticleDefinition* ZqGunParticle(const ZqGunConfig& gun) {
-  return gun.particle.empty() ? ZqIonTable::GetIon(gun.ionZ, gun.ionA)
-                              : ZqParticleTable::Instance().Find(gun.particle);
-}
 
 std::unique_ptr<ZqRunSetup> ZqRunSetup::Build(const ZqRunConfig& config,
                                               const ZqProcessFactory& factory,
@@ -279,11 +272,14 @@ std::optional<ZqConfigError> ZqRunSetup::BuildProcesses(const ZqRunConfig& confi
   ReportCatcher reports;
   const ZqProcessContext context{config, *fDetector, fLayers, fRegions, fSaturation};
   for (const ZqProcessConfig& entry : config.processes) {
-    std::string why;
-    std::unique_ptr<ZqVProcess> process =
-        factory.Find(entry.type)->build(entry.name, entry.settings, context, why);
+    std::unique_ptr<ZqVProcess> process;
+    try {
+      process = factory.Find(entry.type)->build(entry.name, entry.settings, context);
+    } catch (const ZqConfigError& error) {
+      return SettingError(entry, reports.Take(error.What()));
+    }
     if (!process) {
-      return SettingError(entry, reports.Take(why.empty() ? "cannot be built" : why));
+      return SettingError(entry, reports.Take("cannot be built"));
     }
     process->SetVerboseLevel(entry.verbose);
     SetPhotonMode(*process, config.opticalPhotons);
@@ -369,22 +365,10 @@ void ZqRunSetup::WarnOfEmptyResults(const ZqRunConfig& config, const ZqProcessFa
     fWarnings.push_back({"transport.xrays", "is off: the gun's gammas cross the set-up "
                                             "untouched (nothing absorbs or scatters them)"});
   }
-  bool refractive = false;
-  for (const ZqMaterialConfig& material : config.materials) {
-    const std::string& name = material.name;
-    const bool filling = name == config.world.material ||
-                         std::any_of(config.layers.begin(), config.layers.end(),
-                                     [&](const ZqLayerConfig& l) { return l.material == name; });
-    refractive = refractive || (filling && material.vectors.count("RINDEX") > 0);
-  }
   const ZqParticleDefinition* particle = fRunManager.GetParticleGun().particle;
   const double gamma = 1.0 + config.gun.kineticEnergy / particle->GetPDGMass();
   for (std::size_t i = 0; i < fProcesses.size(); ++i) {
     const ZqProcessConfig& entry = config.processes[i];
-    if (entry.type == "Cerenkov" && !refractive) {
-      fWarnings.push_back({entry.field, "no material of the world or the layers has a RINDEX "
-                                        "property: this process makes no photons"});
-    }
     if (const ZqSetUpWarnings& warnings = factory.Find(entry.type)->warnings) {
       for (const std::string& warning : warnings(entry, config)) {
         fWarnings.push_back({entry.field, warning});

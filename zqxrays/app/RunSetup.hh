@@ -14,6 +14,7 @@
 #pragma once
 
 #include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/config/SetUpView.hh"
 #include "zqxrays/binding/geometry/UniformMagField.hh"
 #include "zqxrays/binding/materials/EmSaturation.hh"
 #include "zqxrays/host/LayeredDetector.hh"
@@ -30,10 +31,7 @@ class ZqProcessFactory;
 class ZqRunObserver;
 class ZqVProcess;
 
-// The particle type of the gun (a standard particle or an ion), or null.
-const ZqParticleDefinition* ZqGunParticle(const ZqGunConfig& gun);
-
-class ZqRunSetup {
+class ZqRunSetup final : public ZqSetUpView {
 public:
   // The set-up, or null with the reason in `error`.
   static std::unique_ptr<ZqRunSetup> Build(const ZqRunConfig& config,
@@ -62,8 +60,7 @@ public:
   void SetTableThreads(int threads);
   // The process names in configuration order.
   std::vector<std::string> GetProcessNames() const;
-  // The world volume, whose tree holds every volume of the set-up.
-  const ZqVPhysicalVolume& GetWorldVolume() const { return *fDetector->GetWorldVolume(); }
+  const ZqVPhysicalVolume& GetWorldVolume() const override { return *fDetector->GetWorldVolume(); }
   // The layers of the material "stack mixture", with the mixture built for each.
   struct StackMixture {
     std::string layer;
@@ -71,11 +68,11 @@ public:
     double plateShare; // of the mass
   };
   const std::vector<StackMixture>& GetStackMixtures() const { return fStackMixtures; }
-  // The volume of a layer by its configuration name (an XTR radiator's
-  // envelope included), or null.
-  const ZqLogicalVolume* GetLayerVolume(const std::string& name) const;
-  // The processes in configuration order (owned by the set-up).
-  const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const { return fProcesses; }
+  const ZqLogicalVolume* GetLayerVolume(const std::string& name) const override;
+  // The processes (owned by the set-up).
+  const std::vector<std::unique_ptr<ZqVProcess>>& GetProcesses() const override {
+    return fProcesses;
+  }
   // What the set-up foresees as a result of nothing, each with its cause and field.
   const std::vector<ZqConfigError>& GetWarnings() const { return fWarnings; }
   // Where the run is, for a report raised during it: the process acting and

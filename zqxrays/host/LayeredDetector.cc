@@ -4,7 +4,6 @@
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/PVPlacement.hh"
 #include "zqxrays/binding/geometry/Region.hh"
-#include "zqxrays/binding/geometry/Tubs.hh"
 
 #include <algorithm>
 
@@ -50,24 +49,6 @@ ZqLogicalVolume* ZqLayeredDetector::AddLayer(const ZqString& name, const ZqMater
                                    material, centre, nullptr, nullptr);
   logical->SetRegion(region);
   return logical;
-}
-
-ZqLogicalVolume* ZqLayeredDetector::AddBox(const ZqString& name, const ZqMaterial* material,
-                                           double halfX, double halfY, double halfZ,
-                                           const CLHEP::Hep3Vector& position,
-                                           const CLHEP::HepRotation* rotation,
-                                           ZqLogicalVolume* mother) {
-  return Place(std::make_unique<ZqBox>(name, halfX, halfY, halfZ), material, position, rotation,
-               mother);
-}
-
-ZqLogicalVolume* ZqLayeredDetector::AddTube(const ZqString& name, const ZqMaterial* material,
-                                            double rMin, double rMax, double halfZ,
-                                            const CLHEP::Hep3Vector& position,
-                                            const CLHEP::HepRotation* rotation,
-                                            ZqLogicalVolume* mother) {
-  return Place(std::make_unique<ZqTubs>(name, rMin, rMax, halfZ), material, position, rotation,
-               mother);
 }
 
 ZqVPhysicalVolume* ZqLayeredDetector::GetPhysicalVolume(const ZqLogicalVolume* logical) const {

@@ -44,17 +44,6 @@ public:
   // z (mm) where the next layer would start.
   double GetNextLayerZ() const { return fNextZ; }
 
-  // A box or a tube (rMin may be 0) placed at a position of the mother (the
-  // world when null), optionally rotated.
-  ZqLogicalVolume* AddBox(const ZqString& name, const ZqMaterial* material, double halfX,
-                          double halfY, double halfZ, const CLHEP::Hep3Vector& position,
-                          const CLHEP::HepRotation* rotation = nullptr,
-                          ZqLogicalVolume* mother = nullptr);
-  ZqLogicalVolume* AddTube(const ZqString& name, const ZqMaterial* material, double rMin,
-                           double rMax, double halfZ, const CLHEP::Hep3Vector& position,
-                           const CLHEP::HepRotation* rotation = nullptr,
-                           ZqLogicalVolume* mother = nullptr);
-
   // The placement of a logical volume made here (null if none).
   ZqVPhysicalVolume* GetPhysicalVolume(const ZqLogicalVolume* logical) const;
 

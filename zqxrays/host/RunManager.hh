@@ -114,7 +114,6 @@ public:
   // A finish of a layer's face for the optical photons; added before BeamOn.
   void AddOpticalSurface(const ZqLogicalVolume* layer, ZqOpticalSurfaces::Face face,
                          const ZqOpticalSurface& surface);
-  const ZqDetectorSignals& GetSignals() const { return fSignals; }
   // Photons of this process count as XTR photons when they are absorbed in a
   // sensitive layer.
   void MarkXTRProcess(const ZqVProcess* process) { fXTRProcesses.insert(process); }

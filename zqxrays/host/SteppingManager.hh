@@ -85,7 +85,6 @@ public:
   void SetGenstepHandler(GenstepHandler handler) { fGenstepHandler = std::move(handler); }
   void SetStepAction(StepAction action) { fStepAction = std::move(action); }
   void SetMaxStepsPerTrack(long maxSteps) { fMaxSteps = maxSteps; }
-  long GetMaxStepsPerTrack() const { return fMaxSteps; }
   // The step limit of the continuous loss: at most `fraction` (0 < fraction
   // <= 1) of the residual range, but at least `finalRange` (mm, above 0),
   // within which the step ends the range.
@@ -93,8 +92,6 @@ public:
     fRangeFraction = fraction;
     fFinalRange = finalRange;
   }
-  double GetRangeFraction() const { return fRangeFraction; }
-  double GetFinalRange() const { return fFinalRange; }
   // The mean energy (MeV) that the last step gave to collisions along its
   // path: the step's deposit before any process added to it, the centre of
   // the deposit's fluctuations in a read-out layer. 0 for a step at rest.

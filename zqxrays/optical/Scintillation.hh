@@ -78,13 +78,10 @@ public:
   void SetStackPhotonsFirst(bool stackFirst) { fStackPhotonsFirst = stackFirst; }
   bool GetStackPhotonsFirst() const { return fStackPhotonsFirst; }
   void SetUseRiseTime(bool useRiseTime) { fUseRiseTime = useRiseTime; }
-  bool GetUseRiseTime() const { return fUseRiseTime; }
   void SetYieldFactor(double factor) { fYieldFactor = factor; }
-  double GetYieldFactor() const { return fYieldFactor; }
   // Share of a two-component material's photons in the fast component; exactly
   // 1.0 uses the material's "YIELDRATIO" instead.
   void SetFastYieldShare(double share) { fFastYieldShare = share; }
-  double GetFastYieldShare() const { return fFastYieldShare; }
   // Yields by particle type replace the constant yield and Birks saturation:
   // a saturation model already set is removed with a warning.
   void SetScintillationByParticleType(bool byParticleType);

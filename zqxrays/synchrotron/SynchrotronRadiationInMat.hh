@@ -90,9 +90,7 @@ public:
   double GetAngleNumberAtGammaKsi(double gpsi);
 
   void SetMinKineticEnergy(double energy) { fMinKineticEnergy = energy; }
-  double GetMinKineticEnergy() const { return fMinKineticEnergy; }
   void SetPrintLevel(int level) { fPrintLevel = level; }
-  int GetPrintLevel() const { return fPrintLevel; }
 
 protected:
   // A worker instance: the master's settings, this thread's propagator.

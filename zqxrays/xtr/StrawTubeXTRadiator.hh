@@ -37,8 +37,6 @@ public:
   std::complex<double> GetMediumComplexFZ(double energy, double gamma, double varAngle) const;
 
   double GetMediumPlasmaEnergy2() const { return fMediumPlasmaEnergy2; }
-  double GetAlphaPlate() const { return fAlphaPlate; }
-  double GetAlphaGas() const { return fAlphaGas; }
 
 protected:
   ZqStrawTubeXTRadiator(const ZqStrawTubeXTRadiator& master) = default; // a worker instance

@@ -1,3 +1,4 @@
+#include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
 #include "support/RecordingExceptionHandler.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
@@ -6,6 +7,7 @@
 #include "zqxrays/binding/particles/StandardParticles.hh"
 #include "zqxrays/binding/process/DynamicParticle.hh"
 #include "zqxrays/binding/process/ParticleChange.hh"
+#include "zqxrays/binding/process/ProcessManager.hh"
 #include "zqxrays/binding/process/Step.hh"
 #include "zqxrays/binding/process/Track.hh"
 #include "zqxrays/binding/process/VDiscreteProcess.hh"
@@ -63,6 +65,18 @@ TEST(ProcessBaseTest, StepLimitIsInteractionLengthsLeftTimesMeanFreePath) {
   const double redrawn = process.PostStepGetPhysicalInteractionLength(track, 1.0, &condition);
   EXPECT_NEAR(redrawn, -std::log(0.25) * 10.0, 1e-12);
   EXPECT_EQ(engine.Draws(), 2);
+}
+
+TEST(ProcessBaseTest, ManagerKeptAndInfoPrintedAsTheHostDefaults) {
+  FixedPathProcess process(1.0);
+  EXPECT_EQ(process.GetProcessManager(), nullptr);
+  const ZqProcessManager manager(ZqElectron::Definition());
+  process.SetProcessManager(&manager);
+  EXPECT_EQ(process.GetProcessManager(), &manager);
+  ConsoleCapture console;
+  process.DumpInfo();
+  EXPECT_NE(console.Text().find("Process Name " + process.GetProcessName()), std::string::npos)
+      << console.Text();
 }
 
 TEST(ProcessBaseTest, NeverActingProcessGivesDblMax) {

@@ -29,6 +29,8 @@ TEST(PhysicsVectorTest, LinearInterpolationAndCachedRepeat) {
                {5.0, 0.0},  {1.25, 15.0}, {4.75, 7.5}, {1.5, 20.0}};
   for (const Case& c : cases) {
     EXPECT_NEAR(v.Value(c.e), c.expected, 1e-12 * std::fabs(c.expected) + 1e-15) << c.e;
+    // The host's name of the same lookup.
+    EXPECT_NEAR(v.ComputeValue(c.e), c.expected, 1e-12 * std::fabs(c.expected) + 1e-15) << c.e;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "zqxrays/binding/materials/Material.hh"
 
 #include <map>
+#include <mutex>
 #include <tuple>
 
 namespace {
@@ -15,20 +16,38 @@ Definition DefinitionOf(const ZqMaterialConfig& entry) {
   return {entry.source, entry.formula, entry.density, entry.state};
 }
 
-// The formula and element materials built through this file, by name.
-std::map<std::string, Definition>& Built() {
-  static std::map<std::string, Definition> built;
+// The host's formula and element materials built through this file: by the
+// configuration's name and definition, the host's material. The host keeps
+// its materials for the life of the process, so this only remembers which of
+// them an entry may share; it never refuses one.
+struct Built {
+  std::mutex lock;
+  std::map<std::pair<std::string, Definition>, ZqMaterial*> materials;
+};
+
+Built& BuiltMaterials() {
+  static Built built;
   return built;
 }
 
-ZqMaterial* Build(const ZqMaterialConfig& entry) {
+// A host name for a configuration's name: the name itself while the host has
+// no material of it, else "name (2)", "name (3)", ... (host names are unique).
+std::string FreeHostName(const std::string& name) {
+  std::string host = name;
+  for (int k = 2; ZqMaterial::GetMaterial(host, false) != nullptr; ++k) {
+    host = name + " (" + std::to_string(k) + ")";
+  }
+  return host;
+}
+
+ZqMaterial* Build(const ZqMaterialConfig& entry, const std::string& hostName) {
   switch (entry.source) {
   case ZqMaterialSource::Nist:
     return ZqMaterial::BuildNist(entry.name, entry.state);
   case ZqMaterialSource::Formula:
-    return ZqMaterial::BuildFromFormula(entry.name, entry.formula, entry.density, entry.state);
+    return ZqMaterial::BuildFromFormula(hostName, entry.formula, entry.density, entry.state);
   case ZqMaterialSource::Element:
-    return ZqMaterial::BuildElementary(entry.name, entry.formula, entry.density, entry.state);
+    return ZqMaterial::BuildElementary(hostName, entry.formula, entry.density, entry.state);
   }
   return nullptr;
 }
@@ -40,22 +59,24 @@ ZqMaterial* ZqBuildConfiguredMaterial(const ZqMaterialConfig& entry, std::string
     why = ZqUnknownNistName(entry.name);
     return nullptr;
   }
-  if (entry.source != ZqMaterialSource::Nist) {
-    const auto it = Built().find(entry.name);
-    if (it != Built().end()) {
-      if (it->second == DefinitionOf(entry)) {
-        return ZqMaterial::GetMaterial(entry.name, false);
-      }
-      why = "a material named \"" + entry.name +
-            "\" exists already with another definition (materials live as long as the process)";
-      return nullptr;
+  if (entry.source == ZqMaterialSource::Nist) {
+    ZqMaterial* material = Build(entry, entry.name);
+    if (material == nullptr) {
+      why = "the host cannot build this material";
     }
+    return material;
   }
-  ZqMaterial* material = Build(entry);
+  Built& built = BuiltMaterials();
+  const std::lock_guard<std::mutex> guard(built.lock);
+  const auto key = std::make_pair(entry.name, DefinitionOf(entry));
+  if (const auto it = built.materials.find(key); it != built.materials.end()) {
+    return it->second;
+  }
+  ZqMaterial* material = Build(entry, FreeHostName(entry.name));
   if (material == nullptr) {
     why = "the host cannot build this material";
-  } else if (entry.source != ZqMaterialSource::Nist) {
-    Built().emplace(entry.name, DefinitionOf(entry));
+  } else {
+    built.materials.emplace(key, material);
   }
   return material;
 }

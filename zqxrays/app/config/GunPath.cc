@@ -1,6 +1,7 @@
 #include "zqxrays/app/config/GunPath.hh"
 
-#include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/config/SetUpView.hh"
 #include "zqxrays/binding/eloss/LossTableManager.hh"
 #include "zqxrays/binding/geometry/LogicalVolume.hh"
 #include "zqxrays/binding/geometry/VPhysicalVolume.hh"
@@ -30,7 +31,7 @@ double ZqBeta(double kineticEnergy, double mass) {
   return x > 1.0e100 ? 1.0 : std::sqrt(x * (x + 2.0)) / (x + 1.0);
 }
 
-ZqGunPath::ZqGunPath(const ZqRunConfig& config, const ZqRunSetup& setup) {
+ZqGunPath::ZqGunPath(const ZqRunConfig& config, const ZqSetUpView& setup) {
   const ZqParticleDefinition* particle = ZqGunParticle(config.gun);
   if (particle == nullptr) {
     return;

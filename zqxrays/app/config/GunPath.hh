@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class ZqRunSetup;
+class ZqSetUpView;
 struct ZqRunConfig;
 
 // v/c of a particle of kinetic energy T and mass m (1 for m = 0), without
@@ -43,7 +43,7 @@ public:
     double slowestGamma = 1.0; // the Lorentz factor there
   };
 
-  ZqGunPath(const ZqRunConfig& config, const ZqRunSetup& setup);
+  ZqGunPath(const ZqRunConfig& config, const ZqSetUpView& setup);
 
   bool IsKnown() const { return fKnown; }
   const std::vector<Segment>& GetSegments() const { return fSegments; }

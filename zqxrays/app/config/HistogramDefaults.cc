@@ -1,11 +1,7 @@
 #include "zqxrays/app/config/HistogramDefaults.hh"
 
-#include "zqxrays/app/RunSetup.hh"
-#include "zqxrays/app/config/HistogramSettings.hh"
 #include "zqxrays/app/config/RunConfig.hh"
-#include "zqxrays/app/factories/ProcessFactory.hh"
 #include "zqxrays/binding/particles/ParticleDefinition.hh"
-#include "zqxrays/binding/process/VProcess.hh"
 
 #include <algorithm>
 #include <cmath>
@@ -121,24 +117,4 @@ double ZqDecadeBelow(double x) {
 double ZqDecadeAbove(double x) {
   const double decade = std::pow(10.0, std::ceil(std::log10(x)));
   return decade >= x ? decade : decade * 10.0;
-}
-
-std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config, const ZqRunSetup& setup,
-                                                const ZqProcessFactory& factory,
-                                                std::vector<ZqHistogramAxes>& axes) {
-  axes.clear();
-  const ZqGunPath path(config, setup);
-  for (std::size_t i = 0; i < config.processes.size(); ++i) {
-    const ZqProcessConfig& process = config.processes[i];
-    const ZqProcessFactoryEntry* entry = factory.Find(process.type);
-    ZqHistogramAxes defaults = ZqGenericHistogramAxes(config);
-    if (entry->histogramDefaults) {
-      entry->histogramDefaults(*setup.GetProcesses()[i], config, path, defaults);
-    }
-    if (const auto error = process.histograms.Apply(defaults)) {
-      return error;
-    }
-    axes.push_back(defaults);
-  }
-  return std::nullopt;
 }

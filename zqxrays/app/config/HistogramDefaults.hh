@@ -1,6 +1,6 @@
 // Default histogram axes from physics. Every process starts from the generic
 // axes (angles 0 to pi; times 0 to the transit bound; a wide log energy axis)
-// and its factory entry narrows them to what the process can emit: the energy
+// and its plug (factories/) narrows them to what the process can emit: the energy
 // range of its tables or of the materials' index data, its emission angles
 // between the slowest and the fastest speed of its emitter, the times at which
 // the gun's particle crosses the volumes where it emits, the decay tail of
@@ -13,7 +13,7 @@
 #pragma once
 
 #include "zqxrays/app/config/GunPath.hh"
-#include "zqxrays/app/output/HistogramAxes.hh"
+#include "zqxrays/app/config/HistogramAxes.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <functional>
@@ -21,9 +21,6 @@
 #include <utility>
 #include <vector>
 
-class ZqProcessFactory;
-class ZqRunSetup;
-struct ZqConfigError;
 struct ZqRunConfig;
 
 // Bins of a default linear axis, and of a default log axis per decade.
@@ -82,10 +79,3 @@ std::pair<double, double> ZqRoundedRange(double low, double high);
 // The powers of ten just below and just above x > 0 (x itself when a power).
 double ZqDecadeBelow(double x);
 double ZqDecadeAbove(double x);
-
-// The axes of every process of a run, in configuration order: the process's
-// defaults with its `histograms` settings applied. Fails on a setting that
-// makes an axis unusable, naming its field.
-std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config, const ZqRunSetup& setup,
-                                                const ZqProcessFactory& factory,
-                                                std::vector<ZqHistogramAxes>& axes);

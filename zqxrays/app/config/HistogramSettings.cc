@@ -1,5 +1,6 @@
 #include "zqxrays/app/config/HistogramSettings.hh"
 
+#include "zqxrays/app/config/ConfigFields.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 
 #include <cmath>
@@ -24,10 +25,9 @@ std::string Number(double x) {
   return text;
 }
 
-std::optional<ZqConfigError> ParseChoice(const json& value, const std::string& path,
-                                         ZqHistogramSettings::Choice& choice) {
+void ParseChoice(const json& value, const std::string& path, ZqHistogramSettings::Choice& choice) {
   if (!value.is_object()) {
-    return ZqConfigError{path, "must be an object with any of bins, min, max, log"};
+    ZqConfigFields::Fail(path, "must be an object with any of bins, min, max, log");
   }
   for (const auto& item : value.items()) {
     const std::string field = path + "." + item.key();
@@ -35,28 +35,27 @@ std::optional<ZqConfigError> ParseChoice(const json& value, const std::string& p
     if (item.key() == "bins") {
       if (!x.is_number_integer() || x.get<long long>() < 1 ||
           x.get<long long>() > ZqHistogramSettings::kMaxBins) {
-        return ZqConfigError{field, "must be an integer from 1 to " +
-                                        std::to_string(ZqHistogramSettings::kMaxBins)};
+        ZqConfigFields::Fail(field, "must be an integer from 1 to " +
+                                        std::to_string(ZqHistogramSettings::kMaxBins));
       }
       choice.bins = static_cast<int>(x.get<long long>());
     } else if (item.key() == "min" || item.key() == "max") {
       if (!x.is_number() || !std::isfinite(x.get<double>()) || x.get<double>() < 0.0) {
-        return ZqConfigError{field, "must be a finite number, 0 or more"};
+        ZqConfigFields::Fail(field, "must be a finite number, 0 or more");
       }
       (item.key() == "min" ? choice.min : choice.max) = x.get<double>();
     } else if (item.key() == "log") {
       if (!x.is_boolean()) {
-        return ZqConfigError{field, "must be true or false"};
+        ZqConfigFields::Fail(field, "must be true or false");
       }
       choice.log = x.get<bool>();
     } else {
-      return ZqConfigError{field, "unknown key; allowed: bins, min, max, log"};
+      ZqConfigFields::Fail(field, "unknown key; allowed: bins, min, max, log");
     }
   }
   if (choice.min && choice.max && !(*choice.min < *choice.max)) {
-    return ZqConfigError{path + ".max", "must be greater than min (" + Number(*choice.min) + ")"};
+    ZqConfigFields::Fail(path + ".max", "must be greater than min (" + Number(*choice.min) + ")");
   }
-  return std::nullopt;
 }
 
 // The key of a choice to blame for a bad axis: the first of the given keys
@@ -116,15 +115,14 @@ std::optional<ZqConfigError> ZqHistogramSettings::Apply(ZqHistogramAxes& axes) c
   return std::nullopt;
 }
 
-std::optional<ZqConfigError> ZqParseHistogramSettings(const json& value, const std::string& path,
-                                                      bool hasEnergyScale,
-                                                      ZqHistogramSettings& settings) {
+void ZqParseHistogramSettings(const json& value, const std::string& path, bool hasEnergyScale,
+                              ZqHistogramSettings& settings) {
   std::vector<std::string> names = {"energy", "angle", "time"};
   if (hasEnergyScale) {
     names.emplace_back("energy_scaled");
   }
   if (!value.is_object()) {
-    return ZqConfigError{path, "must be an object with any of " + List(names)};
+    ZqConfigFields::Fail(path, "must be an object with any of " + List(names));
   }
   settings.field = path;
   for (const auto& item : value.items()) {
@@ -134,11 +132,8 @@ std::optional<ZqConfigError> ZqParseHistogramSettings(const json& value, const s
       known = known || item.key() == name;
     }
     if (!known) {
-      return ZqConfigError{field, "unknown histogram; allowed: " + List(names)};
+      ZqConfigFields::Fail(field, "unknown histogram; allowed: " + List(names));
     }
-    if (const auto error = ParseChoice(item.value(), field, settings.choices[item.key()])) {
-      return error;
-    }
+    ParseChoice(item.value(), field, settings.choices[item.key()]);
   }
-  return std::nullopt;
 }

@@ -4,7 +4,7 @@
 // that the process derives from its tables and the set-up.
 #pragma once
 
-#include "zqxrays/app/output/HistogramAxes.hh"
+#include "zqxrays/app/config/HistogramAxes.hh"
 
 #include <nlohmann/json.hpp>
 
@@ -35,8 +35,8 @@ struct ZqHistogramSettings {
   std::optional<ZqConfigError> Apply(ZqHistogramAxes& axes) const;
 };
 
-// Reads a `histograms` block found at `path`; `energy_scaled` is allowed only
+// Reads a `histograms` block found at `path` (a fault is thrown as a
+// ZqConfigError naming its field); `energy_scaled` is allowed only
 // when the process has an energy unit of its own.
-std::optional<ZqConfigError> ZqParseHistogramSettings(const nlohmann::json& value,
-                                                      const std::string& path, bool hasEnergyScale,
-                                                      ZqHistogramSettings& settings);
+void ZqParseHistogramSettings(const nlohmann::json& value, const std::string& path,
+                              bool hasEnergyScale, ZqHistogramSettings& settings);

@@ -1,5 +1,6 @@
 #include "zqxrays/app/config/OpticalPhotonSettings.hh"
 
+#include "zqxrays/app/config/ConfigFields.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 
 namespace {
@@ -7,11 +8,10 @@ using json = nlohmann::json;
 constexpr const char* kKeys = "mode, format, counts_per, step_streams";
 } // namespace
 
-std::optional<ZqConfigError> ZqParseOpticalPhotonSettings(const json& value,
-                                                          const std::string& path,
-                                                          ZqOpticalPhotonSettings& settings) {
+void ZqParseOpticalPhotonSettings(const json& value, const std::string& path,
+                                  ZqOpticalPhotonSettings& settings) {
   if (!value.is_object()) {
-    return ZqConfigError{path, std::string("must be an object with any of ") + kKeys};
+    ZqConfigFields::Fail(path, std::string("must be an object with any of ") + kKeys);
   }
   for (const auto& item : value.items()) {
     const std::string field = path + "." + item.key();
@@ -24,7 +24,7 @@ std::optional<ZqConfigError> ZqParseOpticalPhotonSettings(const json& value,
       } else if (x == "counts") {
         settings.mode = ZqOpticalPhotonMode::Counts;
       } else {
-        return ZqConfigError{field, "unknown mode; allowed: tracks, gensteps, counts"};
+        ZqConfigFields::Fail(field, "unknown mode; allowed: tracks, gensteps, counts");
       }
     } else if (item.key() == "format") {
       if (x == "hdf5") {
@@ -32,32 +32,31 @@ std::optional<ZqConfigError> ZqParseOpticalPhotonSettings(const json& value,
       } else if (x == "csv") {
         settings.format = ZqRecordFormat::Csv;
       } else {
-        return ZqConfigError{field, "unknown format; allowed: hdf5, csv"};
+        ZqConfigFields::Fail(field, "unknown format; allowed: hdf5, csv");
       }
     } else if (item.key() == "counts_per") {
       if (x != "event" && x != "step") {
-        return ZqConfigError{field, "allowed: event, step"};
+        ZqConfigFields::Fail(field, "allowed: event, step");
       }
       settings.countsPerStep = x == "step";
     } else if (item.key() == "step_streams") {
       if (!x.is_boolean()) {
-        return ZqConfigError{field, "must be true or false"};
+        ZqConfigFields::Fail(field, "must be true or false");
       }
       settings.stepStreams = x.get<bool>();
     } else {
-      return ZqConfigError{field, std::string("unknown key; allowed: ") + kKeys};
+      ZqConfigFields::Fail(field, std::string("unknown key; allowed: ") + kKeys);
     }
   }
   if (settings.stepStreams && settings.mode != ZqOpticalPhotonMode::Tracks) {
-    return ZqConfigError{path + ".step_streams",
-                         "only with mode tracks (the record modes always use streams per step)"};
+    ZqConfigFields::Fail(path + ".step_streams",
+                         "only with mode tracks (the record modes always use streams per step)");
   }
   if (value.contains("counts_per") && settings.mode != ZqOpticalPhotonMode::Counts) {
-    return ZqConfigError{path + ".counts_per", "only with mode counts"};
+    ZqConfigFields::Fail(path + ".counts_per", "only with mode counts");
   }
   if (value.contains("format") && settings.mode == ZqOpticalPhotonMode::Tracks) {
-    return ZqConfigError{path + ".format", "only with mode gensteps or counts (tracks writes "
-                                           "no records; see output.photons)"};
+    ZqConfigFields::Fail(path + ".format", "only with mode gensteps or counts (tracks writes "
+                                           "no records; see output.photons)");
   }
-  return std::nullopt;
 }

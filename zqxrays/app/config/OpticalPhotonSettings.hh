@@ -31,7 +31,7 @@ struct ZqOpticalPhotonSettings {
   bool stepStreams = false;
 };
 
-// Reads an `optical_photons` block found at `path`.
-std::optional<ZqConfigError> ZqParseOpticalPhotonSettings(const nlohmann::json& value,
-                                                          const std::string& path,
-                                                          ZqOpticalPhotonSettings& settings);
+// Reads an `optical_photons` block found at `path`; a fault is thrown as a
+// ZqConfigError naming its field.
+void ZqParseOpticalPhotonSettings(const nlohmann::json& value, const std::string& path,
+                                  ZqOpticalPhotonSettings& settings);

@@ -34,7 +34,7 @@ struct ZqOutputSettings {
   std::optional<ZqHitRecordSettings> hits;       // none: no hit records
 };
 
-// Reads an `output` block found at `path`.
-std::optional<ZqConfigError> ZqParseOutputSettings(const nlohmann::json& value,
-                                                   const std::string& path,
-                                                   ZqOutputSettings& settings);
+// Reads an `output` block found at `path`; a fault is thrown as a
+// ZqConfigError naming its field.
+void ZqParseOutputSettings(const nlohmann::json& value, const std::string& path,
+                           ZqOutputSettings& settings);

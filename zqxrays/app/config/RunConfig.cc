@@ -1,8 +1,10 @@
 #include "zqxrays/app/config/RunConfig.hh"
 
+#include "zqxrays/app/config/ConfigFields.hh"
 #include "zqxrays/app/config/NistNames.hh"
+#include "zqxrays/app/config/ProcessKind.hh"
 #include "zqxrays/app/config/PropertyChecks.hh"
-#include "zqxrays/app/factories/ProcessFactory.hh"
+#include "zqxrays/app/config/TrackingSax.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/binding/particles/ParticleTable.hh"
@@ -31,49 +33,7 @@ using ZqPhysicalConstants::kTesla;
 const double kGramPerCm3 = CLHEP::g / CLHEP::cm3; // density unit of the configs
 constexpr const char* kProcessCommonKeys[] = {"type", "name", "verbose"};
 
-// Thrown inside the reader only; ZqParseRunConfig turns it into its result.
-struct Failure {
-  ZqConfigError error;
-};
-
-[[noreturn]] void Fail(const std::string& field, const std::string& message) {
-  throw Failure{{field, message}};
-}
-
-// A number as messages print it: %g, so 1e+20 rather than 100000000000000000000.
-std::string Text(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
-  return text;
-}
-
-// A member's path. A key that is empty or holds other characters than letters,
-// digits, '_' and '-' is shown quoted, so that the path still names it alone.
-std::string Join(const std::string& path, const std::string& key) {
-  const bool plain = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-  });
-  const std::string shown =
-      plain ? key : json(key).dump(-1, ' ', false, json::error_handler_t::replace);
-  return path.empty() ? shown : path + "." + shown;
-}
-
-// A path inside a member ("values[2]", or "" for the member itself).
-std::string Within(const std::string& path, const std::string& where) {
-  return where.empty() ? path : path + "." + where;
-}
-
-std::string Index(const std::string& path, std::size_t i) {
-  return path + "[" + std::to_string(i) + "]";
-}
-
-template <class Names> std::string List(const Names& names) {
-  std::string text;
-  for (const auto& name : names) {
-    text += (text.empty() ? "" : ", ") + std::string(name);
-  }
-  return text;
-}
+using namespace ZqConfigFields;
 
 std::string KeysOf(const std::map<std::string, const char*>& keys) {
   std::vector<std::string> names;
@@ -81,101 +41,6 @@ std::string KeysOf(const std::map<std::string, const char*>& keys) {
     names.push_back(entry.first);
   }
   return List(names);
-}
-
-void RequireObject(const json& value, const std::string& path) {
-  if (!value.is_object()) {
-    Fail(path.empty() ? "the configuration" : path, "must be an object");
-  }
-}
-
-// Every key of an object must be one of the allowed ones.
-template <class Names>
-void CheckKeys(const json& object, const std::string& path, const Names& allowed) {
-  RequireObject(object, path);
-  for (const auto& item : object.items()) {
-    bool known = false;
-    for (const auto& name : allowed) {
-      known = known || item.key() == name;
-    }
-    if (!known) {
-      Fail(Join(path, item.key()), "unknown key; allowed: " + List(allowed));
-    }
-  }
-}
-
-const json& Require(const json& object, const std::string& path, const std::string& key) {
-  if (!object.contains(key)) {
-    Fail(Join(path, key), "missing");
-  }
-  return object.at(key);
-}
-
-// Any finite number, for values that are scaled before they are used.
-double Finite(const json& value, const std::string& path) {
-  if (!value.is_number() || !std::isfinite(value.get<double>())) {
-    Fail(path, "must be a finite number");
-  }
-  return value.get<double>();
-}
-
-// A number whose square is finite too, so that norms and products stay finite.
-double Number(const json& value, const std::string& path) {
-  const double x = Finite(value, path);
-  if (std::abs(x) > ZqRunLimits::kMaxMagnitude) {
-    Fail(path, "must be a finite number from " + Text(-ZqRunLimits::kMaxMagnitude) + " to " +
-                   Text(ZqRunLimits::kMaxMagnitude));
-  }
-  return x;
-}
-
-double Positive(const json& value, const std::string& path) {
-  const double x = Number(value, path);
-  if (x <= 0.0) {
-    Fail(path, "must be greater than 0");
-  }
-  return x;
-}
-
-double NotNegative(const json& value, const std::string& path) {
-  const double x = Number(value, path);
-  if (x < 0.0) {
-    Fail(path, "must be 0 or more");
-  }
-  return x;
-}
-
-long Integer(const json& value, const std::string& path, long min, long max) {
-  if (!value.is_number_integer() || value.get<long long>() < min || value.get<long long>() > max) {
-    Fail(path, "must be an integer from " + std::to_string(min) + " to " + std::to_string(max));
-  }
-  return static_cast<long>(value.get<long long>());
-}
-
-std::string String(const json& value, const std::string& path) {
-  if (!value.is_string() || value.get<std::string>().empty()) {
-    Fail(path, "must be a non-empty string");
-  }
-  return value.get<std::string>();
-}
-
-std::vector<double> Numbers(const json& value, const std::string& path) {
-  if (!value.is_array() || value.empty()) {
-    Fail(path, "must be a non-empty array of numbers");
-  }
-  std::vector<double> numbers;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    numbers.push_back(Number(value[i], Index(path, i)));
-  }
-  return numbers;
-}
-
-CLHEP::Hep3Vector Vector3(const json& value, const std::string& path) {
-  if (!value.is_array() || value.size() != 3) {
-    Fail(path, "must be an array of 3 numbers");
-  }
-  const std::vector<double> x = Numbers(value, path);
-  return {x[0], x[1], x[2]};
 }
 
 // A unit vector from any finite non-zero one: scaled by its largest component
@@ -247,13 +112,6 @@ ZqPropertyVectorConfig Rayleigh(const json& value, const std::string& path) {
   }
   return clarity ? AerogelRayleigh(value, path)
                  : PropertyVector(value, path, "RAYLEIGH", "energies_eV");
-}
-
-bool Boolean(const json& value, const std::string& path) {
-  if (!value.is_boolean()) {
-    Fail(path, "must be true or false");
-  }
-  return value.get<bool>();
 }
 
 ZqMaterialConfig Material(const json& value, const std::string& path) {
@@ -349,20 +207,6 @@ std::vector<ZqMaterialConfig> Materials(const json& value, const std::string& pa
     }
   }
   return materials;
-}
-
-// A material reference must name a material of the list.
-std::string MaterialName(const json& value, const std::string& path,
-                         const std::vector<ZqMaterialConfig>& materials) {
-  const std::string name = String(value, path);
-  std::vector<std::string> names;
-  for (const auto& material : materials) {
-    if (material.name == name) {
-      return name;
-    }
-    names.push_back(material.name);
-  }
-  Fail(path, "unknown material \"" + name + "\"; allowed: " + ZqQuotedNames(names));
 }
 
 ZqWorldConfig World(const json& value, const std::string& path,
@@ -651,16 +495,15 @@ void SettingInRange(const json& value, const std::string& path, const ZqSettingS
   }
 }
 
-ZqProcessConfig Process(const json& value, const std::string& path,
-                        const ZqProcessFactory& factory) {
+ZqProcessConfig Process(const json& value, const std::string& path, const ZqProcessKinds& kinds) {
   RequireObject(value, path);
   ZqProcessConfig process;
   process.field = path;
   const std::string typePath = Join(path, "type");
   process.type = String(Require(value, path, "type"), typePath);
-  const ZqProcessFactoryEntry* entry = factory.Find(process.type);
-  if (entry == nullptr) {
-    Fail(typePath, "unknown process \"" + process.type + "\"; allowed: " + factory.AllowedTypes());
+  const ZqProcessKind* kind = kinds.FindKind(process.type);
+  if (kind == nullptr) {
+    Fail(typePath, "unknown process \"" + process.type + "\"; allowed: " + kinds.AllowedTypes());
   }
   process.name =
       value.contains("name") ? String(value.at("name"), Join(path, "name")) : process.type;
@@ -673,21 +516,18 @@ ZqProcessConfig Process(const json& value, const std::string& path,
     process.verbose = static_cast<int>(Integer(value.at("verbose"), Join(path, "verbose"), 0, 3));
   }
   std::vector<std::string> allowed(std::begin(kProcessCommonKeys), std::end(kProcessCommonKeys));
-  for (const ZqSettingSpec& setting : entry->settings) {
+  for (const ZqSettingSpec& setting : kind->settings) {
     allowed.push_back(setting.key);
   }
   allowed.emplace_back("histograms");
   CheckKeys(value, path, allowed);
   process.histograms.field = Join(path, "histograms");
   if (value.contains("histograms")) {
-    if (const auto error =
-            ZqParseHistogramSettings(value.at("histograms"), process.histograms.field,
-                                     entry->energyScale != nullptr, process.histograms)) {
-      Fail(error->field, error->message);
-    }
+    ZqParseHistogramSettings(value.at("histograms"), process.histograms.field, kind->energyScaled,
+                             process.histograms);
   }
   process.settings = json::object();
-  for (const ZqSettingSpec& setting : entry->settings) {
+  for (const ZqSettingSpec& setting : kind->settings) {
     if (value.contains(setting.key)) {
       const json& item = value.at(setting.key);
       if (!ZqSettingMatches(item, setting.kind)) {
@@ -701,7 +541,7 @@ ZqProcessConfig Process(const json& value, const std::string& path,
 }
 
 std::vector<ZqProcessConfig> Processes(const json& value, const std::string& path,
-                                       const ZqProcessFactory& factory) {
+                                       const ZqProcessKinds& kinds) {
   // Empty for a set-up of read-out layers alone (a calibration source).
   if (!value.is_array()) {
     Fail(path, "must be an array of processes");
@@ -709,7 +549,7 @@ std::vector<ZqProcessConfig> Processes(const json& value, const std::string& pat
   std::vector<ZqProcessConfig> processes;
   std::set<std::string> fileNames;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    processes.push_back(Process(value[i], Index(path, i), factory));
+    processes.push_back(Process(value[i], Index(path, i), kinds));
     // Output files are named after the process: two names must not share one.
     if (!fileNames.insert(ZqSanitizedName(processes.back().name)).second) {
       Fail(Index(path, i) + ".name", "\"" + processes.back().name +
@@ -718,160 +558,6 @@ std::vector<ZqProcessConfig> Processes(const json& value, const std::string& pat
     }
   }
   return processes;
-}
-
-// The materials that fill the world or a layer: those a track can step in.
-std::vector<const ZqMaterialConfig*> FillingMaterials(const ZqRunConfig& config) {
-  std::set<std::string> names = {config.world.material};
-  for (const ZqLayerConfig& layer : config.layers) {
-    names.insert(layer.material);
-  }
-  std::vector<const ZqMaterialConfig*> filling;
-  for (const ZqMaterialConfig& material : config.materials) {
-    if (names.count(material.name) > 0) {
-      filling.push_back(&material);
-    }
-  }
-  return filling;
-}
-
-void RequireConstant(const ZqMaterialConfig& material, const std::string& key,
-                     const std::string& why) {
-  if (material.constants.count(key) == 0) {
-    Fail(material.field + ".constants." + key, "missing; " + why);
-  }
-}
-
-// The decay and rise time of one component ("FAST" or "SLOW"): a rise time
-// needs a decay time above 0, or the emission time could never be drawn, and
-// at most kMaxRiseToDecay times it, since drawing one time takes 1 + rise/decay
-// tries on average.
-void CheckComponentTimes(const ZqMaterialConfig& material, const std::string& component,
-                         bool riseTime, const std::string& why) {
-  const std::string decay = component + "TIMECONSTANT";
-  const std::string rise = component + "SCINTILLATIONRISETIME";
-  RequireConstant(material, decay, why);
-  if (!riseTime) {
-    return;
-  }
-  RequireConstant(material, rise, why + " with use_rise_time");
-  const double riseValue = material.constants.at(rise);
-  const double decayValue = material.constants.at(decay);
-  if (riseValue > 0.0 && decayValue <= 0.0) {
-    Fail(material.field + ".constants." + decay,
-         "must be greater than 0 with a rise time above 0 (" + rise + ")");
-  }
-  if (riseValue > ZqRunLimits::kMaxRiseToDecay * decayValue) {
-    Fail(material.field + ".constants." + rise, "must be at most " +
-                                                    Text(ZqRunLimits::kMaxRiseToDecay) + " times " +
-                                                    decay + " (" + Text(decayValue) + " ns)");
-  }
-}
-
-// The light of a deposit cannot carry more energy than the deposit: photons of
-// at least the lowest energy of the material's spectra, SCINTILLATIONYIELD x
-// yield_factor per MeV (or the yields by particle type over their deposited
-// energies) at most 1 / that energy. A step's photons are not bounded
-// otherwise: beyond what a particle change holds at once they go to the host
-// in batches.
-void CheckLightEnergy(const ZqMaterialConfig& material, const ZqProcessConfig& process,
-                      bool byType) {
-  double lowest = std::numeric_limits<double>::infinity(); // MeV
-  std::string spectrum;
-  for (const char* key : {"FASTCOMPONENT", "SLOWCOMPONENT"}) {
-    const auto it = material.vectors.find(key);
-    if (it != material.vectors.end() && it->second.energies.front() < lowest) {
-      lowest = it->second.energies.front();
-      spectrum = key;
-    }
-  }
-  const double most = 1.0 / lowest; // photons per MeV
-  const std::string photons = "photons of at least " + Text(lowest * 1e6) + " eV (the lowest " +
-                              "energy of " + spectrum + ") would carry more energy than was " +
-                              "deposited: at most " + Text(most) + " per MeV";
-  if (byType) {
-    for (const auto& [key, vector] : material.vectors) {
-      const double largest = *std::max_element(vector.values.begin(), vector.values.end());
-      if (key.find("SCINTILLATIONYIELD") != std::string::npos &&
-          largest > most * vector.energies.back()) {
-        Fail(material.field + ".properties." + key + ".values",
-             Text(largest) + " photons for deposits up to " + Text(vector.energies.back()) +
-                 " MeV: " + photons);
-      }
-    }
-    return;
-  }
-  const double factor = process.settings.value("yield_factor", 1.0);
-  const double yield = material.constants.at("SCINTILLATIONYIELD");
-  if (yield * factor > most) {
-    const bool byFactor = process.settings.contains("yield_factor");
-    Fail(byFactor ? process.field + ".yield_factor"
-                  : material.field + ".constants.SCINTILLATIONYIELD",
-         "SCINTILLATIONYIELD " + Text(yield) + " per MeV x yield_factor " + Text(factor) + ": " +
-             photons);
-  }
-}
-
-// Every constant and vector a Scintillation process reads in a scintillating
-// material (one with FASTCOMPONENT or SLOWCOMPONENT), present and usable.
-void CheckScintillator(const ZqMaterialConfig& material, const ZqProcessConfig& process) {
-  const bool fast = material.vectors.count("FASTCOMPONENT") > 0;
-  const bool slow = material.vectors.count("SLOWCOMPONENT") > 0;
-  if (!fast && !slow) {
-    return;
-  }
-  const bool byType = process.settings.value("by_particle_type", false);
-  const bool riseTime = process.settings.value("use_rise_time", false);
-  const std::string why = process.field + " (" + process.type + ") reads it in this material";
-  if (byType && material.vectors.count("ELECTRONSCINTILLATIONYIELD") == 0) {
-    Fail(material.field + ".properties.ELECTRONSCINTILLATIONYIELD",
-         "missing; " + process.field +
-             " (by_particle_type) falls back to it for every particle "
-             "without a yield of its own");
-  }
-  if (!byType) {
-    RequireConstant(material, "SCINTILLATIONYIELD", why);
-  }
-  RequireConstant(material, "RESOLUTIONSCALE", why);
-  if (fast && slow) {
-    RequireConstant(material, "YIELDRATIO", why + " (it has FASTCOMPONENT and SLOWCOMPONENT)");
-  }
-  if (fast) {
-    CheckComponentTimes(material, "FAST", riseTime, why);
-  }
-  if (slow) {
-    CheckComponentTimes(material, "SLOW", riseTime, why);
-  }
-  CheckLightEnergy(material, process, byType);
-}
-
-// A stack radiator's plates and gaps must fill its envelope layer: the
-// processes take the stack's thickness from plate_count, the envelope's from
-// the geometry.
-void CheckRadiator(const ZqProcessConfig& process, const std::vector<ZqLayerConfig>& layers) {
-  const json& s = process.settings;
-  for (const char* key :
-       {"plate_count", "radiator_layer", "plate_thickness_mm", "gas_thickness_mm"}) {
-    if (!s.contains(key)) {
-      return; // the builder names what is missing
-    }
-  }
-  const auto layer = std::find_if(layers.begin(), layers.end(), [&](const ZqLayerConfig& l) {
-    return l.name == s.at("radiator_layer").get<std::string>();
-  });
-  const double count = s.at("plate_count").get<double>();
-  const double plate = s.at("plate_thickness_mm").get<double>();
-  const double gas = s.at("gas_thickness_mm").get<double>();
-  if (layer == layers.end() || !(count >= 1.0 && plate > 0.0 && gas > 0.0)) {
-    return; // the builder refuses these with their allowed values
-  }
-  const double stack = count * (plate + gas);
-  if (std::abs(stack - layer->thickness) > ZqRunLimits::kRadiatorTolerance * layer->thickness) {
-    Fail(process.field + ".plate_count",
-         "plate_count x (plate_thickness_mm + gas_thickness_mm) = " + Text(stack) +
-             " mm does not match the " + Text(layer->thickness) + " mm of its radiator_layer \"" +
-             layer->name + "\" (" + layer->field + ".thickness_mm)");
-  }
 }
 
 // Every output file a process or a read-out layer names: the longest of
@@ -901,26 +587,33 @@ void CheckOutputFileNames(const ZqRunConfig& config) {
   }
 }
 
-// A setting of the radiator that a stack mixture is made of.
-const json& MixtureSetting(const ZqProcessConfig& radiator, const char* key) {
-  if (!radiator.settings.contains(key)) {
-    Fail(radiator.field + "." + key, "required for this radiator");
+// What the process families check of the configuration (ZqProcessKind::check).
+void CheckProcessNeeds(const ZqRunConfig& config, const ZqProcessKinds& kinds) {
+  for (const ZqProcessConfig& process : config.processes) {
+    if (const ZqConfigCheck& check = kinds.FindKind(process.type)->check) {
+      check(process, config);
+    }
   }
-  return radiator.settings.at(key);
 }
 
-// A layer of the material "stack mixture" is the envelope of one XTR stack
-// radiator (a kind with plate_count), whose plates and gaps it is made of.
-void CheckStackMixtures(ZqRunConfig& config) {
+// A layer of the material "stack mixture" is the envelope of one stack
+// radiator, whose plates and gaps it is made of (ZqProcessKind::stackMixture).
+void CheckStackMixtures(ZqRunConfig& config, const ZqProcessKinds& kinds) {
   for (ZqLayerConfig& layer : config.layers) {
     if (layer.material != kZqStackMixture) {
       continue;
     }
-    const auto radiator = std::find_if(
-        config.processes.begin(), config.processes.end(), [&](const ZqProcessConfig& p) {
-          return p.settings.value("radiator_layer", std::string()) == layer.name;
-        });
-    if (radiator == config.processes.end() || !radiator->settings.contains("plate_count")) {
+    const ZqProcessConfig* radiator = nullptr;
+    const ZqStackMixturePlug* plug = nullptr;
+    for (const ZqProcessConfig& process : config.processes) {
+      const auto& stack = kinds.FindKind(process.type)->stackMixture;
+      if (stack && stack->radiatorOf(process, layer)) {
+        radiator = &process;
+        plug = &*stack;
+        break;
+      }
+    }
+    if (radiator == nullptr) {
       Fail(layer.field + ".material",
            "\"stack mixture\" is the material of an XTR stack radiator's layer, mixed from its "
            "plates and gaps, but no process with plate_count has \"" +
@@ -929,34 +622,11 @@ void CheckStackMixtures(ZqRunConfig& config) {
     if (layer.photodetector) {
       Fail(layer.field + ".photodetector", "a stack mixture has no EFFICIENCY property");
     }
-    ZqStackMixtureConfig mixture;
-    mixture.radiator = radiator->field;
-    mixture.plate = MaterialName(MixtureSetting(*radiator, "plate_material"),
-                                 radiator->field + ".plate_material", config.materials);
-    mixture.gas = MaterialName(MixtureSetting(*radiator, "gas_material"),
-                               radiator->field + ".gas_material", config.materials);
-    mixture.plateThickness = Positive(MixtureSetting(*radiator, "plate_thickness_mm"),
-                                      radiator->field + ".plate_thickness_mm");
-    mixture.gasThickness = Positive(MixtureSetting(*radiator, "gas_thickness_mm"),
-                                    radiator->field + ".gas_thickness_mm");
-    layer.stackMixture = mixture;
+    layer.stackMixture = plug->mixture(*radiator, config);
   }
 }
 
-// What the processes will read of the materials and the geometry.
-void CheckProcessNeeds(const ZqRunConfig& config) {
-  const std::vector<const ZqMaterialConfig*> filling = FillingMaterials(config);
-  for (const ZqProcessConfig& process : config.processes) {
-    if (process.type == "Scintillation") {
-      for (const ZqMaterialConfig* material : filling) {
-        CheckScintillator(*material, process);
-      }
-    }
-    CheckRadiator(process, config.layers);
-  }
-}
-
-void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& config) {
+void Parse(const json& document, const ZqProcessKinds& kinds, ZqRunConfig& config) {
   CheckKeys(document, "",
             std::vector<std::string>{"materials", "world", "layers", "gun", "processes",
                                      "magnetic_field_tesla", "events", "seed", "transport",
@@ -976,7 +646,7 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
     config.stepping = Stepping(document.at("stepping"), "stepping");
   }
   config.gun = Gun(Require(document, "", "gun"), "gun");
-  config.processes = Processes(Require(document, "", "processes"), "processes", factory);
+  config.processes = Processes(Require(document, "", "processes"), "processes", kinds);
   if (document.contains("magnetic_field_tesla")) {
     config.magneticField =
         Vector3(document.at("magnetic_field_tesla"), "magnetic_field_tesla") * kTesla;
@@ -988,9 +658,7 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
     config.seed = Integer(document.at("seed"), "seed", 0, 2147483647);
   }
   if (document.contains("output")) {
-    if (const auto error = ZqParseOutputSettings(document.at("output"), "output", config.output)) {
-      Fail(error->field, error->message);
-    }
+    ZqParseOutputSettings(document.at("output"), "output", config.output);
     if (config.output.hits &&
         std::none_of(config.layers.begin(), config.layers.end(),
                      [](const ZqLayerConfig& layer) { return layer.photodetector; })) {
@@ -998,132 +666,39 @@ void Parse(const json& document, const ZqProcessFactory& factory, ZqRunConfig& c
     }
   }
   if (document.contains("optical_photons")) {
-    if (const auto error = ZqParseOpticalPhotonSettings(document.at("optical_photons"),
-                                                        "optical_photons", config.opticalPhotons)) {
-      Fail(error->field, error->message);
-    }
+    ZqParseOpticalPhotonSettings(document.at("optical_photons"), "optical_photons",
+                                 config.opticalPhotons);
     if (config.opticalPhotons.mode != ZqOpticalPhotonMode::Tracks && config.transport.optical) {
       Fail("optical_photons.mode", "makes no optical photon to transport: transport.optical "
                                    "must be false with it");
     }
   }
-  CheckProcessNeeds(config);
-  CheckStackMixtures(config);
+  CheckProcessNeeds(config, kinds);
+  CheckStackMixtures(config, kinds);
   CheckOutputFileNames(config);
 }
-
-// Builds the document like nlohmann's own parser while it keeps the path of
-// the value being read, so that every failure names its field: a key given
-// twice in one object (the library would keep the last silently), a number
-// beyond the range of a double, a syntax error.
-class TrackingSax {
-public:
-  using number_integer_t = json::number_integer_t;
-  using number_unsigned_t = json::number_unsigned_t;
-  using number_float_t = json::number_float_t;
-  using string_t = json::string_t;
-  using binary_t = json::binary_t;
-
-  explicit TrackingSax(json& result) : fDom(result, false) {}
-
-  bool null() { return Value(fDom.null()); }
-  bool boolean(bool b) { return Value(fDom.boolean(b)); }
-  bool number_integer(number_integer_t x) { return Value(fDom.number_integer(x)); }
-  bool number_unsigned(number_unsigned_t x) { return Value(fDom.number_unsigned(x)); }
-  bool number_float(number_float_t x, const string_t& text) {
-    return Value(fDom.number_float(x, text));
-  }
-  bool string(string_t& text) { return Value(fDom.string(text)); }
-  bool binary(binary_t& data) { return Value(fDom.binary(data)); }
-  bool start_object(std::size_t size) {
-    fFrames.push_back({false, 0, "", {}});
-    return fDom.start_object(size);
-  }
-  bool key(string_t& name) {
-    Frame& frame = fFrames.back();
-    frame.key = name;
-    if (!frame.keys.insert(name).second) {
-      fError = ZqConfigError{Path(), "given twice in one object"};
-      return false;
-    }
-    return fDom.key(name);
-  }
-  bool end_object() {
-    fFrames.pop_back();
-    return Value(fDom.end_object());
-  }
-  bool start_array(std::size_t size) {
-    fFrames.push_back({true, 0, "", {}});
-    return fDom.start_array(size);
-  }
-  bool end_array() {
-    fFrames.pop_back();
-    return Value(fDom.end_array());
-  }
-  bool parse_error(std::size_t position, const std::string& token,
-                   const nlohmann::detail::exception& error) {
-    const std::string at = "at byte " + std::to_string(position);
-    if (error.id == 406) { // nlohmann's out_of_range for a number literal
-      fError = ZqConfigError{Path(), "the number " + token + " " + at +
-                                         " is beyond the range of a double (about 1.8e308)"};
-    } else {
-      fError = ZqConfigError{Path(), std::string("not valid JSON ") + at + ": " + error.what()};
-    }
-    return false;
-  }
-
-  const std::optional<ZqConfigError>& Error() const { return fError; }
-
-private:
-  struct Frame {
-    bool array;
-    std::size_t index; // of the element being read, in an array
-    std::string key;   // of the member being read, in an object
-    std::set<std::string> keys;
-  };
-
-  // After a complete value: the next element of an array follows.
-  bool Value(bool ok) {
-    if (!fFrames.empty() && fFrames.back().array) {
-      ++fFrames.back().index;
-    }
-    return ok;
-  }
-  std::string Path() const {
-    std::string path;
-    for (const Frame& frame : fFrames) {
-      path = frame.array ? Index(path, frame.index) : Join(path, frame.key);
-    }
-    return path;
-  }
-
-  nlohmann::detail::json_sax_dom_parser<json> fDom;
-  std::vector<Frame> fFrames;
-  std::optional<ZqConfigError> fError;
-};
 
 } // namespace
 
 std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
-                                              const ZqProcessFactory& factory,
-                                              ZqRunConfig& config) {
+                                              const ZqProcessKinds& kinds, ZqRunConfig& config) {
   try {
     ZqRunConfig parsed;
-    Parse(document, factory, parsed);
+    Parse(document, kinds, parsed);
     parsed.document = document;
     config = std::move(parsed);
-  } catch (const Failure& failure) {
-    return failure.error;
+  } catch (const ZqConfigError& error) {
+    return error;
   }
   return std::nullopt;
 }
 
 std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
                                                   const std::string& source,
-                                                  const ZqProcessFactory& factory,
+                                                  const ZqProcessKinds& kinds,
                                                   ZqRunConfig& config) {
   json document;
-  TrackingSax sax(document);
+  ZqTrackingSax sax(document);
   if (!json::sax_parse(text, &sax)) {
     ZqConfigError error = sax.Error().value_or(ZqConfigError{"", "not valid JSON"});
     if (error.field.empty()) {
@@ -1131,11 +706,11 @@ std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
     }
     return error;
   }
-  return ZqParseRunConfig(document, factory, config);
+  return ZqParseRunConfig(document, kinds, config);
 }
 
-std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
-                                             const ZqProcessFactory& factory, ZqRunConfig& config) {
+std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path, const ZqProcessKinds& kinds,
+                                             ZqRunConfig& config) {
   const auto cannotRead = [&path](const std::string& why) {
     return ZqConfigError{"", "cannot read the configuration file \"" + path + "\": " + why};
   };
@@ -1152,7 +727,7 @@ std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
   if (in.bad()) {
     return cannotRead("reading failed");
   }
-  return ZqParseRunConfigText(text.str(), path, factory, config);
+  return ZqParseRunConfigText(text.str(), path, kinds, config);
 }
 
 std::string ZqProcessFileName(const std::string& process, const std::string& histogram) {

@@ -4,6 +4,8 @@
 // states.
 #pragma once
 
+#include "zqxrays/app/config/ConfigError.hh"
+#include "zqxrays/app/config/GunConfig.hh"
 #include "zqxrays/app/config/HistogramSettings.hh"
 #include "zqxrays/app/config/OpticalPhotonSettings.hh"
 #include "zqxrays/app/config/OutputSettings.hh"
@@ -21,7 +23,7 @@
 #include <string>
 #include <vector>
 
-class ZqProcessFactory;
+class ZqProcessKinds;
 
 // The program's bounds on what a configuration may ask for (the README lists
 // them): beyond them a run could not be computed in finite numbers or memory.
@@ -43,16 +45,6 @@ struct ZqRunLimits {
   static constexpr double kRadiatorTolerance = 1.0e-3; // relative, stack against envelope
   static constexpr double kMaxRiseToDecay = 100.0;     // scintillation rise time / decay time
   static constexpr double kMinRangeFraction = 1.0e-3;  // of the range per step: bounds the steps
-};
-
-// A field of the configuration that cannot be used: its path ("processes[0].type",
-// "materials[1].properties.RINDEX.values[3]") and what is wrong with it,
-// including the allowed values.
-struct ZqConfigError {
-  std::string field;
-  std::string message;
-
-  std::string What() const { return field.empty() ? message : field + ": " + message; }
 };
 
 // A property vector: abscissae (photon energies, or deposited energies for the
@@ -130,21 +122,12 @@ struct ZqWorldConfig {
   std::optional<double> firstLayerZ; // mm; the layers are centred on z = 0 when not given
 };
 
-struct ZqGunConfig {
-  std::string particle; // a standard particle name, or empty for an ion
-  int ionZ = 0;
-  int ionA = 0;
-  double kineticEnergy = 0.0;  // MeV
-  CLHEP::Hep3Vector position;  // mm
-  CLHEP::Hep3Vector direction; // unit vector
-};
-
 struct ZqProcessConfig {
   std::string field;
   std::string type;
   std::string name; // the process name; the type when not given
   int verbose = 0;
-  nlohmann::json settings; // the type's own keys only, checked against the factory
+  nlohmann::json settings; // the type's own keys only, checked against its kind
   ZqHistogramSettings histograms;
 };
 
@@ -174,18 +157,17 @@ struct ZqRunConfig {
 // Reads and checks a configuration. Returns the first bad field, or nothing
 // with `config` filled.
 std::optional<ZqConfigError> ZqParseRunConfig(const nlohmann::json& document,
-                                              const ZqProcessFactory& factory, ZqRunConfig& config);
+                                              const ZqProcessKinds& kinds, ZqRunConfig& config);
 // The same from the JSON text: syntax errors, numbers beyond the range of a
 // double and keys given twice in one object are reported with the field (or
 // the byte position when no field is known yet). `source` names the text in
 // messages.
 std::optional<ZqConfigError> ZqParseRunConfigText(const std::string& text,
                                                   const std::string& source,
-                                                  const ZqProcessFactory& factory,
-                                                  ZqRunConfig& config);
+                                                  const ZqProcessKinds& kinds, ZqRunConfig& config);
 // The same from a file: unreadable files and folders are reported too.
-std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path,
-                                             const ZqProcessFactory& factory, ZqRunConfig& config);
+std::optional<ZqConfigError> ZqReadRunConfig(const std::string& path, const ZqProcessKinds& kinds,
+                                             ZqRunConfig& config);
 
 // The names of the configuration's layers for which role(layer) holds, in
 // order (the sensitive ones, say).

@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 // Photon energies within the span of the materials' "RINDEX" energies. The
@@ -74,16 +75,31 @@ void SetHistogramDefaults(const ZqVProcess&, const ZqRunConfig& config, const Zq
   axes.angle = ZqDefaultAxis(min, std::min(max, axes.angle.max), false);
   axes.time = ZqEmissionTimeAxis(config, path, refractive);
 }
+// No light without a refractive index where the particle goes.
+std::vector<std::string> NoIndexWarnings(const ZqProcessConfig&, const ZqRunConfig& config) {
+  for (const ZqMaterialConfig& material : config.materials) {
+    const std::string& name = material.name;
+    const bool filling = name == config.world.material ||
+                         std::any_of(config.layers.begin(), config.layers.end(),
+                                     [&](const ZqLayerConfig& l) { return l.material == name; });
+    if (filling && material.vectors.count("RINDEX") > 0) {
+      return {};
+    }
+  }
+  return {"no material of the world or the layers has a RINDEX property: this process makes no "
+          "photons"};
+}
 } // namespace
 
 void ZqRegisterCerenkovFactory(ZqProcessFactory& factory) {
-  ZqProcessFactoryEntry entry;
-  entry.settings = {
+  ZqProcessPlug entry;
+  entry.kind.settings = {
       {"max_photons_per_step", ZqSettingKind::Integer, 1, ZqRunLimits::kMaxCerenkovPhotonsPerStep},
       {"max_beta_change", ZqSettingKind::Number, 0.0, 1.0},
       {"stack_photons_first", ZqSettingKind::Bool}};
-  entry.build = [](const std::string& name, const nlohmann::json& settings, const ZqProcessContext&,
-                   std::string&) -> std::unique_ptr<ZqVProcess> {
+  entry.warnings = &NoIndexWarnings;
+  entry.build = [](const std::string& name, const nlohmann::json& settings,
+                   const ZqProcessContext&) -> std::unique_ptr<ZqVProcess> {
     auto process = std::make_unique<ZqCerenkov>(name, fOptical);
     process->SetPhotonsPerStepLimit(
         settings.value("max_photons_per_step", ZqRunLimits::kDefaultCerenkovPhotonsPerStep));

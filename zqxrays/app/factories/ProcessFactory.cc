@@ -1,8 +1,10 @@
 #include "zqxrays/app/factories/ProcessFactory.hh"
 
+#include "zqxrays/app/config/GunPath.hh"
+#include "zqxrays/app/config/HistogramDefaults.hh"
+#include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/config/SetUpView.hh"
 #include "zqxrays/binding/process/VProcess.hh"
-
-#include <limits>
 
 // One registration function per process family, each in its own file.
 void ZqRegisterCerenkovFactory(ZqProcessFactory& factory);
@@ -19,48 +21,45 @@ ZqProcessFactory::ZqProcessFactory() {
   ZqRegisterXTRFactory(*this);
 }
 
-void ZqProcessFactory::Register(const std::string& type, ZqProcessFactoryEntry entry) {
-  fEntries[type] = std::move(entry);
+void ZqProcessFactory::Register(const std::string& type, ZqProcessPlug plug) {
+  plug.kind.energyScaled = plug.energyScale != nullptr;
+  fPlugs[type] = std::move(plug);
 }
 
-const ZqProcessFactoryEntry* ZqProcessFactory::Find(const std::string& type) const {
-  const auto it = fEntries.find(type);
-  return it == fEntries.end() ? nullptr : &it->second;
+const ZqProcessPlug* ZqProcessFactory::Find(const std::string& type) const {
+  const auto it = fPlugs.find(type);
+  return it == fPlugs.end() ? nullptr : &it->second;
+}
+
+const ZqProcessKind* ZqProcessFactory::FindKind(const std::string& type) const {
+  const ZqProcessPlug* plug = Find(type);
+  return plug == nullptr ? nullptr : &plug->kind;
 }
 
 std::string ZqProcessFactory::AllowedTypes() const {
   std::string names;
-  for (const auto& [type, entry] : fEntries) {
+  for (const auto& [type, plug] : fPlugs) {
     names += (names.empty() ? "" : ", ") + type;
   }
   return names;
 }
 
-const char* ZqSettingKindName(ZqSettingKind kind) {
-  switch (kind) {
-  case ZqSettingKind::Bool:
-    return "true or false";
-  case ZqSettingKind::Integer:
-    return "an integer";
-  case ZqSettingKind::Number:
-    return "a number";
-  case ZqSettingKind::String:
-    return "a string";
+std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config, const ZqSetUpView& setup,
+                                                const ZqProcessFactory& factory,
+                                                std::vector<ZqHistogramAxes>& axes) {
+  axes.clear();
+  const ZqGunPath path(config, setup);
+  for (std::size_t i = 0; i < config.processes.size(); ++i) {
+    const ZqProcessConfig& process = config.processes[i];
+    const ZqProcessPlug* plug = factory.Find(process.type);
+    ZqHistogramAxes defaults = ZqGenericHistogramAxes(config);
+    if (plug->histogramDefaults) {
+      plug->histogramDefaults(*setup.GetProcesses()[i], config, path, defaults);
+    }
+    if (const auto error = process.histograms.Apply(defaults)) {
+      return error;
+    }
+    axes.push_back(defaults);
   }
-  return "";
-}
-
-bool ZqSettingMatches(const nlohmann::json& value, ZqSettingKind kind) {
-  switch (kind) {
-  case ZqSettingKind::Bool:
-    return value.is_boolean();
-  case ZqSettingKind::Integer:
-    return value.is_number_integer() && value.get<long long>() >= std::numeric_limits<int>::min() &&
-           value.get<long long>() <= std::numeric_limits<int>::max();
-  case ZqSettingKind::Number:
-    return value.is_number();
-  case ZqSettingKind::String:
-    return value.is_string();
-  }
-  return false;
+  return std::nullopt;
 }

@@ -1,10 +1,15 @@
-// The registry of the process types a run configuration may name. Each entry
-// lists the settings its type accepts (key and kind, checked before anything is
-// built) and a builder that turns validated settings into a process. One
+// The registry of the process types a run configuration may name: one plug
+// per type, registered by its family. A plug holds what the reader of the
+// configuration knows of the type (its settings with kinds and bounds, its
+// family's checks of the configuration: ZqProcessKind), its builder, its
+// default histogram axes, its set-up warnings and its energy unit. One
 // registration function per process family (e.g. ZqRegisterCerenkovFactory in
-// host/CerenkovFactory.cc) fills the registry; ZqProcessFactory's constructor
-// calls them all.
+// factories/CerenkovFactory.cc) fills the registry; ZqProcessFactory's
+// constructor calls them all.
 #pragma once
+
+#include "zqxrays/app/config/ConfigError.hh"
+#include "zqxrays/app/config/ProcessKind.hh"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,7 @@ class ZqGunPath;
 class ZqLayeredDetector;
 class ZqLogicalVolume;
 class ZqRegion;
+class ZqSetUpView;
 class ZqVProcess;
 struct ZqHistogramAxes;
 struct ZqProcessConfig;
@@ -39,23 +46,13 @@ struct ZqProcessContext {
   ZqEmSaturation& saturation;
 };
 
-enum class ZqSettingKind { Bool, Integer, Number, String };
-
-// A setting: its key, its kind and, for numbers, the allowed range.
-struct ZqSettingSpec {
-  std::string key;
-  ZqSettingKind kind;
-  double min = -std::numeric_limits<double>::infinity();
-  double max = std::numeric_limits<double>::infinity();
-};
-
 // Builds a process of the given name from settings already checked against the
-// entry's list. On failure returns null and says why in `error`, starting with
-// the setting concerned as "key: " (e.g. "gas_material: no material named ...;
-// allowed: ..."), so that the message can name the whole field.
+// plug's list. A setting it cannot use is thrown as a ZqConfigError whose field
+// is the setting's key (e.g. {"gas_material", "no material named ...; allowed:
+// ..."}), so that the message can name the whole field; null means that the
+// host refused the process (its report says why).
 using ZqProcessBuilder = std::function<std::unique_ptr<ZqVProcess>(
-    const std::string& name, const nlohmann::json& settings, const ZqProcessContext& context,
-    std::string& error)>;
+    const std::string& name, const nlohmann::json& settings, const ZqProcessContext& context)>;
 
 // The natural energy unit of one photon of a process (MeV), from what the run
 // recorded of its creation and the configuration: for synchrotron radiation the
@@ -81,8 +78,8 @@ using ZqSetUpWarnings = std::function<std::vector<std::string>(const ZqProcessCo
 // about photons that the X-ray transport cannot follow.
 using ZqHardestPhotons = std::function<double(const ZqRunConfig& config)>;
 
-struct ZqProcessFactoryEntry {
-  std::vector<ZqSettingSpec> settings;
+struct ZqProcessPlug {
+  ZqProcessKind kind; // its energyScaled is set on registration from energyScale
   ZqProcessBuilder build;
   ZqSetUpWarnings warnings;              // optional
   ZqEnergyScale energyScale;             // optional
@@ -91,22 +88,24 @@ struct ZqProcessFactoryEntry {
   ZqHardestPhotons hardestPhotons;       // optional: none for processes of soft photons
 };
 
-class ZqProcessFactory {
+class ZqProcessFactory final : public ZqProcessKinds {
 public:
   // A registry holding every process family of the library.
   ZqProcessFactory();
 
-  void Register(const std::string& type, ZqProcessFactoryEntry entry);
-  // The entry of a type, or null.
-  const ZqProcessFactoryEntry* Find(const std::string& type) const;
-  // The registered types, comma separated in name order, for messages.
-  std::string AllowedTypes() const;
+  void Register(const std::string& type, ZqProcessPlug plug);
+  // The plug of a type, or null.
+  const ZqProcessPlug* Find(const std::string& type) const;
+  const ZqProcessKind* FindKind(const std::string& type) const override;
+  std::string AllowedTypes() const override;
 
 private:
-  std::map<std::string, ZqProcessFactoryEntry> fEntries;
+  std::map<std::string, ZqProcessPlug> fPlugs;
 };
 
-// The name of a setting kind as messages print it ("a number", ...).
-const char* ZqSettingKindName(ZqSettingKind kind);
-// Whether a JSON value is of the kind (an integer counts as a number).
-bool ZqSettingMatches(const nlohmann::json& value, ZqSettingKind kind);
+// The axes of every process of a run, in configuration order: the generic
+// axes narrowed by the process's plug, with its `histograms` settings
+// applied. Fails on a setting that makes an axis unusable, naming its field.
+std::optional<ZqConfigError> ZqRunHistogramAxes(const ZqRunConfig& config, const ZqSetUpView& setup,
+                                                const ZqProcessFactory& factory,
+                                                std::vector<ZqHistogramAxes>& axes);

@@ -1,7 +1,7 @@
 // Synchrotron radiation in the world's magnetic field: the process with the
 // Chebyshev-fitted spectrum, and the one with the tabulated spectrum, its
 // kinetic-energy cut and its own print level.
-#include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/GunConfig.hh"
 #include "zqxrays/app/config/HistogramDefaults.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
@@ -84,7 +84,7 @@ double HardestPhotons(const ZqRunConfig& config) {
          gamma * gamma * field;
 }
 
-void AddCriticalEnergyScale(ZqProcessFactoryEntry& entry) {
+void AddCriticalEnergyScale(ZqProcessPlug& entry) {
   entry.energyScale = CriticalEnergy;
   entry.energyScaleName = "critical energy";
   entry.histogramDefaults = SetSpectrumAxes;
@@ -93,25 +93,24 @@ void AddCriticalEnergyScale(ZqProcessFactoryEntry& entry) {
 } // namespace
 
 void ZqRegisterSynchrotronFactory(ZqProcessFactory& factory) {
-  ZqProcessFactoryEntry inField;
+  ZqProcessPlug inField;
   AddCriticalEnergyScale(inField);
-  inField.build = [](const std::string& name, const nlohmann::json&, const ZqProcessContext&,
-                     std::string&) -> std::unique_ptr<ZqVProcess> {
+  inField.build = [](const std::string& name, const nlohmann::json&,
+                     const ZqProcessContext&) -> std::unique_ptr<ZqVProcess> {
     return std::make_unique<ZqSynchrotronRadiation>(name, fElectromagnetic);
   };
   factory.Register("SynchrotronRadiation", std::move(inField));
 
-  ZqProcessFactoryEntry inMatter;
+  ZqProcessPlug inMatter;
   AddCriticalEnergyScale(inMatter);
-  inMatter.settings = {{"min_kinetic_energy_MeV", ZqSettingKind::Number},
-                       {"print_level", ZqSettingKind::Integer}};
+  inMatter.kind.settings = {{"min_kinetic_energy_MeV", ZqSettingKind::Number},
+                            {"print_level", ZqSettingKind::Integer}};
   inMatter.build = [](const std::string& name, const nlohmann::json& settings,
-                      const ZqProcessContext&, std::string& error) -> std::unique_ptr<ZqVProcess> {
+                      const ZqProcessContext&) -> std::unique_ptr<ZqVProcess> {
     auto process = std::make_unique<ZqSynchrotronRadiationInMat>(name, fElectromagnetic);
     const double minEnergy = settings.value("min_kinetic_energy_MeV", 0.01);
     if (!(minEnergy >= 0.0)) {
-      error = "min_kinetic_energy_MeV: must be 0 or more";
-      return nullptr;
+      throw ZqConfigError{"min_kinetic_energy_MeV", "must be 0 or more"};
     }
     process->SetMinKineticEnergy(minEnergy);
     process->SetPrintLevel(settings.value("print_level", 0));

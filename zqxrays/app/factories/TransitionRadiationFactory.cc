@@ -63,26 +63,25 @@ void SetHistogramDefaults(const ZqVProcess& process, const ZqRunConfig& config,
 } // namespace
 
 void ZqRegisterTransitionRadiationFactory(ZqProcessFactory& factory) {
-  ZqProcessFactoryEntry entry;
-  entry.settings = {{"first_material", ZqSettingKind::String},
-                    {"second_material", ZqSettingKind::String}};
-  entry.build = [](const std::string& name, const nlohmann::json& settings, const ZqProcessContext&,
-                   std::string& error) -> std::unique_ptr<ZqVProcess> {
+  ZqProcessPlug entry;
+  entry.kind.settings = {{"first_material", ZqSettingKind::String},
+                         {"second_material", ZqSettingKind::String}};
+  entry.build = [](const std::string& name, const nlohmann::json& settings,
+                   const ZqProcessContext&) -> std::unique_ptr<ZqVProcess> {
     const std::string first = settings.value("first_material", "");
     const std::string second = settings.value("second_material", "");
     const std::set<std::string> filling = FillingMaterials();
     for (const auto& [key, material] :
          {std::pair{"first_material", first}, std::pair{"second_material", second}}) {
       if (filling.count(material) == 0) {
-        error = std::string(key) + ": \"" + material +
-                "\" is not the material of the world or of a layer; allowed: " +
-                ZqQuotedNames({filling.begin(), filling.end()});
-        return nullptr;
+        throw ZqConfigError{key, "\"" + material +
+                                     "\" is not the material of the world or of a layer; "
+                                     "allowed: " +
+                                     ZqQuotedNames({filling.begin(), filling.end()})};
       }
     }
     if (first == second) {
-      error = "second_material: must differ from first_material";
-      return nullptr;
+      throw ZqConfigError{"second_material", "must differ from first_material"};
     }
     return std::make_unique<ZqForwardXrayTR>(first, second, name);
   };

@@ -4,6 +4,7 @@
 // false). An XTR process acts inside one layer of the geometry, its radiator
 // envelope, which it takes over from the geometry (the process deletes it);
 // the plates and gaps are parameters only.
+#include "zqxrays/app/config/ConfigFields.hh"
 #include "zqxrays/app/config/HistogramDefaults.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
@@ -26,15 +27,9 @@
 
 namespace {
 
-// A setting the builder cannot do without, or a bad value: why, for the
-// message naming the key.
-struct SettingError {
-  std::string text;
-};
-
 const nlohmann::json& Required(const nlohmann::json& settings, const std::string& key) {
   if (!settings.contains(key)) {
-    throw SettingError{key + ": required for this radiator"};
+    throw ZqConfigError{key, "required for this radiator"};
   }
   return settings.at(key);
 }
@@ -42,7 +37,7 @@ const nlohmann::json& Required(const nlohmann::json& settings, const std::string
 double PositiveNumber(const nlohmann::json& settings, const std::string& key) {
   const double value = Required(settings, key).get<double>();
   if (!(value > 0.0)) {
-    throw SettingError{key + ": must be greater than 0"};
+    throw ZqConfigError{key, "must be greater than 0"};
   }
   return value;
 }
@@ -63,8 +58,9 @@ const ZqMaterial* Material(const nlohmann::json& settings, const std::string& ke
                                   [&](const ZqMaterialConfig& m) { return m.name == name; });
   const ZqMaterial* material = listed ? ZqMaterial::GetMaterial(name, false) : nullptr;
   if (material == nullptr) {
-    throw SettingError{key + ": no material named \"" + name + "\" in materials; allowed: " +
-                       Names(config.materials, [](const ZqMaterialConfig& m) { return m.name; })};
+    throw ZqConfigError{
+        key, "no material named \"" + name + "\" in materials; allowed: " +
+                 Names(config.materials, [](const ZqMaterialConfig& m) { return m.name; })};
   }
   return material;
 }
@@ -76,16 +72,17 @@ ZqLogicalVolume* TakeEnvelope(const std::string& processName, const nlohmann::js
   const std::string layer = Required(settings, "radiator_layer").get<std::string>();
   const auto it = context.layers.find(layer);
   if (it == context.layers.end()) {
-    throw SettingError{"radiator_layer: no layer named \"" + layer + "\"; allowed: " +
-                       Names(context.layers, [](const auto& entry) { return entry.first; })};
+    throw ZqConfigError{"radiator_layer",
+                        "no layer named \"" + layer + "\"; allowed: " +
+                            Names(context.layers, [](const auto& entry) { return entry.first; })};
   }
   for (const ZqProcessConfig& other : context.config.processes) {
     if (other.name == processName) {
       break;
     }
     if (other.settings.value("radiator_layer", std::string()) == layer) {
-      throw SettingError{"radiator_layer: layer \"" + layer + "\" is already the radiator of " +
-                         other.field};
+      throw ZqConfigError{"radiator_layer",
+                          "layer \"" + layer + "\" is already the radiator of " + other.field};
     }
   }
   context.detector.ReleaseLogicalVolume(it->second);
@@ -95,7 +92,7 @@ ZqLogicalVolume* TakeEnvelope(const std::string& processName, const nlohmann::js
 int PlateCount(const nlohmann::json& settings) {
   const int count = Required(settings, "plate_count").get<int>();
   if (count < 1) {
-    throw SettingError{"plate_count: must be 1 or more"};
+    throw ZqConfigError{"plate_count", "must be 1 or more"};
   }
   return count;
 }
@@ -272,26 +269,87 @@ std::vector<std::string> AbsorptionWarnings(const ZqProcessConfig& entry, const 
   return {};
 }
 
+// A stack radiator's plates and gaps must fill its envelope layer: the
+// processes take the stack's thickness from plate_count, the envelope's from
+// the geometry.
+void CheckRadiator(const ZqProcessConfig& process, const ZqRunConfig& config) {
+  const nlohmann::json& s = process.settings;
+  for (const char* key :
+       {"plate_count", "radiator_layer", "plate_thickness_mm", "gas_thickness_mm"}) {
+    if (!s.contains(key)) {
+      return; // the builder names what is missing
+    }
+  }
+  const std::vector<ZqLayerConfig>& layers = config.layers;
+  const auto layer = std::find_if(layers.begin(), layers.end(), [&](const ZqLayerConfig& l) {
+    return l.name == s.at("radiator_layer").get<std::string>();
+  });
+  const double count = s.at("plate_count").get<double>();
+  const double plate = s.at("plate_thickness_mm").get<double>();
+  const double gas = s.at("gas_thickness_mm").get<double>();
+  if (layer == layers.end() || !(count >= 1.0 && plate > 0.0 && gas > 0.0)) {
+    return; // the builder refuses these with their allowed values
+  }
+  const double stack = count * (plate + gas);
+  if (std::abs(stack - layer->thickness) > ZqRunLimits::kRadiatorTolerance * layer->thickness) {
+    ZqConfigFields::Fail(
+        process.field + ".plate_count",
+        "plate_count x (plate_thickness_mm + gas_thickness_mm) = " + ZqConfigFields::Text(stack) +
+            " mm does not match the " + ZqConfigFields::Text(layer->thickness) +
+            " mm of its radiator_layer \"" + layer->name + "\" (" + layer->field +
+            ".thickness_mm)");
+  }
+}
+
+// A setting of the radiator that a stack mixture is made of.
+const nlohmann::json& MixtureSetting(const ZqProcessConfig& radiator, const char* key) {
+  if (!radiator.settings.contains(key)) {
+    ZqConfigFields::Fail(radiator.field + "." + key, "required for this radiator");
+  }
+  return radiator.settings.at(key);
+}
+
+// Whether this radiator (a kind with plate_count) has the layer as its
+// radiator_layer.
+bool StackRadiatorOf(const ZqProcessConfig& radiator, const ZqLayerConfig& layer) {
+  return radiator.settings.value("radiator_layer", std::string()) == layer.name &&
+         radiator.settings.contains("plate_count");
+}
+
+// The stack mixture of the radiator's layer: its plates and gaps.
+ZqStackMixtureConfig StackMixture(const ZqProcessConfig& radiator, const ZqRunConfig& config) {
+  using ZqConfigFields::MaterialName;
+  using ZqConfigFields::Positive;
+  ZqStackMixtureConfig mixture;
+  mixture.radiator = radiator.field;
+  mixture.plate = MaterialName(MixtureSetting(radiator, "plate_material"),
+                               radiator.field + ".plate_material", config.materials);
+  mixture.gas = MaterialName(MixtureSetting(radiator, "gas_material"),
+                             radiator.field + ".gas_material", config.materials);
+  mixture.plateThickness = Positive(MixtureSetting(radiator, "plate_thickness_mm"),
+                                    radiator.field + ".plate_thickness_mm");
+  mixture.gasThickness =
+      Positive(MixtureSetting(radiator, "gas_thickness_mm"), radiator.field + ".gas_thickness_mm");
+  return mixture;
+}
+
 void Register(ZqProcessFactory& factory, const std::string& type,
               std::vector<ZqSettingSpec> ownSettings, Make make, Emission emission) {
-  ZqProcessFactoryEntry entry;
-  entry.settings = {
+  ZqProcessPlug entry;
+  std::vector<ZqSettingSpec>& settings = entry.kind.settings;
+  settings = {
       {"radiator_layer", ZqSettingKind::String},   {"plate_material", ZqSettingKind::String},
       {"gas_material", ZqSettingKind::String},     {"plate_thickness_mm", ZqSettingKind::Number},
       {"gas_thickness_mm", ZqSettingKind::Number}, {"angle_distribution", ZqSettingKind::Bool},
       {"include_compton", ZqSettingKind::Bool}};
-  entry.settings.insert(entry.settings.end(), ownSettings.begin(), ownSettings.end());
+  settings.insert(settings.end(), ownSettings.begin(), ownSettings.end());
+  entry.kind.check = &CheckRadiator;
+  entry.kind.stackMixture = ZqStackMixturePlug{&StackRadiatorOf, &StackMixture};
   entry.build = [make](const std::string& name, const nlohmann::json& settings,
-                       const ZqProcessContext& context,
-                       std::string& error) -> std::unique_ptr<ZqVProcess> {
-    try {
-      std::unique_ptr<ZqVXTRenergyLoss> process = make(name, settings, context);
-      Configure(*process, settings);
-      return process;
-    } catch (const SettingError& e) {
-      error = e.text;
-      return nullptr;
-    }
+                       const ZqProcessContext& context) -> std::unique_ptr<ZqVProcess> {
+    std::unique_ptr<ZqVXTRenergyLoss> process = make(name, settings, context);
+    Configure(*process, settings);
+    return process;
   };
   entry.warnings = [emission](const ZqProcessConfig& process, const ZqRunConfig& config) {
     return AbsorptionWarnings(process, config, emission);

@@ -1,6 +1,6 @@
 #include "zqxrays/app/output/GenstepPhotons.hh"
 
-#include "zqxrays/app/RunSetup.hh"
+#include "zqxrays/app/config/SetUpView.hh"
 #include "zqxrays/binding/materials/Material.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 #include "zqxrays/optical/Cerenkov.hh"
@@ -13,7 +13,7 @@ namespace {
 using ZqPhysicalConstants::kElectronVolt;
 } // namespace
 
-ZqGenstepPhotons::ZqGenstepPhotons(const ZqRunSetup& setup, const ZqRecordTable& table)
+ZqGenstepPhotons::ZqGenstepPhotons(const ZqSetUpView& setup, const ZqRecordTable& table)
     : fColumns(table.columns) {
   if (table.dataset != "gensteps") {
     throw std::invalid_argument("ZqGenstepPhotons: records of \"" + table.dataset +

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class ZqRunSetup;
+class ZqSetUpView;
 class ZqVProcess;
 
 class ZqGenstepPhotons {
@@ -26,7 +26,7 @@ public:
   // outlive this object), given their table as the run describes it
   // (merge.json's record table). std::invalid_argument for a table of other
   // records, or of processes or materials the set-up lacks.
-  ZqGenstepPhotons(const ZqRunSetup& setup, const ZqRecordTable& table);
+  ZqGenstepPhotons(const ZqSetUpView& setup, const ZqRecordTable& table);
 
   // The generation record of a row (one value per column, as read back).
   ZqOpticalGenstep Genstep(const double* row) const;

@@ -6,7 +6,7 @@
 // merged gives exactly the histogram of the whole run.
 #pragma once
 
-#include "zqxrays/app/output/HistogramAxis.hh"
+#include "zqxrays/app/config/HistogramAxis.hh"
 
 #include <boost/histogram.hpp>
 #include <boost/histogram/unsafe_access.hpp>

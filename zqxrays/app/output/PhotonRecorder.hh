@@ -39,7 +39,6 @@ public:
   // event, process, parent_id, x_mm, y_mm, z_mm, direction_x/y/z,
   // polarization_x/y/z, energy_eV, time_ns, volume.
   const std::vector<ZqRecordColumn>& GetColumns() const { return fColumns; }
-  long GetSample() const { return fSample; }
 
   // Creates the file of the records in a folder: HDF5 with the provenance,
   // `filetype` ("zqxrays-photons"), `version` and `sample` as attributes of

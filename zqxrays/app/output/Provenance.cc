@@ -1,7 +1,7 @@
 #include "zqxrays/app/output/Provenance.hh"
 
-#include "zqxrays/app/ProgramVersion.hh"
 #include "zqxrays/app/config/RunConfig.hh"
+#include "zqxrays/app/output/ProgramVersion.hh"
 #include "zqxrays/app/output/StateReader.hh"
 
 #include <limits>

@@ -12,9 +12,9 @@
 // of one summary of all the events. A summary is used by one thread at a time.
 #pragma once
 
+#include "zqxrays/app/config/HistogramAxes.hh"
 #include "zqxrays/app/output/CosineBinning.hh"
 #include "zqxrays/app/output/Histogram1D.hh"
-#include "zqxrays/app/output/HistogramAxes.hh"
 #include "zqxrays/app/output/SummarySection.hh"
 #include "zqxrays/host/RunObserver.hh"
 

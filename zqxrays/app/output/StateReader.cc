@@ -16,8 +16,7 @@ std::string Text(double x) {
 } // namespace
 
 ZqStateError::ZqStateError(const std::string& field, const std::string& message)
-    : std::invalid_argument(field.empty() ? message : field + ": " + message), fField(field),
-      fMessage(message) {}
+    : std::invalid_argument(field.empty() ? message : field + ": " + message) {}
 
 ZqStateReader::ZqStateReader(const nlohmann::json& value, std::string path)
     : fValue(&value), fPath(std::move(path)) {}

@@ -15,13 +15,6 @@
 class ZqStateError : public std::invalid_argument {
 public:
   ZqStateError(const std::string& field, const std::string& message);
-  // The path of the member ("" for the state as a whole) and what is wrong.
-  const std::string& GetField() const { return fField; }
-  const std::string& GetMessage() const { return fMessage; }
-
-private:
-  std::string fField;
-  std::string fMessage;
 };
 
 class ZqStateReader {

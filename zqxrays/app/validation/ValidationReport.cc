@@ -1,6 +1,6 @@
 // The report of `zqxrays validate`: the sections run, the checks printed and
 // the report folder written (ValidationSuite.hh).
-#include "zqxrays/app/ProgramVersion.hh"
+#include "zqxrays/app/output/ProgramVersion.hh"
 #include "zqxrays/app/output/ResultFolder.hh"
 #include "zqxrays/app/reports/PlotScript.hh"
 #include "zqxrays/app/validation/ValidationSuite.hh"

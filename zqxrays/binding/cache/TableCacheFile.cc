@@ -213,19 +213,6 @@ const char* KindOf(mode_t mode) {
 }
 } // namespace
 
-bool ZqTableCacheFile::HasShape(const ZqPhysicsTable* table, std::size_t vectors,
-                                std::size_t nodes) {
-  if (table == nullptr || table->size() != vectors) {
-    return false;
-  }
-  for (std::size_t i = 0; i < vectors; ++i) {
-    if ((*table)(i) == nullptr || (*table)(i)->GetVectorLength() != nodes) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string ZqTableCacheFile::PathFor(const std::string& directory, const std::string& kind,
                                       const ZqTableKey::Digest& key) {
   return (std::filesystem::path(directory) / (kind + "-" + key.Hex() + ".zqtables")).string();

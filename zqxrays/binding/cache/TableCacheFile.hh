@@ -42,6 +42,4 @@ public:
   // not finite).
   static bool Read(const std::string& path, const ZqTableKey::Digest& key,
                    std::vector<ZqOwnedTable>& tables, std::string& why);
-  // Whether a table read back has `vectors` vectors of `nodes` nodes each.
-  static bool HasShape(const ZqPhysicsTable* table, std::size_t vectors, std::size_t nodes);
 };

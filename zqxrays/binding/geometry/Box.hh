@@ -8,8 +8,6 @@ class ZqBox : public ZqVSolid {
 public:
   ZqBox(const ZqString& name, double halfX, double halfY, double halfZ);
 
-  double GetXHalfLength() const { return fHalf[0]; }
-  double GetYHalfLength() const { return fHalf[1]; }
   double GetZHalfLength() const { return fHalf[2]; }
 
   ZqEInside Inside(const CLHEP::Hep3Vector& p) const override;

@@ -12,7 +12,6 @@ public:
   // The field manager in force in the volume (null volume: the global one);
   // null when there is none.
   ZqFieldManager* FindAndSetFieldManager(const ZqVPhysicalVolume* volume);
-  ZqFieldManager* GetCurrentFieldManager() const { return fCurrentManager; }
 
 private:
   ZqFieldManager* fGlobalManager;

@@ -9,8 +9,6 @@ class ZqTubs : public ZqVSolid {
 public:
   ZqTubs(const ZqString& name, double rMin, double rMax, double halfZ);
 
-  double GetInnerRadius() const { return fRMin; }
-  double GetOuterRadius() const { return fRMax; }
   double GetZHalfLength() const { return fHalfZ; }
 
   ZqEInside Inside(const CLHEP::Hep3Vector& p) const override;

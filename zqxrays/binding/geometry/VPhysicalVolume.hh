@@ -22,7 +22,6 @@ public:
 
   const ZqString& GetName() const { return fName; }
   ZqLogicalVolume* GetLogicalVolume() const { return fLogical; }
-  ZqLogicalVolume* GetMotherLogical() const { return fMother; }
   const CLHEP::Hep3Vector& GetTranslation() const { return fTranslation; }
   // Null when the placement is not rotated.
   const CLHEP::HepRotation* GetRotation() const { return fHasRotation ? &fRotation : nullptr; }

@@ -62,10 +62,6 @@ ZqIonisationParameters::ZqIonisationParameters(const ZqMaterial* material)
   ComputeRadiationLength();
 }
 
-double ZqIonisationParameters::ElementMeanExcitationEnergy(int Z) {
-  return (Z >= 1 && Z <= 98) ? kElementI[Z - 1] * kElectronVolt : 0.0;
-}
-
 double ZqIonisationParameters::CompleteScreeningFactor(int Z) {
   // Radiation logarithms L_rad and L'_rad; the Thomas-Fermi forms fail for the
   // lightest atoms, whose values come from Hartree-Fock form factors.

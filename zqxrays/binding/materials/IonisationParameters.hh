@@ -12,10 +12,6 @@ class ZqIonisationParameters {
 public:
   explicit ZqIonisationParameters(const ZqMaterial* material);
 
-  // Mean excitation energy I of the free element of atomic number Z (1 to 98),
-  // in MeV; 0 for a Z outside the table.
-  static double ElementMeanExcitationEnergy(int Z);
-
   // Radiation logarithm of an atom for complete screening,
   // Z^2 (L_rad - f(Z)) + Z L'_rad: the radiation length follows from
   // 1/X0 = 4 alpha r_e^2 sum_i n_i times this.
@@ -25,14 +21,11 @@ public:
   double DensityCorrection(double x) const;
 
   double GetMeanExcitationEnergy() const { return fMeanExcitationEnergy; } // MeV
-  double GetLogMeanExcitationEnergy() const { return fLogMeanExcitationEnergy; }
-  double GetPlasmaEnergy() const { return fPlasmaEnergy; }       // MeV
-  double GetElectronDensity() const { return fElectronDensity; } // per mm^3
+  double GetPlasmaEnergy() const { return fPlasmaEnergy; }                 // MeV
+  double GetElectronDensity() const { return fElectronDensity; }           // per mm^3
   double GetCdensity() const { return fCdensity; }
   double GetX0density() const { return fX0density; }
   double GetX1density() const { return fX1density; }
-  double GetAdensity() const { return fAdensity; }
-  double GetMdensity() const { return fMdensity; }
   double GetRadiationLength() const { return fRadiationLength; } // mm
   const ZqMaterial* GetMaterial() const { return fMaterial; }
 

@@ -125,17 +125,3 @@ ZqPhysicsOrderedFreeVector* ZqMaterialPropertiesTable::SetGROUPVEL() {
   fVectors["GROUPVEL"] = std::move(groupVelocity);
   return result;
 }
-
-void ZqMaterialPropertiesTable::DumpTable() const {
-  for (const auto& [key, vector] : fVectors) {
-    Zqcout << key << ":";
-    for (std::size_t i = 0; i < vector->GetVectorLength(); ++i) {
-      Zqcout << " (" << vector->Energy(i) << " MeV, " << (*vector)[i] << ")";
-    }
-    Zqcout << "\n";
-  }
-  for (const auto& [key, value] : fConstants) {
-    Zqcout << key << ": " << value << "\n";
-  }
-  Zqcout << std::flush;
-}

@@ -43,8 +43,6 @@ public:
   // stored as "GROUPVEL"; null without a "RINDEX" with points.
   ZqPhysicsOrderedFreeVector* SetGROUPVEL();
 
-  void DumpTable() const;
-
 private:
   std::map<ZqString, std::unique_ptr<ZqPhysicsOrderedFreeVector>> fVectors;
   std::map<ZqString, double> fConstants;

@@ -15,7 +15,6 @@ public:
   const ZqString& GetParticleName() const { return fName; }
   double GetPDGMass() const { return fMass; }
   double GetPDGCharge() const { return fCharge; }
-  int GetPDGEncoding() const { return fPDGEncoding; }
   // "gamma", "lepton", "meson", "baryon", "nucleus", "opticalphoton", "blipon".
   const ZqString& GetParticleType() const { return fType; }
   bool IsShortLived() const { return fShortLived; }

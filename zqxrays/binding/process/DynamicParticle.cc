@@ -58,10 +58,6 @@ ZqDynamicParticle::ZqDynamicParticle(const ZqParticleDefinition* definition,
   fKineticEnergy = p > 0.0 ? p * (p / (std::hypot(p, fMass) + fMass)) : 0.0;
 }
 
-double ZqDynamicParticle::GetCharge() const {
-  return fDefinition->GetPDGCharge();
-}
-
 // With x = T / E (E = T + m), p / E = sqrt(x (2 - x)): no product of two
 // energies is formed, so neither p nor beta overflows for a finite T, and
 // x (2 - x) = 1 - (1 - x)^2 never rounds above 1. A particle without energy,

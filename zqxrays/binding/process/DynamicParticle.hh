@@ -46,7 +46,6 @@ public:
   // The dynamic mass (MeV); the type's PDG mass unless set otherwise.
   double GetMass() const { return fMass; }
   void SetMass(double mass) { fMass = mass; }
-  double GetCharge() const;
   double GetTotalEnergy() const { return fKineticEnergy + fMass; }
   double GetTotalMomentum() const;
   CLHEP::Hep3Vector GetMomentum() const { return GetTotalMomentum() * fDirection; }

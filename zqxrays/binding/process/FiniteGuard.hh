@@ -32,7 +32,6 @@ public:
   bool Admits(const ZqTrack& track, const ZqStep* step = nullptr) const;
   bool Admits(const char* what, double value) const;
   bool Admits(const char* what, const CLHEP::Hep3Vector& value) const;
-  bool HasReported() const { return fReport.Reported(); }
   // The checks of a track (and step) for `origin`, reported once per `record`.
   static bool Admits(const char* origin, ZqReportOnce& record, const ZqTrack& track,
                      const ZqStep* step = nullptr);

@@ -107,13 +107,11 @@ public:
   void ProposeMomentumDirection(const CLHEP::Hep3Vector& direction) { fDirection = direction; }
   void ProposeMomentumDirection(double x, double y, double z) { fDirection.set(x, y, z); }
   const CLHEP::Hep3Vector& GetMomentumDirection() const { return fDirection; }
-  void ProposePolarization(const CLHEP::Hep3Vector& polarization) { fPolarization = polarization; }
   const CLHEP::Hep3Vector& GetPolarization() const { return fPolarization; }
   void ProposeTrackStatus(ZqTrackStatus status) { fStatus = status; }
   ZqTrackStatus GetTrackStatus() const { return fStatus; }
   void ProposeLocalEnergyDeposit(double energy) { fLocalDeposit = energy; }
   double GetLocalEnergyDeposit() const { return fLocalDeposit; }
-  void ProposeNonIonizingEnergyDeposit(double energy) { fNonIonizingDeposit = energy; }
   double GetNonIonizingEnergyDeposit() const { return fNonIonizingDeposit; }
 
   // The track of the last Initialize (null before any).

@@ -110,7 +110,6 @@ public:
   bool GetPhotonRecords() const { return fPhotonRecords; }
 
   double GetNumberOfInteractionLengthLeft() const { return fNumberOfInteractionLengthLeft; }
-  double GetCurrentInteractionLength() const { return fCurrentInteractionLength; }
   // The host's decrement after a step of the given length.
   void SubtractNumberOfInteractionLengthLeft(double stepLength);
 

@@ -11,9 +11,6 @@ class ZqBestUnit {
 public:
   ZqBestUnit(double value, const ZqString& category);
 
-  double GetValue() const { return fValue; }
-  const ZqString& GetCategory() const { return fCategory; }
-
   friend std::ostream& operator<<(std::ostream& out, const ZqBestUnit& best);
 
 private:

@@ -9,9 +9,7 @@ public:
   void Start();
   void Stop();
   bool IsValid() const { return fValid; }
-  double GetRealElapsed() const { return fReal; }
   double GetUserElapsed() const { return fUser; }
-  double GetSystemElapsed() const { return fSystem; }
 
   friend std::ostream& operator<<(std::ostream& out, const ZqTimer& timer);
 

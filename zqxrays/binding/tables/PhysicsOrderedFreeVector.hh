@@ -25,11 +25,6 @@ public:
   double GetLastEnergy() const { return fEnergies.back(); }
   double GetFirstValue() const { return fValues.front(); }
   double GetLastValue() const { return fValues.back(); }
-  // Largest and smallest abscissa and value at the ends, as the host names them.
-  double GetMinLowEdgeEnergy() const { return GetFirstEnergy(); }
-  double GetMaxLowEdgeEnergy() const { return GetLastEnergy(); }
-  double GetMinValue() const { return GetFirstValue(); }
-  double GetMaxValue() const { return GetLastValue(); }
 
   // The abscissa at which non-decreasing values reach `value`, interpolated
   // linearly; the end abscissae outside the value range; 0 when empty.

@@ -29,7 +29,6 @@ public:
   bool IsEmpty() const { return fEnergies.empty(); }
   // Abscissa and value of node i.
   double Energy(std::size_t i) const { return fEnergies[i]; }
-  double GetLowEdgeEnergy(std::size_t i) const { return fEnergies[i]; }
   double operator[](std::size_t i) const { return fValues[i]; }
   double operator()(std::size_t i) const { return fValues[i]; }
   void PutValue(std::size_t i, double value);

@@ -48,8 +48,7 @@ public:
   double AbsorptionIntegral(std::size_t i) const { return fAbsorptionIntegral[i]; }
 
   double GetThreshold() const { return fEnergy.front(); } // MeV
-  // The exponent q of the power law below 100 eV and ln(I of the function / I).
-  double GetLowExponent() const { return fLowExponent; }
+  // ln(I of the function / I).
   double GetLogIError() const { return fLogIError; }
 
   // The lowest first ionisation energy of the atoms of a material (MeV).

@@ -46,7 +46,6 @@ public:
   // (the inverse of Cumulative(node, E).count; count >= 0).
   double TransferAt(std::size_t node, double count) const;
 
-  std::size_t NumberOfNodes() const { return fBetaGamma.size(); }
   double BetaGamma(std::size_t node) const { return fBetaGamma[node]; }
   // The node below beta gamma and the weight of the next one (0 to 1).
   std::size_t Locate(double betaGamma, double& weight) const;

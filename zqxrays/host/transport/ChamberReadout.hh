@@ -45,7 +45,6 @@ public:
   // "polya_theta", "noise_electrons") that is out of range.
   explicit ZqChamberReadout(const Settings& settings);
 
-  const Settings& GetSettings() const { return fSettings; }
   // The charge (electrons) of a deposit (MeV).
   double operator()(double deposit, CLHEP::HepRandomEngine& engine) const;
   // A charge's energy at the mean gain (MeV): charge W / G.

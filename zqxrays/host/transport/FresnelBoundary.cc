@@ -13,20 +13,6 @@ constexpr double kNormalIncidenceSin2 = 1.0e-24;
 
 } // namespace
 
-void ZqFresnelBoundary::Reflectances(double cosI, double& rs2, double& rp2) const {
-  const double eta = fN1 / fN2;
-  const double sin2T = eta * eta * (1.0 - cosI * cosI);
-  if (sin2T >= 1.0) {
-    rs2 = rp2 = 1.0;
-    return;
-  }
-  const double cosT = std::sqrt(1.0 - sin2T);
-  const double rs = (fN1 * cosI - fN2 * cosT) / (fN1 * cosI + fN2 * cosT);
-  const double rp = (fN2 * cosI - fN1 * cosT) / (fN2 * cosI + fN1 * cosT);
-  rs2 = rs * rs;
-  rp2 = rp * rp;
-}
-
 CLHEP::Hep3Vector ZqFresnelBoundary::Reflect(const CLHEP::Hep3Vector& k,
                                              const CLHEP::Hep3Vector& normal) {
   return k - 2.0 * k.dot(normal) * normal;

@@ -48,10 +48,6 @@ public:
   Outcome operator()(const CLHEP::Hep3Vector& k, const CLHEP::Hep3Vector& e,
                      const CLHEP::Hep3Vector& normal, CLHEP::HepRandomEngine& engine) const;
 
-  // The reflectances of s and p light at an angle of incidence of cosine
-  // cosI (0 to 1): 1 and 1 beyond the critical angle.
-  void Reflectances(double cosI, double& rs2, double& rp2) const;
-
   // The specular reflection of a direction and of a polarisation at a
   // perfect mirror of unit normal N: k - 2 (k . N) N, and -e + 2 (e . N) N
   // (the tangential field reversed).

@@ -40,7 +40,6 @@ public:
   ZqLayerResponse(const ZqMaterial& material, const Settings& settings,
                   std::shared_ptr<const ZqPaiTable> pai);
 
-  Straggling GetStraggling() const { return fStraggling; }
   const ZqPaiTable* GetPaiTable() const { return fPai.get(); }
   double GetDeltaCut() const { return fDeltaCut; } // MeV
   const ZqChamberReadout* GetReadout() const { return fReadout ? &*fReadout : nullptr; }

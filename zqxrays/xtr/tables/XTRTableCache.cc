@@ -8,8 +8,7 @@
 
 #include <utility>
 
-std::string ZqXTRTableCache::PathFor(const std::string& directory,
-                                     const ZqTableKey::Digest& key) {
+std::string ZqXTRTableCache::PathFor(const std::string& directory, const ZqTableKey::Digest& key) {
   return ZqTableCacheFile::PathFor(directory, "xtr", key);
 }
 

@@ -50,8 +50,6 @@ public:
   const ZqPhysicsTable* GetGlobalAngleTable() const { return fGlobalAngleTable.get(); }
   const ZqPhysicsLogVector& GetProtonEnergyGrid() const { return *fProtonEnergyGrid; }
   const ZqPhysicsLogVector& GetPhotonEnergyGrid() const { return *fPhotonEnergyGrid; }
-  const std::shared_ptr<const ZqPhysicsLogVector>& ProtonGrid() const { return fProtonEnergyGrid; }
-  const std::shared_ptr<const ZqPhysicsLogVector>& PhotonGrid() const { return fPhotonEnergyGrid; }
   int Bins() const { return fBins; }
   int Nodes() const { return fNodes; }
   const ZqTableKey::Digest& Key() const { return fKey; }

@@ -3,7 +3,7 @@
 // unit, the energy in that unit.
 #pragma once
 
-#include "zqxrays/app/output/HistogramAxis.hh"
+#include "zqxrays/app/config/HistogramAxis.hh"
 
 #include <optional>
 
