@@ -195,12 +195,14 @@ def test_progress_and_interrupts_of_a_run(cerenkov_config, threads):
     with pytest.raises(KeyboardInterrupt):
         zqxrays.run(cerenkov_config, events=1000, threads=threads, progress=interrupt)
     assert calls == [1, 2]
-    # Progress comes while the events go on: on three threads, three workers
-    # (and the thread that waits for them) beside the caller.
+    # Progress comes while the events go on: on three threads, the thread that
+    # waits for the workers and at least one worker beside the caller (the
+    # workers start one after another, so under load the first events may be
+    # done before the last worker exists).
     if threads == 1:
         assert running == [before] * 2
     else:
-        assert min(running) >= before + 4
+        assert min(running) >= before + 2
 
     def fail(done, total):
         raise OSError("progress failed")

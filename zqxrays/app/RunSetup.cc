@@ -1,6 +1,7 @@
 #include "zqxrays/app/RunSetup.hh"
 
 #include "zqxrays/app/PhysicsWarnings.hh"
+#include "zqxrays/app/config/ConfigFields.hh"
 #include "zqxrays/app/config/ConfiguredMaterial.hh"
 #include "zqxrays/app/config/StackMixture.hh"
 #include "zqxrays/app/factories/ProcessFactory.hh"
@@ -50,12 +51,6 @@ private:
   ZqVExceptionHandler* fPrevious;
   std::string fLast;
 };
-
-std::string Millimetres(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
-  return text;
-}
 
 // A setting's error from a builder, "key: why", as the field processes[i].key.
 ZqConfigError SettingError(const ZqProcessConfig& entry, const std::string& why) {
@@ -194,10 +189,11 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
   }
   const double firstZ = config.world.firstLayerZ.value_or(-0.5 * total);
   if (firstZ < -half.z() || firstZ + total > half.z()) {
-    return ZqConfigError{"layers", "the layers span z = " + Millimetres(firstZ) + " to " +
-                                       Millimetres(firstZ + total) +
-                                       " mm, outside the world (z = " + Millimetres(-half.z()) +
-                                       " to " + Millimetres(half.z()) + " mm)"};
+    return ZqConfigError{"layers",
+                         "the layers span z = " + ZqConfigFields::Text(firstZ) + " to " +
+                             ZqConfigFields::Text(firstZ + total) +
+                             " mm, outside the world (z = " + ZqConfigFields::Text(-half.z()) +
+                             " to " + ZqConfigFields::Text(half.z()) + " mm)"};
   }
   fDetector = std::make_unique<ZqLayeredDetector>(fMaterials.at(config.world.material), half.x(),
                                                   half.y(), half.z(), firstZ);
@@ -239,9 +235,9 @@ std::optional<ZqConfigError> ZqRunSetup::BuildGeometry(const ZqRunConfig& config
   for (int axis = 0; axis < 3; ++axis) {
     if (std::abs(position[axis]) >= half[axis]) {
       return ZqConfigError{"gun.position_mm", "must lie inside the world (half-lengths " +
-                                                  Millimetres(half.x()) + ", " +
-                                                  Millimetres(half.y()) + ", " +
-                                                  Millimetres(half.z()) + " mm)"};
+                                                  ZqConfigFields::Text(half.x()) + ", " +
+                                                  ZqConfigFields::Text(half.y()) + ", " +
+                                                  ZqConfigFields::Text(half.z()) + " mm)"};
     }
   }
   return std::nullopt;

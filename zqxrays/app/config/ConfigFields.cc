@@ -15,9 +15,9 @@ void Fail(const std::string& field, const std::string& message) {
   throw ZqConfigError{field, message};
 }
 
-std::string Text(double x) {
+std::string Text(double x, int significant) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
+  std::snprintf(text, sizeof text, "%.*g", significant, x);
   return text;
 }
 

@@ -20,8 +20,9 @@ namespace ZqConfigFields {
 // Throws the failure of a field: ZqConfigError{field, message}.
 [[noreturn]] void Fail(const std::string& field, const std::string& message);
 
-// A number as messages print it: %g, so 1e+20 rather than 100000000000000000000.
-std::string Text(double x);
+// A number as messages print it: %g (or %.<significant>g), so 1e+20 rather than
+// 100000000000000000000.
+std::string Text(double x, int significant = 6);
 // A member's path. A key that is empty or holds other characters than letters,
 // digits, '_' and '-' is shown quoted, so that the path still names it alone.
 std::string Join(const std::string& path, const std::string& key);

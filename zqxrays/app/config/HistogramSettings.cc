@@ -4,7 +4,6 @@
 #include "zqxrays/app/config/RunConfig.hh"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -16,12 +15,6 @@ std::string List(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     text += (text.empty() ? "" : ", ") + name;
   }
-  return text;
-}
-
-std::string Number(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", x);
   return text;
 }
 
@@ -54,7 +47,8 @@ void ParseChoice(const json& value, const std::string& path, ZqHistogramSettings
     }
   }
   if (choice.min && choice.max && !(*choice.min < *choice.max)) {
-    ZqConfigFields::Fail(path + ".max", "must be greater than min (" + Number(*choice.min) + ")");
+    ZqConfigFields::Fail(path + ".max",
+                         "must be greater than min (" + ZqConfigFields::Text(*choice.min, 9) + ")");
   }
 }
 
@@ -83,9 +77,9 @@ std::optional<ZqConfigError> ApplyChoice(const ZqHistogramSettings::Choice& choi
                          "the default maximum is not finite for this set-up; set a maximum"};
   }
   if (!(axis.min < axis.max)) {
-    return ZqConfigError{path + "." + Blame(choice, {"min", "max"}), "min (" + Number(axis.min) +
-                                                                         ") must be below max (" +
-                                                                         Number(axis.max) + ")"};
+    return ZqConfigError{path + "." + Blame(choice, {"min", "max"}),
+                         "min (" + ZqConfigFields::Text(axis.min, 9) + ") must be below max (" +
+                             ZqConfigFields::Text(axis.max, 9) + ")"};
   }
   if (axis.log && !(axis.min > 0.0)) {
     return ZqConfigError{path + "." + Blame(choice, {"min", "log"}),

@@ -1,20 +1,16 @@
 #include "zqxrays/app/config/PropertyChecks.hh"
 
+#include "zqxrays/app/config/ConfigFields.hh"
 #include "zqxrays/app/config/RunConfig.hh"
 #include "zqxrays/binding/numerics/PhysicalConstants.hh"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 using ZqPhysicalConstants::kElectronVolt;
 
-std::string Text(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
-  return text;
-}
+using ZqConfigFields::Text;
 
 std::string At(const char* name, std::size_t i) {
   return std::string(name) + "[" + std::to_string(i) + "]";

@@ -1,16 +1,15 @@
 #include "zqxrays/app/output/Histogram1D.hh"
 
+#include "zqxrays/app/config/ConfigFields.hh"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
 
 std::string Format(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", x);
-  return text;
+  return ZqConfigFields::Text(x, 9);
 }
 
 } // namespace

@@ -1,16 +1,15 @@
 #include "zqxrays/app/output/StateReader.hh"
 
+#include "zqxrays/app/config/ConfigFields.hh"
+
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace {
 
 std::string Text(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", x);
-  return text;
+  return ZqConfigFields::Text(x, 17);
 }
 
 } // namespace
