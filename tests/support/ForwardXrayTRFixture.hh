@@ -6,6 +6,7 @@
 // a foil against air.
 #pragma once
 
+#include "support/AdaptiveSimpson.hh"
 #include "support/ChargedParticle.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
@@ -73,19 +74,6 @@ inline double ClassicDensity(double energy, double theta2, double gamma, double 
 }
 
 // Adaptive Simpson quadrature with a relative tolerance.
-inline double Adaptive(const std::function<double(double)>& f, double a, double b, double fa,
-                       double fm, double fb, double whole, double tolerance, int depth) {
-  const double m = 0.5 * (a + b);
-  const double flm = f(0.5 * (a + m));
-  const double frm = f(0.5 * (m + b));
-  const double left = (m - a) / 6.0 * (fa + 4.0 * flm + fm);
-  const double right = (b - m) / 6.0 * (fm + 4.0 * frm + fb);
-  if (depth <= 0 || std::abs(left + right - whole) <= 15.0 * tolerance) {
-    return left + right + (left + right - whole) / 15.0;
-  }
-  return Adaptive(f, a, m, fa, flm, fm, left, 0.5 * tolerance, depth - 1) +
-         Adaptive(f, m, b, fm, frm, fb, right, 0.5 * tolerance, depth - 1);
-}
 inline double Integral(const std::function<double(double)>& f, double a, double b,
                        double relative) {
   // A coarse first estimate scales the tolerance.
@@ -97,7 +85,8 @@ inline double Integral(const std::function<double(double)>& f, double a, double 
   const double fa = f(a);
   const double fm = f(0.5 * (a + b));
   const double fb = f(b);
-  return Adaptive(f, a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb), relative * scale, 40);
+  return AdaptiveSimpsonStep(f, a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb),
+                             relative * scale, 40);
 }
 // Over a log-spaced energy range, integrated in ln E.
 inline double LogIntegral(const std::function<double(double)>& f, double a, double b,

@@ -4,6 +4,7 @@
 // placed in a world box with tracks and steps inside and outside it.
 #pragma once
 
+#include "support/AdaptiveSimpson.hh"
 #include "support/ConsoleCapture.hh"
 #include "support/CountingEngine.hh"
 #include "support/NonFiniteFaults.hh"
@@ -73,24 +74,8 @@ public:
   double GetStackFactor(double, double, double) const override { return kStack; }
 };
 
-// Adaptive Simpson quadrature, independent of the Gauss-Legendre rules.
-inline double Simpson(const std::function<double(double)>& f, double a, double b, double fa,
-                      double fm, double fb, double whole, double tolerance, int depth) {
-  const double m = 0.5 * (a + b);
-  const double lm = 0.5 * (a + m);
-  const double rm = 0.5 * (m + b);
-  const double flm = f(lm);
-  const double frm = f(rm);
-  const double left = (m - a) / 6.0 * (fa + 4.0 * flm + fm);
-  const double right = (b - m) / 6.0 * (fm + 4.0 * frm + fb);
-  if (depth <= 0 || std::abs(left + right - whole) <= 15.0 * tolerance) {
-    return left + right + (left + right - whole) / 15.0;
-  }
-  return Simpson(f, a, m, fa, flm, fm, left, 0.5 * tolerance, depth - 1) +
-         Simpson(f, m, b, fm, frm, fb, right, 0.5 * tolerance, depth - 1);
-}
-
-// Relative tolerance: the absolute one is scaled by a coarse estimate of the integral.
+// Adaptive Simpson quadrature, independent of the Gauss-Legendre rules, with a
+// relative tolerance: the absolute one is scaled by a coarse estimate of the integral.
 inline double Simpson(const std::function<double(double)>& f, double a, double b,
                       double tolerance) {
   const double fa = f(a);
@@ -100,7 +85,8 @@ inline double Simpson(const std::function<double(double)>& f, double a, double b
   for (int i = 0; i < 1000; ++i) {
     scale += std::abs(f(a + (i + 0.5) * (b - a) / 1000.0)) * (b - a) / 1000.0;
   }
-  return Simpson(f, a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb), tolerance * scale, 24);
+  return AdaptiveSimpsonStep(f, a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb),
+                             tolerance * scale, 24);
 }
 
 inline std::vector<std::string> ReadLines(const std::string& name) {
